@@ -1,0 +1,75 @@
+#include "formats/layer_file.h"
+
+#include <cmath>
+
+#include "platform/number_scan.h"
+#include "run/console.h"
+#include "run/end_run.h"
+
+namespace {
+
+void end_on_read_error(ConversionRun& run) {
+    if (run.stream.error) {
+        write_error("Errore di lettura del file %s\n", run.nom_file2);
+        end_run(1);
+    }
+}
+
+std::string cut_at_line_end(const std::string& line) {
+    size_t end = line.find('\n');
+    return end == std::string::npos ? line : line.substr(0, end);
+}
+
+}  // namespace
+
+std::string header_text(std::string line) {
+    // A line of 9 to 12 characters is extended so that the whole word fits.
+    if (line.size() >= 9) {
+        if (line.size() < 13) line.resize(13);
+        line.replace(9, 4, "scan");
+    }
+    return line;
+}
+
+bool third_field(const std::string& line, std::string& field) {
+    size_t p = 0;
+    for (int n = 1;; ++n) {
+        p = line.find_first_not_of(',', p);
+        if (p == std::string::npos) return false;
+        size_t end = line.find(',', p);
+        if (n == 3) {
+            field = line.substr(p, end == std::string::npos ? std::string::npos : end - p);
+            return true;
+        }
+        if (end == std::string::npos) return false;
+        p = end;
+    }
+}
+
+void read_layer_header(ConversionRun& run) {
+    // Each line replaces the previous one; a file of fewer lines leaves the last one read.
+    std::string line;
+    for (int i = 0; i < kLayerHeaderLines; ++i) {
+        if (ts_read_line(run.stream, line)) run.mes = line;
+        end_on_read_error(run);
+    }
+    run.mes = cut_at_line_end(run.mes);
+    run.mes3 = header_text(run.mes);
+}
+
+void read_layer_line(ConversionRun& run) {
+    std::string line;
+    bool got = ts_read_line(run.stream, line);
+    end_on_read_error(run);
+    if (!got) return;  // nothing read: the buffers keep the previous line
+    run.mes2 = line;
+    run.mes = cut_at_line_end(line);
+    std::string field;
+    if (third_field(run.mes2, field)) run.dist = text_to_trace_number(field);
+}
+
+double round_trace_number(float dist) {
+    double d = dist;
+    double f = d - std::floor(d);
+    return f < 0.5 ? std::floor(d) : std::ceil(d);
+}

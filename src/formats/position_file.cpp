@@ -1,0 +1,93 @@
+#include "formats/position_file.h"
+
+#include "platform/number_scan.h"
+#include "run/console.h"
+#include "run/end_run.h"
+
+namespace {
+
+bool can_begin_number(int c) {
+    return is_scan_space(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
+// Skips white space and junk lines up to the first character that can begin a number.
+void skip_to_number(TextStream& s) {
+    for (;;) {
+        int c = ts_getc(s);
+        while (is_scan_space(c)) c = ts_getc(s);
+        if (c == END_OF_DATA) return;
+        if (can_begin_number(c)) { ts_ungetc(s, c); return; }
+        while (c != '\n' && c != END_OF_DATA) c = ts_getc(s);
+        if (c == END_OF_DATA) return;
+    }
+}
+
+bool expect(TextStream& s, char sep) {
+    int c = ts_getc(s);
+    if (c == sep) return true;
+    ts_ungetc(s, c);
+    return false;
+}
+
+void end_on_read_error(ConversionRun& run) {
+    if (run.stream3.error) {
+        write_error("Errore di lettura del file %s\n", run.nom_file3);
+        end_run(1);
+    }
+}
+
+}  // namespace
+
+FixRead parse_fix(TextStream& s) {
+    FixRead r;
+    StreamSource in{s};
+    skip_to_number(s);
+    float* reals[] = {&r.values.lat, &r.values.longit, &r.values.utlat, &r.values.utlongit, &r.values.ignora8};
+    for (int i = 0; i < 5; ++i) {
+        if (!scan_real(in, *reals[i])) return r;
+        r.set |= static_cast<uint16_t>(1u << i);
+        if (!expect(s, ',')) return r;
+    }
+    int16_t* ints[] = {&r.values.gg, &r.values.mese, &r.values.anno, &r.values.hh, &r.values.mm, &r.values.ss};
+    const char seps[] = {'/', '/', ',', ':', ':'};
+    for (int i = 0; i < 6; ++i) {
+        if (!scan_int16(in, *ints[i])) return r;
+        r.set |= static_cast<uint16_t>(1u << (5 + i));
+        if (i < 5 && !expect(s, seps[i])) return r;
+    }
+    return r;
+}
+
+void apply_fix_read(PositionFix& fix, const FixRead& r) {
+    const PositionFix& v = r.values;
+    if (r.set & 1u << 0) fix.lat = v.lat;
+    if (r.set & 1u << 1) fix.longit = v.longit;
+    if (r.set & 1u << 2) fix.utlat = v.utlat;
+    if (r.set & 1u << 3) fix.utlongit = v.utlongit;
+    if (r.set & 1u << 4) fix.ignora8 = v.ignora8;
+    if (r.set & 1u << 5) fix.gg = v.gg;
+    if (r.set & 1u << 6) fix.mese = v.mese;
+    if (r.set & 1u << 7) fix.anno = v.anno;
+    if (r.set & 1u << 8) fix.hh = v.hh;
+    if (r.set & 1u << 9) fix.mm = v.mm;
+    if (r.set & 1u << 10) fix.ss = v.ss;
+}
+
+void skip_pos_header(ConversionRun& run) {
+    int c;
+    do c = ts_getc(run.stream3);
+    while (c != '\n' && c != END_OF_DATA);
+    end_on_read_error(run);
+}
+
+void read_fix(ConversionRun& run, FixSlot slot) {
+    FixRead r = parse_fix(run.stream3);
+    end_on_read_error(run);
+    apply_fix_read(slot == FixSlot::first ? run.fix : run.fix2, r);
+}
+
+bool pos_at_end(const ConversionRun& run) { return run.stream3.eof; }
+
+void save_pos(ConversionRun& run) { run.filepos = ts_tell(run.stream3); }
+
+bool restore_pos(ConversionRun& run) { return ts_seek(run.stream3, run.filepos); }

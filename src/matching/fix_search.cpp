@@ -1,0 +1,60 @@
+#include "matching/fix_search.h"
+
+#include "formats/position_file.h"
+#include "matching/position_index.h"
+#include "run/console.h"
+#include "run/end_run.h"
+
+long double trace_time(const int8_t tempo[4]) { return tempo[2] + tempo[3] / 100.0L; }
+
+int16_t reference_second(int16_t ss, int16_t passo_gps) {
+    return ss == 60 - passo_gps ? static_cast<int16_t>(-passo_gps) : ss;
+}
+
+bool fix_matches(const PositionFix& fix, int16_t ssold, const int8_t tempo[4], long double t) {
+    return fix.hh == tempo[0] && fix.mm == tempo[1] &&
+           static_cast<long double>(fix.ss - ssold) >= t - fix.ss;
+}
+
+namespace {
+
+[[noreturn]] void end_of_log_in_search(ConversionRun& run) {
+    write_text("\nTerminato il file %s durante la ricerca\n", run.nom_file3);
+    end_run(0);
+}
+
+void show_second_fix(ConversionRun& run, bool at_end) {
+    const PositionFix& f = run.fix2;
+    write_text("%f %f %f %f %f %d/%d/%d %d:%d:%d \n", f.lat, f.longit, f.utlat, f.utlongit, f.ignora8, f.gg,
+               f.mese, f.anno, f.hh, f.mm, f.ss);
+    if (run.fix2.ss == 0) run.fix2.ss = 60;
+    if (at_end) {
+        write_text("\nTerminato il file %s esco\n", run.nom_file3);
+        end_run(0);
+    }
+}
+
+}  // namespace
+
+void fix_search(ConversionRun& run) {
+    long double t = trace_time(run.tempo);
+    if (run.search_path == SearchPath::indexed) {
+        if (!index_fix_search(run, t)) end_of_log_in_search(run);
+        return;
+    }
+    for (;;) {
+        run.ssold = reference_second(run.fix.ss, run.passo_gps);
+        read_fix(run, FixSlot::first);
+        if (pos_at_end(run)) end_of_log_in_search(run);
+        if (fix_matches(run.fix, run.ssold, run.tempo, t)) return;
+    }
+}
+
+void fix_search_second(ConversionRun& run) {
+    if (run.search_path == SearchPath::indexed) {
+        show_second_fix(run, !index_read_second(run));
+        return;
+    }
+    read_fix(run, FixSlot::second);
+    show_second_fix(run, pos_at_end(run));
+}

@@ -1,0 +1,128 @@
+#include "matching/position_index.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "matching/fix_search.h"
+#include "run/console.h"
+#include "run/end_run.h"
+
+namespace {
+
+constexpr uint16_t kSecondBit = 1u << 10;
+
+uint32_t time_key(int hh, int mm) {
+    return static_cast<uint32_t>(static_cast<uint16_t>(hh)) << 16 | static_cast<uint16_t>(mm);
+}
+
+// The first fix after parse i, starting the search from the fix before.
+PositionFix folded(const PositionIndex& index, size_t i, const PositionFix& before) {
+    FixRead r{index.reads[i].cumulative, index.reads[i].cumulative_set};
+    PositionFix f = before;
+    apply_fix_read(f, r);
+    return f;
+}
+
+[[noreturn]] void end_on_read_error(ConversionRun& run) {
+    write_error("Errore di lettura del file %s\n", run.nom_file3);
+    end_run(1);
+}
+
+PositionIndex& index_of(ConversionRun& run) {
+    if (!run.index) {
+        run.index = std::make_shared<PositionIndex>();
+        build_position_index(run, *run.index);
+    }
+    return *run.index;
+}
+
+// Ends the search at parse i: the read error exit, or the fix as the re-read leaves it.
+bool finish_at(ConversionRun& run, PositionIndex& index, size_t i, const PositionFix& before, bool matched) {
+    const IndexedRead& r = index.reads[i];
+    if (r.read_error) end_on_read_error(run);
+    PositionFix prev = i == 0 ? before : folded(index, i - 1, before);
+    run.ssold = reference_second(prev.ss, run.passo_gps);
+    run.fix = folded(index, i, before);
+    index.matched = i;
+    return matched && !r.at_end;
+}
+
+}  // namespace
+
+void build_position_index(ConversionRun& run, PositionIndex& index) {
+    PositionFix cumulative;
+    uint16_t cumulative_set = 0;
+    for (;;) {
+        IndexedRead r;
+        r.own = parse_fix(run.stream3);
+        apply_fix_read(cumulative, r.own);
+        cumulative_set |= r.own.set;
+        r.cumulative = cumulative;
+        r.cumulative_set = cumulative_set;
+        r.read_error = run.stream3.error;
+        r.at_end = run.stream3.eof;
+        index.reads.push_back(r);
+        if (r.read_error || r.at_end) break;
+    }
+    size_t n = index.reads.size();
+    size_t first_second = n;
+    for (size_t i = 0; i < n; ++i)
+        if (index.reads[i].cumulative_set & kSecondBit) { first_second = i; break; }
+    index.free_from = std::min(n, first_second + 1);
+    for (size_t i = index.free_from; i < n; ++i) {
+        const PositionFix& f = index.reads[i].cumulative;
+        int ssold = reference_second(index.reads[i - 1].cumulative.ss, run.passo_gps);
+        index.entries.push_back({time_key(f.hh, f.mm), static_cast<uint32_t>(i), 2 * f.ss - ssold});
+    }
+    std::stable_sort(index.entries.begin(), index.entries.end(),
+                     [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
+    for (size_t j = 1; j < index.entries.size(); ++j)
+        if (index.entries[j].key == index.entries[j - 1].key)
+            index.entries[j].reach = std::max(index.entries[j].reach, index.entries[j - 1].reach);
+}
+
+bool index_fix_search(ConversionRun& run, long double t) {
+    PositionIndex& index = index_of(run);
+    const PositionFix before = run.fix;
+    const size_t last = index.reads.size() - 1;  // always the parse that ended the data
+
+    // Parses whose hour, minute or reference second still come from the fix before the search.
+    PositionFix cur = before;
+    for (size_t i = 0; i < index.free_from; ++i) {
+        int16_t ssold = reference_second(cur.ss, run.passo_gps);
+        apply_fix_read(cur, index.reads[i].own);
+        const IndexedRead& r = index.reads[i];
+        if (r.read_error || r.at_end) return finish_at(run, index, i, before, false);
+        if (fix_matches(cur, ssold, run.tempo, t)) return finish_at(run, index, i, before, true);
+    }
+
+    // The bucket of the trace's hour and minute: its first parse whose step reaches the trace time.
+    uint32_t key = time_key(run.tempo[0], run.tempo[1]);
+    auto lo = std::lower_bound(index.entries.begin(), index.entries.end(), key,
+                               [](const IndexEntry& e, uint32_t k) { return e.key < k; });
+    auto hi = std::upper_bound(lo, index.entries.end(), key,
+                               [](uint32_t k, const IndexEntry& e) { return k < e.key; });
+    auto hit = std::partition_point(lo, hi, [t](const IndexEntry& e) { return static_cast<long double>(e.reach) < t; });
+    size_t found = last;
+    auto exact = [&](size_t i) {
+        PositionFix prev = folded(index, i - 1, before);
+        return fix_matches(folded(index, i, before), reference_second(prev.ss, run.passo_gps), run.tempo, t);
+    };
+    if (hit != hi && exact(hit->read)) {
+        found = hit->read;
+    } else {
+        // The running maximum says no parse of the bucket matches; confirm it the literal way.
+        for (auto e = lo; e != hi; ++e)
+            if (exact(e->read)) { found = e->read; break; }
+    }
+    if (found >= last) return finish_at(run, index, last, before, false);
+    return finish_at(run, index, found, before, true);
+}
+
+bool index_read_second(ConversionRun& run) {
+    PositionIndex& index = index_of(run);
+    const IndexedRead& r = index.reads[index.matched + 1];
+    if (r.read_error) end_on_read_error(run);
+    apply_fix_read(run.fix2, r.own);
+    return !r.at_end;
+}

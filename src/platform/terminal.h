@@ -1,0 +1,32 @@
+// The terminal under the console: VT100/ANSI sequences when standard output is a terminal, the
+// texts alone otherwise; raw line input with echo and Backspace when standard input is a
+// terminal; the interrupt keys; restoring the terminal's settings on every way out.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Looks at the standard streams, puts an input terminal into the converter's line mode and
+// installs the interrupt handlers. Safe to call more than once.
+void terminal_start();
+// Gives the terminal its own settings back.
+void terminal_restore();
+
+// True once an interrupt (Ctrl-C, or a termination request) has arrived.
+bool terminal_interrupted();
+
+// Text for standard output, at the cursor; gathered until terminal_flush.
+void terminal_out(std::string_view text);
+// Text for the error stream: standard output is written out first so both keep the order written.
+void terminal_err(std::string_view text);
+// Writes out everything gathered for standard output.
+void terminal_flush();
+
+void terminal_clear();
+void terminal_move(int column, int row);
+
+// Fills dst with the next piece of typed input (see ConsoleFill).
+long terminal_fill(unsigned char* dst, size_t cap);
+
+// Longest typed line kept; the rest of the line is dropped.
+constexpr size_t kTypedLineLimit = 512;

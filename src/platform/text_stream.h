@@ -1,0 +1,75 @@
+// Text streams with the text-mode rules of the converter's files.
+//
+// Input: every CR byte is dropped wherever it stands, LF ends a line, a 0x1A byte ends the data
+// exactly as if the file ended there. The stream keeps one character of pushback, the byte offset
+// of the first byte not yet consumed (CR bytes counted), and an end-of-file state that is set
+// exactly when a read finds no more data. Save and restore of that offset discard the look-ahead
+// and clear the end-of-file state (not the error state).
+//
+// Output: every LF is written as CR LF, nothing else is translated; a failed write is remembered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class SourceKind { file, memory, console };
+
+struct TextStream {
+    SourceKind kind = SourceKind::memory;
+    int fd = -1;
+    std::vector<unsigned char> buf;
+    size_t pos = 0;          // index in buf of the next raw byte
+    size_t len = 0;          // valid bytes in buf
+    int64_t buf_start = 0;   // file offset of buf[0]
+    int64_t before = 0;      // offset before the character returned last (for pushback)
+    int pushback = -1;       // a character given back, or -1
+    int64_t pushback_pos = 0;
+    bool eof = false;
+    bool error = false;
+    bool interrupted = false;  // console only: an interrupt arrived while waiting for input
+    bool input_closed = false; // console only: the end-of-input key was typed
+    int64_t fail_at = -1;      // test hook: reading the byte at this offset reports a read error
+};
+
+constexpr int END_OF_DATA = -1;
+
+// Opens a stream over a file descriptor it takes ownership of.
+void ts_open_fd(TextStream& s, SourceKind kind, int fd);
+// Opens a stream over a copy of the given bytes.
+void ts_open_memory(TextStream& s, std::string_view bytes);
+void ts_close(TextStream& s);
+
+// Next character of the data, or END_OF_DATA (then eof or error is set).
+int ts_getc(TextStream& s);
+// Gives back the character returned last; END_OF_DATA is ignored.
+void ts_ungetc(TextStream& s, int c);
+// Offset in the file of the first byte not yet consumed, CR bytes counted.
+int64_t ts_tell(const TextStream& s);
+// Makes the byte at offset the next one read; false when the position cannot be set.
+bool ts_seek(TextStream& s, int64_t offset);
+
+// Reads through the next LF (kept) or to the end of the data; returns false when nothing was read.
+bool ts_read_line(TextStream& s, std::string& line);
+
+struct OutStream {
+    int fd = -1;
+    std::string name;
+    std::string buf;
+    bool error = false;
+};
+
+void os_open_fd(OutStream& s, int fd, std::string_view name);
+// Appends text with LF written as CR LF; false once any write of the stream failed.
+bool os_write(OutStream& s, std::string_view text);
+// Writes out what is buffered; false once any write of the stream failed.
+bool os_flush(OutStream& s);
+// Flushes and closes; false when a write failed.
+bool os_close(OutStream& s);
+
+// Source of raw console bytes for a console stream: fills buf with the next piece of typed input.
+// Returns the number of bytes, 0 at the end of the input, -1 on an interrupt. Set by the terminal.
+using ConsoleFill = long (*)(unsigned char* dst, size_t cap);
+void ts_set_console_fill(ConsoleFill fill);

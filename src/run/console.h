@@ -1,0 +1,30 @@
+// Console operations: the screen and the typed answers.
+#pragma once
+
+#include <string>
+
+#include "platform/format.h"
+#include "platform/number_scan.h"
+
+void console_start();
+void clear_screen();
+// Places the cursor; a coordinate below 1 is taken as 1.
+void move_cursor(int column, int row);
+void write_plain(std::string_view text);
+void write_plain_error(std::string_view text);
+
+// Formatted output to standard output at the cursor.
+template <class... A>
+void write_text(const char* fmt, const A&... a) { write_plain(format(fmt, a...)); }
+
+// Formatted output to the error stream, shown at the cursor like standard output.
+template <class... A>
+void write_error(const char* fmt, const A&... a) { write_plain_error(format(fmt, a...)); }
+
+// Reads one typed line (without its line end) into field; an interrupt ends the run with 255.
+void read_line(std::string& field);
+// Reads one real ("%f") into a float by the number input rules; the target keeps its value when
+// no number can be read.
+void read_number(const char* fmt, float& target);
+// Reads one 16-bit integer ("%d").
+void read_number(const char* fmt, int16_t& target);

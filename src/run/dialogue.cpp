@@ -1,0 +1,94 @@
+#include "run/dialogue.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run/console.h"
+#include "run/end_run.h"
+
+namespace {
+
+// Reads a base name; a name that cannot fit its field with the extension is refused at once.
+void read_base_name(std::string& field) {
+    read_line(field);
+    if (field.size() > kMaxBaseName) {
+        write_error("nome file troppo lungo (max 11 caratteri): %s\n", field);
+        end_run(1);
+    }
+}
+
+int create_for_update(const std::string& name) {
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+int open_for_update(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return -1;
+    return ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+void run_dialogue(ConversionRun& run) {
+    register_run(&run);
+    console_start();
+    clear_screen();
+    write_text("        Programma di conversione file dati\n");
+    write_text("          Tundravista Acquisition System\n");
+    write_text("\n");
+
+    write_text("nome file *.bin (senza estensione): ");
+    read_base_name(run.nom_file);
+    run.nom_file += ".bin";
+
+    write_text("nome file *.lay (senza estensione ): ");
+    read_base_name(run.nom_file2);
+    run.nom_fileout = run.nom_file2 + ".out";
+    run.nom_filelog = run.nom_file2 + ".log";
+    run.nom_file2 += ".lay";
+
+    write_text("nome file *.pos (senza estensione): ");
+    read_base_name(run.nom_file3);
+    write_text("nome file dati generati: %s\n", run.nom_fileout);
+    write_text("nome file log : %s\n", run.nom_filelog);
+    run.nom_file3 += ".pos";
+
+    write_text("scan / m (%4.2f) ? ", run.scan_m);
+    read_number("%f", run.scan_m);
+    write_text("passo di campionamento del GPS (%d) ? ", run.passo_gps);
+    read_number("%d", run.passo_gps);
+    write_text("lunghezza della traccia nel file .bin (1280 /1024 / 512) ? ");
+    read_number("%d", run.lungbin);
+
+    int fd = open_for_update(run.nom_file2);
+    if (fd < 0) {
+        write_error("Cannot open  file lay %s\n", run.nom_file2);
+        end_run(1);
+    }
+    ts_open_fd(run.stream, SourceKind::file, fd);
+    struct stat st;
+    run.st_size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    write_text("\nDimensione del file in bytes: %ld \n", run.st_size);
+
+    fd = create_for_update(run.nom_fileout);
+    if (fd < 0) {
+        write_error("Cannot open file *.out.\n");
+        end_run(1);
+    }
+    os_open_fd(run.streamout, fd, run.nom_fileout);
+
+    fd = create_for_update(run.nom_filelog);
+    if (fd < 0) {
+        write_error("Cannot open file *.log.\n");
+        end_run(1);
+    }
+    os_open_fd(run.streamlog, fd, run.nom_filelog);
+
+    fd = open_for_update(run.nom_file3);
+    if (fd < 0) {
+        write_error("Cannot open file *.pos.\n");
+        end_run(1);
+    }
+    ts_open_fd(run.stream3, SourceKind::file, fd);
+}

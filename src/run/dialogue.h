@@ -1,0 +1,12 @@
+// The run dialogue: banner, names, parameters, and the four text files opened in order.
+#pragma once
+
+#include "run/conversion_run.h"
+
+// Fills run from the dialogue and opens the layer file, the output table, the match log and the
+// position file; a failure ends the run with status 1 after its message.
+void run_dialogue(ConversionRun& run);
+
+// Opens an existing file for reading and update. A file whose permission bits carry no write bit
+// counts as not openable, for every user. Returns the descriptor, or -1.
+int open_for_update(const std::string& name);

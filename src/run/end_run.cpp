@@ -1,0 +1,46 @@
+#include "run/end_run.h"
+
+#include <unistd.h>
+
+#include "platform/terminal.h"
+#include "run/console.h"
+#include "run/conversion_run.h"
+
+namespace {
+
+ConversionRun* active_run = nullptr;
+bool ending = false;
+
+[[noreturn]] void write_failed(const std::string& name) {
+    write_error("Errore di scrittura del file %s\n", name);
+    end_run(1);
+}
+
+}  // namespace
+
+void register_run(ConversionRun* run) { active_run = run; }
+
+void end_run(int status) {
+    if (active_run && !ending) {
+        ending = true;
+        for (OutStream* out : {&active_run->streamout, &active_run->streamlog}) {
+            if (out->fd >= 0 && !os_close(*out)) {
+                write_error("Errore di scrittura del file %s\n", out->name);
+                status = 1;
+            }
+        }
+        ts_close(active_run->stream);
+        ts_close(active_run->stream3);
+        if (active_run->FicheroBIN >= 0) ::close(active_run->FicheroBIN);
+    }
+    terminal_restore();
+    ::_exit(status);
+}
+
+void write_output(OutStream& out, std::string_view text) {
+    if (!os_write(out, text)) write_failed(out.name);
+}
+
+void check_interrupt() {
+    if (terminal_interrupted()) end_run(kStatusInterrupted);
+}

@@ -1,0 +1,23 @@
+// Every end of a run is an end of the process, through end_run.
+#pragma once
+
+#include <string_view>
+
+#include "platform/text_stream.h"
+
+struct ConversionRun;
+
+constexpr int kStatusInterrupted = 255;
+
+// The run whose files end_run flushes and closes.
+void register_run(ConversionRun* run);
+
+// Flushes and closes the output table and the match log (a failed write makes the status 1 after
+// its message), writes out the console, restores the terminal and ends the process.
+[[noreturn]] void end_run(int status);
+
+// Writes text to an output file of the run; a write error ends the run with its message, status 1.
+void write_output(OutStream& out, std::string_view text);
+
+// Ends the run if the user asked for an interrupt.
+void check_interrupt();

@@ -1,0 +1,152 @@
+// The number input rules: what a number is, how it rounds, what stays unread, what is lost.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/number_scan.h"
+
+namespace {
+
+struct RealCase {
+    const char* input;
+    bool read;
+    float value;        // when read (NaN compared by sign)
+    const char* rest;   // what stays unread
+};
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(ScanReal, TableOfInputs) {
+    const RealCase cases[] = {
+        {"20", true, 20.0f, ""},
+        {"16,7", true, 16.0f, ",7"},
+        {"16.7 10 1280", true, 16.7f, " 10 1280"},
+        {"  \t\n\v\f7", true, 7.0f, ""},
+        {"x", false, 0, "x"},
+        {"+", false, 0, ""},
+        {"+x", false, 0, "x"},
+        {".", false, 0, ""},
+        {".\n", false, 0, "\n"},
+        {"-.x", false, 0, "x"},
+        {"1e,", true, 1.0f, ","},
+        {"1e+,", true, 1.0f, ","},
+        {"1E-2", true, 0.01f, ""},
+        {"1.2e3", true, 1200.0f, ""},
+        {"-0.5", true, -0.5f, ""},
+        {".5", true, 0.5f, ""},
+        {"5.", true, 5.0f, ""},
+        {"5..", true, 5.0f, "."},
+        {"007", true, 7.0f, ""},
+        {"-INF", true, -kInf, ""},
+        {"+INFINITY", true, kInf, "INITY"},
+        {"-NANx", true, -kNaN, "x"},
+        {"+NAN", true, kNaN, ""},
+        {"inf", false, 0, "inf"},
+        {"INF", false, 0, "INF"},
+        {"NAN", false, 0, "NAN"},
+        {"+inf", false, 0, "inf"},
+        {"+IN,", false, 0, ","},
+        {"1e99999", true, kInf, ""},
+        {"-1e99999999999999999999", true, -kInf, ""},
+        {"1e-99999", true, 0.0f, ""},
+        {"3.4028236e38", true, kInf, ""},         // beyond the largest float after rounding
+        {"3.4028235e38", true, 3.4028235e38f, ""},
+        {"1.4e-45", true, 1.4e-45f, ""},          // the smallest subnormal
+        {"0.00000000000000000000000000000000000000000000000001", true, 0.0f, ""},
+    };
+    for (const RealCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        StringSource in{c.input, c.input + std::strlen(c.input)};
+        float v = 123.0f;
+        bool ok = scan_real(in, v);
+        EXPECT_EQ(ok, c.read);
+        if (!ok) EXPECT_EQ(v, 123.0f) << "target must keep its value";
+        else if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(v) && std::signbit(v) == std::signbit(c.value));
+        else EXPECT_EQ(v, c.value);
+        EXPECT_EQ(std::string(in.p, in.end), c.rest);
+    }
+}
+
+TEST(ScanReal, RoundsOnceToSinglePrecision) {
+    // 1 + 2^-24 is exactly half way between two floats: ties to even gives 1. A digit further on
+    // tips it up; a double conversion first would lose that digit's effect.
+    const char* halfway = "1.000000059604644775390625";
+    const char* above = "1.00000005960464477539062500000000000000000000000000000001";
+    StringSource a{halfway, halfway + std::strlen(halfway)};
+    StringSource b{above, above + std::strlen(above)};
+    float x = 0, y = 0;
+    ASSERT_TRUE(scan_real(a, x));
+    ASSERT_TRUE(scan_real(b, y));
+    EXPECT_EQ(x, 1.0f);
+    EXPECT_EQ(y, std::nextafter(1.0f, 2.0f));
+}
+
+TEST(ScanReal, VeryLongMantissaKeepsExactRounding) {
+    std::string digits = "1.000000059604644775390625" + std::string(5000, '0') + "1";
+    StringSource in{digits.data(), digits.data() + digits.size()};
+    float v = 0;
+    ASSERT_TRUE(scan_real(in, v));
+    EXPECT_EQ(v, std::nextafter(1.0f, 2.0f));
+    std::string big(400, '9');
+    StringSource in2{big.data(), big.data() + big.size()};
+    ASSERT_TRUE(scan_real(in2, v));
+    EXPECT_EQ(v, kInf);
+}
+
+struct IntCase {
+    const char* input;
+    bool read;
+    int16_t value;
+    const char* rest;
+};
+
+TEST(ScanInt16, TableOfInputs) {
+    const IntCase cases[] = {
+        {"10", true, 10, ""},
+        {"  -5:", true, -5, ":"},
+        {"007", true, 7, ""},
+        {"32767", true, 32767, ""},
+        {"32768", true, -32768, ""},
+        {"40000", true, -25536, ""},
+        {"65536", true, 0, ""},
+        {"65541", true, 5, ""},
+        {"-65541", true, -5, ""},
+        {"99999999999999999999", true, -1, ""},
+        {"1280 /1024", true, 1280, " /1024"},
+        {"x", false, 0, "x"},
+        {",7", false, 0, ",7"},
+        {"+", false, 0, ""},
+        {"-x", false, 0, "x"},
+        {".5", false, 0, ".5"},
+        {"+INF", false, 0, "INF"},
+        {"12.5", true, 12, ".5"},
+    };
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        StringSource in{c.input, c.input + std::strlen(c.input)};
+        int16_t v = 99;
+        bool ok = scan_int16(in, v);
+        EXPECT_EQ(ok, c.read);
+        EXPECT_EQ(v, ok ? c.value : 99);
+        EXPECT_EQ(std::string(in.p, in.end), c.rest);
+    }
+}
+
+TEST(TraceField, ConvertsLikeTheLayerReader) {
+    EXPECT_EQ(text_to_trace_number("345.5,"), 345.5f);
+    EXPECT_EQ(text_to_trace_number(" 345\n"), 345.0f);
+    EXPECT_EQ(text_to_trace_number("\n"), 0.0f);
+    EXPECT_EQ(text_to_trace_number("abc"), 0.0f);
+    EXPECT_EQ(text_to_trace_number("-2.5"), -2.5f);
+    EXPECT_EQ(text_to_trace_number("+INF"), kInf);
+    EXPECT_EQ(text_to_trace_number("INF"), 0.0f);
+    EXPECT_TRUE(std::isnan(text_to_trace_number("-NAN")));
+    EXPECT_EQ(text_to_trace_number("1e30"), 1e30f);
+    EXPECT_EQ(text_to_trace_number("1e300"), kInf);  // a double, then too large for a float
+}
+
+}  // namespace

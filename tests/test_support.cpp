@@ -1,0 +1,122 @@
+#include "test_support.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/laygps-test-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) std::abort();
+    dir = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) {}
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::read(const std::string& name) const {
+    std::ifstream f(path(name), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool TempDir::exists(const std::string& name) const {
+    struct stat st;
+    return ::stat(path(name).c_str(), &st) == 0;
+}
+
+std::string converter_path() { return LAYGPS_BIN; }
+
+std::string radar_file(int lungbin, const std::vector<std::vector<int>>& stamps) {
+    std::string bytes(158, 'H');
+    for (const auto& s : stamps) {
+        for (size_t i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(i < s.size() ? s[i] : 0));
+        bytes.append(static_cast<size_t>(lungbin), '\0');
+    }
+    return bytes;
+}
+
+RunResult run_program(const std::string& program, const std::string& dir, const std::string& answers,
+                      const RunOptions& options) {
+    int in[2], out[2], err[2];
+    if (::pipe(in) || ::pipe(out) || ::pipe(err)) std::abort();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(options.merged ? out[1] : err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (options.file_size_limit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit rl = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+            ::setrlimit(RLIMIT_FSIZE, &rl);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    ::signal(SIGPIPE, SIG_IGN);
+    size_t written = 0;
+    RunResult r;
+    int in_fd = in[1];
+    if (answers.empty()) { ::close(in_fd); in_fd = -1; }
+    bool out_open = true, err_open = true;
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    while (out_open || err_open) {
+        struct pollfd p[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0},
+                              {in_fd, POLLOUT, 0}};
+        ::poll(p, 3, 1000);
+        char buf[65536];
+        if (p[0].revents) {
+            ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) out_open = false; else r.out.append(buf, static_cast<size_t>(n));
+        }
+        if (p[1].revents) {
+            ssize_t n = ::read(err[0], buf, sizeof buf);
+            if (n <= 0) err_open = false; else r.err.append(buf, static_cast<size_t>(n));
+        }
+        if (in_fd >= 0 && p[2].revents) {
+            ssize_t n = ::write(in_fd, answers.data() + written, answers.size() - written);
+            if (n > 0) written += static_cast<size_t>(n);
+            if (n < 0 || written == answers.size()) { ::close(in_fd); in_fd = -1; }
+        }
+        struct timespec now;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 60) { ::kill(pid, SIGKILL); break; }
+    }
+    if (in_fd >= 0) ::close(in_fd);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (options.merged) r.console = r.out;
+    return r;
+}

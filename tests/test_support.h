@@ -1,0 +1,38 @@
+// Helpers shared by the tests: a temporary folder, files in it, and runs of the built program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TempDir {
+    std::string dir;
+    TempDir();
+    ~TempDir();
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+};
+
+struct RunResult {
+    int status = -1;       // exit status, or 128 + signal
+    std::string out;       // standard output
+    std::string err;       // error stream
+    std::string console;   // both, in the order written (when captured together)
+};
+
+struct RunOptions {
+    bool merged = false;          // stdout and stderr into one capture (console), in the order written
+    long file_size_limit = -1;    // bytes a written file may reach (SIGXFSZ ignored)
+    std::vector<std::string> args;
+};
+
+// Runs program in dir with answers on standard input, and waits for it (at most a minute).
+RunResult run_program(const std::string& program, const std::string& dir, const std::string& answers,
+                      const RunOptions& options = {});
+
+// The built converter.
+std::string converter_path();
+
+// Byte helpers for radar data files.
+std::string radar_file(int lungbin, const std::vector<std::vector<int>>& stamps);

@@ -1,0 +1,114 @@
+// The text-mode rules of the input streams, the byte positions, save and restore, and the CR LF
+// output.
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/text_stream.h"
+#include "test_support.h"
+
+namespace {
+
+std::string read_all(TextStream& s) {
+    std::string out;
+    for (int c = ts_getc(s); c != END_OF_DATA; c = ts_getc(s)) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+// Each case runs over a memory stream and a file stream.
+void for_both(const std::string& bytes, void (*check)(TextStream&)) {
+    TextStream m;
+    ts_open_memory(m, bytes);
+    check(m);
+    TempDir dir;
+    dir.write("f.txt", bytes);
+    TextStream f;
+    ts_open_fd(f, SourceKind::file, ::open(dir.path("f.txt").c_str(), O_RDONLY));
+    check(f);
+    ts_close(f);
+}
+
+TEST(TextStream, CrDroppedAndCtrlZEndsTheData) {
+    for (const char* bytes : {"a,1\nb,2\n", "a,1\r\nb,2\r\n\x1a", "a,1\r\nb,2\r\n\x1atrailing", "a,\r1\nb,2\n"}) {
+        SCOPED_TRACE(bytes);
+        for_both(bytes, [](TextStream& s) {
+            EXPECT_EQ(read_all(s), "a,1\nb,2\n");
+            EXPECT_TRUE(s.eof);
+            EXPECT_FALSE(s.error);
+        });
+    }
+}
+
+TEST(TextStream, EndOfFileSetExactlyWhenAReadFindsNoMoreData) {
+    for_both("ab\n", [](TextStream& s) {
+        std::string line;
+        EXPECT_TRUE(ts_read_line(s, line));
+        EXPECT_EQ(line, "ab\n");
+        EXPECT_FALSE(s.eof) << "a line with its line end leaves the state clear";
+        EXPECT_FALSE(ts_read_line(s, line));
+        EXPECT_TRUE(s.eof);
+    });
+    for_both("ab", [](TextStream& s) {
+        std::string line;
+        EXPECT_TRUE(ts_read_line(s, line));
+        EXPECT_EQ(line, "ab");
+        EXPECT_TRUE(s.eof) << "a last line without its line end sets the state while being read";
+    });
+}
+
+TEST(TextStream, PositionsCountCrBytes) {
+    for_both("ab\r\ncd\r\n", [](TextStream& s) {
+        std::string line;
+        ts_read_line(s, line);
+        EXPECT_EQ(ts_tell(s), 4);
+        ts_read_line(s, line);
+        EXPECT_EQ(ts_tell(s), 8);
+    });
+    // After a line end the position is just past its LF, even when a CR follows.
+    for_both("ab\n\rcd\n", [](TextStream& s) {
+        std::string line;
+        ts_read_line(s, line);
+        EXPECT_EQ(ts_tell(s), 3);
+        EXPECT_EQ(ts_getc(s), 'c');
+        EXPECT_EQ(ts_tell(s), 5);
+    });
+}
+
+TEST(TextStream, PushbackAndRestoreAfterTheEnd) {
+    for_both("12\r\n34\r\n", [](TextStream& s) {
+        EXPECT_EQ(ts_getc(s), '1');
+        EXPECT_EQ(ts_getc(s), '2');
+        int c = ts_getc(s);
+        EXPECT_EQ(c, '\n');
+        ts_ungetc(s, c);
+        EXPECT_EQ(ts_tell(s), 2) << "a character given back counts as unread, with the CR before it";
+        int64_t saved = ts_tell(s);
+        EXPECT_EQ(read_all(s), "\n34\n");
+        EXPECT_TRUE(s.eof);
+        ASSERT_TRUE(ts_seek(s, saved));
+        EXPECT_FALSE(s.eof);
+        EXPECT_EQ(read_all(s), "\n34\n");
+    });
+}
+
+TEST(TextStream, ReadErrorIsNotEndOfFile) {
+    TextStream s;
+    ts_open_memory(s, "abcdef");
+    s.fail_at = 3;
+    EXPECT_EQ(read_all(s), "abc");
+    EXPECT_TRUE(s.error);
+    EXPECT_FALSE(s.eof);
+}
+
+TEST(OutStream, LineEndsWrittenAsCrLf) {
+    TempDir dir;
+    OutStream out;
+    os_open_fd(out, ::open(dir.path("o.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), "o.txt");
+    EXPECT_TRUE(os_write(out, "a\nb\r\n"));
+    EXPECT_TRUE(os_close(out));
+    EXPECT_EQ(dir.read("o.txt"), "a\r\nb\r\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Makes sure the build tools and test libraries are on the machine: installs the missing Debian
+# packages when run as root, otherwise says exactly which to install.
+missing=""
+command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+command -v g++ >/dev/null 2>&1 || missing="$missing g++"
+command -v make >/dev/null 2>&1 || missing="$missing make"
+command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
+[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null && apt-get install -y -q $missing >/dev/null || {
+    echo "could not install:$missing" >&2; exit 1; }
+else
+  echo "missing Debian packages:$missing" >&2
+  echo "install them with: sudo apt-get install -y$missing" >&2
+  exit 1
+fi
