@@ -29,6 +29,11 @@ void console_start() {
     ts_open_fd(console_in, SourceKind::console, 0);
 }
 
+void console_set_input(std::string_view answers) {
+    console_start();
+    ts_open_memory(console_in, answers);
+}
+
 void clear_screen() { terminal_clear(); }
 
 void move_cursor(int column, int row) { terminal_move(column, row); }

@@ -7,6 +7,8 @@
 #include "platform/number_scan.h"
 
 void console_start();
+// Takes the typed answers from the given bytes instead of standard input (tests, fuzzing).
+void console_set_input(std::string_view answers);
 void clear_screen();
 // Places the cursor; a coordinate below 1 is taken as 1.
 void move_cursor(int column, int row);

@@ -30,6 +30,15 @@ int open_for_update(const std::string& name) {
     return ::open(name.c_str(), O_RDWR | O_CLOEXEC);
 }
 
+void ask_parameters(ConversionRun& run) {
+    write_text("scan / m (%4.2f) ? ", run.scan_m);
+    read_number("%f", run.scan_m);
+    write_text("passo di campionamento del GPS (%d) ? ", run.passo_gps);
+    read_number("%d", run.passo_gps);
+    write_text("lunghezza della traccia nel file .bin (1280 /1024 / 512) ? ");
+    read_number("%d", run.lungbin);
+}
+
 void run_dialogue(ConversionRun& run) {
     register_run(&run);
     console_start();
@@ -54,12 +63,7 @@ void run_dialogue(ConversionRun& run) {
     write_text("nome file log : %s\n", run.nom_filelog);
     run.nom_file3 += ".pos";
 
-    write_text("scan / m (%4.2f) ? ", run.scan_m);
-    read_number("%f", run.scan_m);
-    write_text("passo di campionamento del GPS (%d) ? ", run.passo_gps);
-    read_number("%d", run.passo_gps);
-    write_text("lunghezza della traccia nel file .bin (1280 /1024 / 512) ? ");
-    read_number("%d", run.lungbin);
+    ask_parameters(run);
 
     int fd = open_for_update(run.nom_file2);
     if (fd < 0) {

@@ -1,0 +1,330 @@
+// The three input files: radar stamps by trace number, layer lines and their trace field,
+// position records and the end of the GPS log.
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "formats/layer_file.h"
+#include "formats/position_file.h"
+#include "formats/radar_file.h"
+#include "outputs/match_log.h"
+#include "test_support.h"
+
+namespace {
+
+// A radar data file whose trace n's stamp is n, n + 1, n + 2, n + 3 (low bytes).
+std::string numbered_radar(int lungbin, int traces) {
+    std::vector<std::vector<int>> stamps;
+    for (int n = 0; n < traces; ++n) stamps.push_back({n, n + 1, n + 2, n + 3});
+    return radar_file(lungbin, stamps);
+}
+
+struct RadarFixture {
+    TempDir dir;
+    ConversionRun run;
+    RadarFixture(const std::string& bytes, int16_t lungbin) {
+        dir.write("r.bin", bytes);
+        run.FicheroBIN = ::open(dir.path("r.bin").c_str(), O_RDONLY);
+        run.lungbin = lungbin;
+    }
+    ~RadarFixture() { ::close(run.FicheroBIN); }
+    std::vector<int> stamp() const { return {run.tempo[0], run.tempo[1], run.tempo[2], run.tempo[3]}; }
+};
+
+TEST(RadarFile, StampOffsets) {
+    EXPECT_EQ(stamp_offset(1024, 0), 158);
+    EXPECT_EQ(stamp_offset(1024, 1), 158 + 1028);
+    EXPECT_EQ(stamp_offset(1024, 10), 158 + 10 * 1028);
+    EXPECT_EQ(stamp_offset(512, 3), 1706);
+    EXPECT_EQ(stamp_offset(1024, 3000000), 158 + 3000000LL * 1028) << "no 32-bit wrap past 2 GiB";
+    EXPECT_EQ(stamp_offset(1024, -0.0), 158);
+    EXPECT_EQ(stamp_offset(1024, -1), -1);
+    EXPECT_EQ(stamp_offset(1024, 2147483648.0), -1);
+    EXPECT_EQ(stamp_offset(1024, std::numeric_limits<double>::infinity()), -1);
+    EXPECT_EQ(stamp_offset(1024, std::nan("")), -1);
+    EXPECT_EQ(stamp_offset(32767, 0), 158) << "trace 0 is read whatever the record length";
+    EXPECT_EQ(stamp_offset(32767, 1), -1) << "32767 + 4 wraps to a negative 16-bit record length";
+    EXPECT_EQ(stamp_offset(-4, 5), 158) << "record length 0";
+    EXPECT_EQ(stamp_offset(-5, 100), 58);
+    EXPECT_EQ(stamp_offset(-5, 200), -1);
+}
+
+TEST(RadarFile, ReadStampByTraceNumber) {
+    RadarFixture f(numbered_radar(1024, 11), 1024);
+    for (int n : {0, 1, 10}) {
+        read_stamp(f.run, n);
+        EXPECT_EQ(f.stamp(), (std::vector<int>{n, n + 1, n + 2, n + 3}));
+    }
+    read_stamp(f.run, 3);
+    read_stamp(f.run, 11);  // beyond the end: the previous stamp stays
+    EXPECT_EQ(f.stamp(), (std::vector<int>{3, 4, 5, 6}));
+    read_stamp(f.run, -1);
+    EXPECT_EQ(f.stamp(), (std::vector<int>{3, 4, 5, 6}));
+}
+
+TEST(RadarFile, Trace3WithRecordsOf512) {
+    std::string bytes(1706 + 4, '\0');
+    bytes[1706] = 10; bytes[1707] = 5; bytes[1708] = 7; bytes[1709] = 25;
+    RadarFixture f(bytes, 512);
+    read_stamp(f.run, 3);
+    EXPECT_EQ(f.stamp(), (std::vector<int>{10, 5, 7, 25}));
+}
+
+TEST(RadarFile, ShortReadChangesOnlyTheBytesDelivered) {
+    std::string bytes = numbered_radar(16, 2);
+    bytes.resize(158 + 20 + 2);  // trace 1's stamp cut after two bytes
+    bytes[158 + 20] = static_cast<char>(0xFF);
+    RadarFixture f(bytes, 16);
+    read_stamp(f.run, 0);
+    read_stamp(f.run, 1);
+    EXPECT_EQ(f.stamp(), (std::vector<int>{-1, 2, 2, 3})) << "0xFF is -1; the bytes not delivered stay";
+}
+
+TEST(Layer, HeaderText) {
+    EXPECT_EQ(header_text("Layer id,trac,twt(ns),"), "Layer id,scan,twt(ns),");
+    EXPECT_EQ(header_text("12345678"), "12345678");
+    EXPECT_EQ(header_text("123456789"), std::string("123456789scan"));
+    EXPECT_EQ(header_text("1234567890"), std::string("123456789scan"));
+    EXPECT_EQ(header_text("123456789012"), std::string("123456789scan"));
+    EXPECT_EQ(header_text(""), "");
+}
+
+ConversionRun layer_run(const std::string& bytes) {
+    ConversionRun run;
+    ts_open_memory(run.stream, bytes);
+    return run;
+}
+
+std::string preamble() {
+    std::string p;
+    for (int i = 1; i <= 10; ++i) p += "preamble " + std::to_string(i) + "\n";
+    return p;
+}
+
+TEST(Layer, HeaderIsTheEleventhLine) {
+    ConversionRun run = layer_run(preamble() + "Layer id,trac,twt(ns),\r\n12,L1,5,\n");
+    read_layer_header(run);
+    EXPECT_EQ(run.mes3, "Layer id,scan,twt(ns),");
+    read_layer_line(run);
+    EXPECT_EQ(run.mes, "12,L1,5,");
+}
+
+TEST(Layer, ShortAndEmptyFiles) {
+    ConversionRun run = layer_run("one\ntwo,three,four\n");
+    read_layer_header(run);
+    EXPECT_EQ(run.mes3, "two,threescanr") << "the last line read makes the header";
+    read_layer_line(run);
+    EXPECT_TRUE(run.stream.eof);
+    ConversionRun empty = layer_run("");
+    read_layer_header(empty);
+    EXPECT_EQ(empty.mes3, "");
+}
+
+TEST(Layer, DataLines) {
+    struct Case { const char* line; float dist; double n_scan; };
+    const Case cases[] = {
+        {"12,L1,345.5,0.12,\n", 345.5f, 346},
+        {"12,L1,345.49,0.12,\n", 345.49f, 345},
+        {"12,L1,345\n", 345, 345},
+        {"12,,345,\n", 0, 0},
+        {"12,L1,\n", 0, 0},
+        {"12,L1\n", 77, 77},        // no third field: the previous trace number
+        {"\n", 77, 77},
+        {"12,L1,abc,\n", 0, 0},
+        {"1,L1,-2.5,\n", -2.5f, -2},
+        {"1,L1,-2.6,\n", -2.6f, -3},
+        {",,,12,L1,8,\n", 8, 8},    // leading commas are skipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ConversionRun run = layer_run(c.line);
+        run.dist = 77;
+        read_layer_line(run);
+        EXPECT_EQ(run.dist, c.dist);
+        EXPECT_EQ(round_trace_number(run.dist), c.n_scan);
+        EXPECT_EQ(run.mes2, c.line);
+        EXPECT_EQ(run.mes + "\n", c.line);
+    }
+}
+
+TEST(Layer, LongLinesAndNulBytesReadWhole) {
+    std::string line = "12,L1,345," + std::string(290, 'x');
+    line[20] = '\0';
+    ConversionRun run = layer_run(line + "\nnext,L1,7,\n");
+    read_layer_line(run);
+    EXPECT_EQ(run.mes, line);
+    EXPECT_EQ(run.dist, 345);
+    read_layer_line(run);
+    EXPECT_EQ(run.mes, "next,L1,7,");
+}
+
+TEST(Layer, LastLineWithoutLineEndSetsTheEnd) {
+    ConversionRun run = layer_run("1,L,5,\n2,L,6,");
+    read_layer_line(run);
+    EXPECT_FALSE(run.stream.eof);
+    read_layer_line(run);
+    EXPECT_TRUE(run.stream.eof);
+}
+
+TEST(Layer, RoundTraceNumber) {
+    EXPECT_EQ(round_trace_number(2.5f), 3);
+    EXPECT_EQ(round_trace_number(-2.5f), -2);
+    EXPECT_EQ(round_trace_number(-0.4f), 0);
+    EXPECT_TRUE(std::signbit(round_trace_number(-0.4f)));
+    EXPECT_EQ(round_trace_number(1e30f), 1e30f);
+}
+
+TEST(MatchLog, TraceNumberModulo65536) {
+    EXPECT_EQ(logged_trace_number(346), 346);
+    EXPECT_EQ(logged_trace_number(32768), -32768);
+    EXPECT_EQ(logged_trace_number(65535), -1);
+    EXPECT_EQ(logged_trace_number(65536), 0);
+    EXPECT_EQ(logged_trace_number(70000), 4464);
+    EXPECT_EQ(logged_trace_number(-1), -1);
+    EXPECT_EQ(logged_trace_number(1e30f), 0);
+    EXPECT_EQ(logged_trace_number(std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(logged_trace_number(std::nan("")), 0);
+}
+
+// Position records over a memory stream.
+struct PosCase {
+    const char* text;
+    std::vector<FixRead> reads;  // successive parses
+};
+
+PositionFix fix_of(float lat, float longit, float utlat, float utlongit, float alt, int gg, int mese, int anno, int hh,
+                   int mm, int ss) {
+    return PositionFix{lat, longit, utlat, utlongit, alt, static_cast<int16_t>(gg), static_cast<int16_t>(mese),
+                       static_cast<int16_t>(anno), static_cast<int16_t>(hh), static_cast<int16_t>(mm),
+                       static_cast<int16_t>(ss)};
+}
+
+void expect_fix(const PositionFix& a, const PositionFix& b) {
+    EXPECT_EQ(a.lat, b.lat); EXPECT_EQ(a.longit, b.longit); EXPECT_EQ(a.utlat, b.utlat);
+    EXPECT_EQ(a.utlongit, b.utlongit); EXPECT_EQ(a.ignora8, b.ignora8); EXPECT_EQ(a.gg, b.gg);
+    EXPECT_EQ(a.mese, b.mese); EXPECT_EQ(a.anno, b.anno); EXPECT_EQ(a.hh, b.hh); EXPECT_EQ(a.mm, b.mm);
+    EXPECT_EQ(a.ss, b.ss);
+}
+
+ConversionRun pos_run(const std::string& bytes) {
+    ConversionRun run;
+    ts_open_memory(run.stream3, bytes);
+    skip_pos_header(run);
+    return run;
+}
+
+TEST(PositionFile, HeaderThenRecords) {
+    ConversionRun run = pos_run("lat,lon,...\n45.5,9.25,500000,5000000,100,12/05/2024,10:05:00\n");
+    read_fix(run, FixSlot::first);
+    expect_fix(run.fix, fix_of(45.5f, 9.25f, 500000, 5000000, 100, 12, 5, 2024, 10, 5, 0));
+    EXPECT_FALSE(pos_at_end(run));
+    read_fix(run, FixSlot::first);
+    EXPECT_TRUE(pos_at_end(run));
+    expect_fix(run.fix, fix_of(45.5f, 9.25f, 500000, 5000000, 100, 12, 5, 2024, 10, 5, 0));
+}
+
+TEST(PositionFile, HeaderAndNoRecords) {
+    ConversionRun run = pos_run("header\n");
+    read_fix(run, FixSlot::first);
+    EXPECT_TRUE(pos_at_end(run));
+    ConversionRun no_lf = pos_run("header without a line end");
+    EXPECT_TRUE(pos_at_end(no_lf)) << "the header skip stops at the end of the file";
+}
+
+TEST(PositionFile, CrLfAndCtrlZReadLikeLf) {
+    const char* lf = "h\n1,2,3,4,5,1/2/3,4:5:6\n7,8,9,10,11,1/2/3,4:5:16\n";
+    const char* crlf = "h\r\n1,2,3,4,5,1/2/3,4:5:6\r\n7,8,9,10,11,1/2/3,4:5:16\r\n\x1a" "9,9,9,9,9,9/9/9,9:9:9\n";
+    ConversionRun a = pos_run(lf), b = pos_run(crlf);
+    for (int i = 0; i < 3; ++i) {
+        read_fix(a, FixSlot::first);
+        read_fix(b, FixSlot::first);
+        expect_fix(a.fix, b.fix);
+        EXPECT_EQ(pos_at_end(a), pos_at_end(b));
+    }
+    EXPECT_TRUE(pos_at_end(b));
+}
+
+TEST(PositionFile, LastRecordWithoutLineEndSetsTheEnd) {
+    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6");
+    read_fix(run, FixSlot::first);
+    EXPECT_EQ(run.fix.ss, 6) << "parsed completely";
+    EXPECT_TRUE(pos_at_end(run)) << "but the end is already reached";
+}
+
+TEST(PositionFile, RealForms) {
+    ConversionRun run = pos_run("h\n1.2e3,-0.5,.5,5.,1e,1/2/3,4:5:6\n");
+    read_fix(run, FixSlot::first);
+    expect_fix(run.fix, fix_of(1200, -0.5f, 0.5f, 5, 1, 1, 2, 3, 4, 5, 6));
+}
+
+TEST(PositionFile, PartialRecordsKeepTheFieldsNotReached) {
+    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6\n7,8 ,9,9,9,9/9/9,9:9:9\n");
+    read_fix(run, FixSlot::first);
+    read_fix(run, FixSlot::first);  // a blank before the comma stops the parse
+    expect_fix(run.fix, fix_of(7, 8, 3, 4, 5, 1, 2, 3, 4, 5, 6));
+    read_fix(run, FixSlot::first);  // ",9,..." cannot begin a number: the rest of the line goes
+    EXPECT_TRUE(pos_at_end(run));
+}
+
+TEST(PositionFile, SixteenBitIntegers) {
+    ConversionRun run = pos_run("h\n1,2,3,4,5,65541/40000/2024,10:5:0\n");
+    read_fix(run, FixSlot::second);
+    EXPECT_EQ(run.fix2.gg, 5);
+    EXPECT_EQ(run.fix2.mese, -25536);
+    EXPECT_EQ(run.fix.gg, 0) << "the other fix is untouched";
+}
+
+TEST(PositionFile, JunkAfterARecordIsDiscarded) {
+    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6,A\n7,2,3,4,5,1/2/3,4:5:16*5C\n8,2,3,4,5,1/2/3,4:5:26\n");
+    for (int ss : {6, 16, 26}) {
+        read_fix(run, FixSlot::first);
+        EXPECT_EQ(run.fix.ss, ss);
+        EXPECT_FALSE(pos_at_end(run));
+    }
+}
+
+TEST(PositionFile, FileOfJunkLinesEnds) {
+    std::string junk = "h\n";
+    for (int i = 0; i < 1000; ++i) junk += "$GPGGA,junk*5C\n";
+    ConversionRun run = pos_run(junk);
+    int reads = 0;
+    while (!pos_at_end(run) && reads < 10) { read_fix(run, FixSlot::first); ++reads; }
+    EXPECT_EQ(reads, 1) << "one read discards every junk line and meets the end";
+}
+
+TEST(PositionFile, FractionalSecondsStartTheNextRecord) {
+    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6.5\n7,8,9,10,11,1/2/3,4:5:16\n");
+    read_fix(run, FixSlot::first);
+    EXPECT_EQ(run.fix.ss, 6);
+    read_fix(run, FixSlot::first);  // ".5" is read as a latitude, then the line end stops it
+    expect_fix(run.fix, fix_of(0.5f, 2, 3, 4, 5, 1, 2, 3, 4, 5, 6));
+    read_fix(run, FixSlot::first);
+    EXPECT_EQ(run.fix.ss, 16);
+}
+
+TEST(PositionFile, RestoreReturnsTheRecordAfterTheSavedPosition) {
+    ConversionRun run = pos_run("h\r\n1,2,3,4,5,1/2/3,4:5:6\r\n7,8,9,10,11,1/2/3,4:5:16\r\n");
+    read_fix(run, FixSlot::first);
+    save_pos(run);
+    EXPECT_EQ(run.filepos, 24) << "the line end after the record (its CR included) is still unread";
+    read_fix(run, FixSlot::first);
+    read_fix(run, FixSlot::first);
+    ASSERT_TRUE(pos_at_end(run));
+    ASSERT_TRUE(restore_pos(run));
+    EXPECT_FALSE(pos_at_end(run));
+    read_fix(run, FixSlot::first);
+    EXPECT_EQ(run.fix.ss, 16);
+}
+
+TEST(PositionFileDeathTest, ReadErrorEndsTheRun) {
+    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6\n7,8,9");
+    run.nom_file3 = "p.pos";
+    run.stream3.fail_at = 27;
+    read_fix(run, FixSlot::first);
+    EXPECT_EXIT(read_fix(run, FixSlot::first), testing::ExitedWithCode(1), "Errore di lettura del file p.pos");
+}
+
+}  // namespace
