@@ -11,6 +11,8 @@
 
 struct Survey {
     TempDir dir;
+    Survey() = default;
+    explicit Survey(const std::string& existing) : dir(existing) {}
 
     // Radar data file: traces 0 .. traces-1, every stamp zero but the given ones.
     void radar(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps,

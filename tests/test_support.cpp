@@ -23,6 +23,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    if (!owned) return;
     std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
     if (std::system(cmd.c_str()) != 0) {}
 }

@@ -6,7 +6,10 @@
 
 struct TempDir {
     std::string dir;
+    bool owned = true;
     TempDir();
+    // An existing folder, left in place afterwards.
+    explicit TempDir(const std::string& existing) : dir(existing), owned(false) {}
     ~TempDir();
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void write(const std::string& name, const std::string& bytes) const;

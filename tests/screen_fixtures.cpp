@@ -1,0 +1,38 @@
+// Writes the survey of one screen scenario into a folder: screen_fixtures NAME DIR
+#include <string>
+#include <sys/stat.h>
+
+#include "survey.h"
+#include "survey_generator.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    std::string name = argv[1], dir = argv[2];
+    ::mkdir(dir.c_str(), 0755);
+    Survey s(dir);
+    if (name == "normal") {
+        s.radar(1024, 347, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}});
+        s.layer("12,L1,345.5,0.12,\n");
+        s.pos(gps_log(10, 3, 0, 30));
+    } else if (name == "shorter") {
+        s.radar(1024, 1, {{0, {10, 5, 0, 0}}});
+        s.layer("");
+        s.pos("h\n45.1234,9.1234,123456789,5000000,100,1/1/2024,10:2:50\n" + gps_record(1, 10, 3, 0));
+    } else if (name == "eighty") {
+        s.radar(1024, 6, {{0, {10, 5, 0, 0}}, {1, {10, 4, 15, 50}}, {5, {10, 7, 55, 0}}});
+        s.layer("1,L1,1,\n2,L1,5,\n");
+        std::string log = gps_log(10, 3, 0, 30);
+        std::string plain = gps_record(8, 10, 4, 20);
+        log.replace(log.find(plain), plain.size(), "45.03125,9.03125,5000800,5000080,1108,12/12/2024,10:04:20\n");
+        s.pos(log);
+    } else if (name == "long") {
+        SurveySpec spec;
+        spec.lines = 300000;
+        spec.fixes = 40000;
+        spec.step = 1;
+        write_survey(dir, spec);
+    } else {
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,36 @@
+// survey_gen: writes a generated survey (survey.bin, survey.lay, survey.pos) into a folder.
+// Usage: survey_gen DIR [--lines N] [--fixes M] [--step S] [--seed X] [--lungbin L]
+//                       [--start HH:MM:SS] [--messy]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "survey_generator.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: survey_gen DIR [--lines N] [--fixes M] [--step S] [--seed X] [--lungbin L] "
+                             "[--start HH:MM:SS] [--messy]\n");
+        return 2;
+    }
+    SurveySpec spec;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : "";
+        if (a == "--messy") { spec.messy = true; continue; }
+        if (a == "--lines") spec.lines = std::atol(v);
+        else if (a == "--fixes") spec.fixes = std::atol(v);
+        else if (a == "--step") spec.step = std::atoi(v);
+        else if (a == "--seed") spec.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--lungbin") spec.lungbin = std::atoi(v);
+        else if (a == "--start") {
+            int h = 0, m = 0, s = 0;
+            if (std::sscanf(v, "%d:%d:%d", &h, &m, &s) != 3) { std::fprintf(stderr, "--start HH:MM:SS\n"); return 2; }
+            spec.start = h * 3600L + m * 60L + s;
+        } else { std::fprintf(stderr, "unknown option %s\n", a.c_str()); return 2; }
+        ++i;
+    }
+    write_survey(argv[1], spec);
+    return 0;
+}

@@ -1,0 +1,112 @@
+#include "survey_generator.h"
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+struct Random {
+    uint64_t state;
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    long below(long n) { return n <= 0 ? 0 : static_cast<long>(next() % static_cast<uint64_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+};
+
+void save(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string gps_line(Random& rnd, long j, long t, bool messy) {
+    char buf[200];
+    double lat = 45.0 + j * 1e-5, lon = 9.0 + j * 2e-5;
+    double x = 500000.0 + j * 0.7, y = 5000000.0 + j * 0.9;
+    std::snprintf(buf, sizeof buf, "%.8f,%.8f,%.3f,%.3f,%.2f,%02d/%02d/%d,%02ld:%02ld:%02ld", lat, lon, x, y, 120.0 + (j % 50) * 0.1,
+                  12, 5, 2024, t / 3600 % 24, t / 60 % 60, t % 60);
+    std::string line = buf;
+    if (messy) {
+        long r = rnd.below(100);
+        if (r < 3) line.resize(static_cast<size_t>(rnd.below(static_cast<long>(line.size()))));  // partial record
+        else if (r < 5) line += ",A";                                                            // junk after it
+        else if (r < 6) line += ".5";                                                            // fractional seconds
+        else if (r < 7) line.insert(static_cast<size_t>(rnd.below(static_cast<long>(line.size()))), " ");
+    }
+    return line;
+}
+
+}  // namespace
+
+void write_survey(const std::string& dir, const SurveySpec& spec) {
+    Random rnd{spec.seed * 0x2545F4914F6CDD1Dull + 7};
+    const bool messy = spec.messy;
+
+    // GPS log.
+    std::string pos = "latitude,longitude,x,y,alt,date,time\n";
+    std::string eol = messy && rnd.chance(30) ? "\r\n" : "\n";
+    long offset = messy && rnd.chance(30) ? 5 : 0;  // unaligned to the minute
+    long end_early = messy && rnd.chance(15) ? rnd.below(spec.fixes) : spec.fixes;
+    std::vector<long> times;
+    for (long j = 0; j < spec.fixes; ++j) {
+        long t = spec.start + offset + j * spec.step;
+        times.push_back(t);
+        if (j >= end_early) continue;
+        if (messy && rnd.chance(2)) { j += rnd.below(90); continue; }  // a gap
+        if (messy && rnd.chance(2)) pos += "$GPGGA,junk,line*5C" + eol;
+        if (messy && rnd.chance(1)) pos += eol;                            // a blank line
+        pos += gps_line(rnd, j, t, messy) + eol;
+        if (messy && rnd.chance(1)) pos += gps_line(rnd, j, t, messy) + eol;  // the same second twice
+    }
+    if (messy && rnd.chance(10) && !pos.empty()) pos.resize(pos.size() - eol.size());  // no final line end
+    if (messy && rnd.chance(5)) pos.insert(static_cast<size_t>(rnd.below(static_cast<long>(pos.size()))), "\x1a");
+    save(dir + "/survey.pos", pos);
+
+    // Radar data file: trace i's stamp advances evenly from two minutes into the log to its end.
+    const long record = spec.lungbin + 4;
+    std::string bin(158 + static_cast<size_t>(spec.lines) * static_cast<size_t>(record), '\0');
+    long first = (spec.start + offset + 120) * 100;
+    long last = (spec.start + offset + (spec.fixes - 1) * spec.step) * 100;
+    if (last < first) last = first;
+    for (long i = 0; i < spec.lines; ++i) {
+        long h = first + (last - first) * i / (spec.lines > 1 ? spec.lines : 1);
+        long t = h / 100;
+        unsigned char stamp[4] = {static_cast<unsigned char>(t / 3600 % 24), static_cast<unsigned char>(t / 60 % 60),
+                                  static_cast<unsigned char>(t % 60), static_cast<unsigned char>(h % 100)};
+        if (messy && rnd.chance(1)) stamp[rnd.below(4)] = static_cast<unsigned char>(rnd.below(256));
+        for (int b = 0; b < 4; ++b) bin[158 + static_cast<size_t>(i * record) + static_cast<size_t>(b)] = static_cast<char>(stamp[b]);
+    }
+    save(dir + "/survey.bin", bin);
+
+    // Layer file.
+    std::string lay;
+    for (int i = 1; i <= 10; ++i) lay += "preamble " + std::to_string(i) + eol;
+    lay += "Layer id,trac,twt(ns),amp," + eol;
+    char buf[160];
+    for (long i = 0; i < spec.lines; ++i) {
+        long n = i;
+        std::string trace = std::to_string(n);
+        std::string tail = ",";
+        if (messy) {
+            long r = rnd.below(100);
+            if (r < 4) trace = std::to_string(rnd.below(i + 1));               // back in time
+            else if (r < 6) trace = std::to_string(n) + ".5";                 // a half rounds up
+            else if (r < 7) trace = std::to_string(spec.lines + rnd.below(100));  // beyond the radar file
+            else if (r < 8) trace = "-" + std::to_string(rnd.below(3));
+            else if (r < 9) tail = "";                                        // no final comma
+        }
+        std::snprintf(buf, sizeof buf, "%ld,L1,%s,%.2f%s", i + 1, trace.c_str(), 10.0 + (i % 97) * 0.25, tail.c_str());
+        std::string line = buf;
+        if (messy && rnd.chance(1)) line = "L2,short";  // no third field
+        lay += line + eol;
+    }
+    save(dir + "/survey.lay", lay);
+}
+
+std::string survey_answers(const SurveySpec& spec, int passo_gps) {
+    return "survey\nsurvey\nsurvey\n16.7\n" + std::to_string(passo_gps) + "\n" + std::to_string(spec.lungbin) + "\n";
+}

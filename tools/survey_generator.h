@@ -1,0 +1,23 @@
+// Deterministic survey generator: a layer file of N lines, a radar data file whose stamps advance
+// evenly across the whole GPS log, and a GPS log of M fixes, all from one seed. The messy variant
+// damages the files the way field data gets damaged: partial records, junk lines, gaps, unaligned
+// steps, traces back in time, a log that ends early, odd line ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SurveySpec {
+    long lines = 1000;   // layer data lines
+    long fixes = 1000;   // GPS records
+    int step = 1;        // GPS step in seconds
+    int lungbin = 16;    // bytes of samples per trace record
+    long start = 10 * 3600;  // time of the first GPS record, seconds after midnight
+    uint64_t seed = 1;
+    bool messy = false;
+};
+
+// Writes survey.bin, survey.lay and survey.pos into dir (which must exist).
+void write_survey(const std::string& dir, const SurveySpec& spec);
+// The typed answers for a run on that survey, with the GPS step given.
+std::string survey_answers(const SurveySpec& spec, int passo_gps);
