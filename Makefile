@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo clean deps
+.PHONY: all build test demo bench clean deps
 
 all: build
 
@@ -20,6 +20,10 @@ test: build
 
 demo: build
 	@sh tools/demo.sh $(BUILD)/laygps
+
+# Times the two fix-search paths (the re-read path takes minutes: run it in the background).
+bench: build
+	$(BUILD)/bench $(BUILD)/laygps_paths
 
 clean:
 	rm -rf $(BUILD)

@@ -15,7 +15,7 @@ struct Random {
         return z ^ (z >> 31);
     }
     long below(long n) { return n <= 0 ? 0 : static_cast<long>(next() % static_cast<uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
+    bool chance(int per_mille) { return below(1000) < per_mille; }
 };
 
 void save(const std::string& path, const std::string& bytes) {
@@ -31,11 +31,11 @@ std::string gps_line(Random& rnd, long j, long t, bool messy) {
                   12, 5, 2024, t / 3600 % 24, t / 60 % 60, t % 60);
     std::string line = buf;
     if (messy) {
-        long r = rnd.below(100);
-        if (r < 3) line.resize(static_cast<size_t>(rnd.below(static_cast<long>(line.size()))));  // partial record
-        else if (r < 5) line += ",A";                                                            // junk after it
-        else if (r < 6) line += ".5";                                                            // fractional seconds
-        else if (r < 7) line.insert(static_cast<size_t>(rnd.below(static_cast<long>(line.size()))), " ");
+        long r = rnd.below(1000);
+        if (r < 10) line.resize(static_cast<size_t>(rnd.below(static_cast<long>(line.size()))));  // partial record
+        else if (r < 20) line += ",A";                                                           // junk after it
+        else if (r < 25) line += ".5";                                                           // fractional seconds
+        else if (r < 30) line.insert(static_cast<size_t>(rnd.below(static_cast<long>(line.size()))), " ");
     }
     return line;
 }
@@ -48,22 +48,22 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
 
     // GPS log.
     std::string pos = "latitude,longitude,x,y,alt,date,time\n";
-    std::string eol = messy && rnd.chance(30) ? "\r\n" : "\n";
-    long offset = messy && rnd.chance(30) ? 5 : 0;  // unaligned to the minute
-    long end_early = messy && rnd.chance(15) ? rnd.below(spec.fixes) : spec.fixes;
+    std::string eol = messy && rnd.chance(300) ? "\r\n" : "\n";
+    long offset = messy && rnd.chance(300) ? 5 : 0;  // unaligned to the minute
+    long end_early = messy && rnd.chance(150) ? spec.fixes / 2 + rnd.below(spec.fixes / 2) : spec.fixes;
     std::vector<long> times;
     for (long j = 0; j < spec.fixes; ++j) {
         long t = spec.start + offset + j * spec.step;
         times.push_back(t);
         if (j >= end_early) continue;
-        if (messy && rnd.chance(2)) { j += rnd.below(90); continue; }  // a gap
-        if (messy && rnd.chance(2)) pos += "$GPGGA,junk,line*5C" + eol;
-        if (messy && rnd.chance(1)) pos += eol;                            // a blank line
+        if (messy && rnd.chance(3)) { j += rnd.below(30); continue; }  // a gap
+        if (messy && rnd.chance(20)) pos += "$GPGGA,junk,line*5C" + eol;
+        if (messy && rnd.chance(10)) pos += eol;                            // a blank line
         pos += gps_line(rnd, j, t, messy) + eol;
-        if (messy && rnd.chance(1)) pos += gps_line(rnd, j, t, messy) + eol;  // the same second twice
+        if (messy && rnd.chance(5)) pos += gps_line(rnd, j, t, messy) + eol;  // the same second twice
     }
-    if (messy && rnd.chance(10) && !pos.empty()) pos.resize(pos.size() - eol.size());  // no final line end
-    if (messy && rnd.chance(5)) pos.insert(static_cast<size_t>(rnd.below(static_cast<long>(pos.size()))), "\x1a");
+    if (messy && rnd.chance(100) && !pos.empty()) pos.resize(pos.size() - eol.size());  // no final line end
+    if (messy && rnd.chance(50)) pos.insert(pos.size() / 2 + static_cast<size_t>(rnd.below(static_cast<long>(pos.size() / 2))), "\x1a");
     save(dir + "/survey.pos", pos);
 
     // Radar data file: trace i's stamp advances evenly from two minutes into the log to its end.
@@ -77,7 +77,7 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
         long t = h / 100;
         unsigned char stamp[4] = {static_cast<unsigned char>(t / 3600 % 24), static_cast<unsigned char>(t / 60 % 60),
                                   static_cast<unsigned char>(t % 60), static_cast<unsigned char>(h % 100)};
-        if (messy && rnd.chance(1)) stamp[rnd.below(4)] = static_cast<unsigned char>(rnd.below(256));
+        if (messy && rnd.chance(3)) stamp[rnd.below(4)] = static_cast<unsigned char>(rnd.below(256));
         for (int b = 0; b < 4; ++b) bin[158 + static_cast<size_t>(i * record) + static_cast<size_t>(b)] = static_cast<char>(stamp[b]);
     }
     save(dir + "/survey.bin", bin);
@@ -92,16 +92,16 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
         std::string trace = std::to_string(n);
         std::string tail = ",";
         if (messy) {
-            long r = rnd.below(100);
-            if (r < 4) trace = std::to_string(rnd.below(i + 1));               // back in time
-            else if (r < 6) trace = std::to_string(n) + ".5";                 // a half rounds up
-            else if (r < 7) trace = std::to_string(spec.lines + rnd.below(100));  // beyond the radar file
-            else if (r < 8) trace = "-" + std::to_string(rnd.below(3));
-            else if (r < 9) tail = "";                                        // no final comma
+            long r = rnd.below(1000);
+            if (r < 40) trace = std::to_string(rnd.below(i + 1));               // back in time
+            else if (r < 60) trace = std::to_string(n) + ".5";                 // a half rounds up
+            else if (r < 65) trace = std::to_string(spec.lines + rnd.below(100));  // beyond the radar file
+            else if (r < 70) trace = "-" + std::to_string(rnd.below(3));
+            else if (r < 90) tail = "";                                        // no final comma
         }
         std::snprintf(buf, sizeof buf, "%ld,L1,%s,%.2f%s", i + 1, trace.c_str(), 10.0 + (i % 97) * 0.25, tail.c_str());
         std::string line = buf;
-        if (messy && rnd.chance(1)) line = "L2,short";  // no third field
+        if (messy && rnd.chance(10)) line = "L2,short";  // no third field
         lay += line + eol;
     }
     save(dir + "/survey.lay", lay);

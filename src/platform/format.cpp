@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
+
+constexpr int kMaxPrecision = 64;
 
 [[noreturn]] void format_misuse(const char* fmt, const char* what) {
     std::fprintf(stderr, "format \"%s\": %s\n", fmt, what);
@@ -23,10 +24,15 @@ void pad_to(std::string& out, size_t width, std::string_view field) {
 std::string format_fixed(long double v, int precision) {
     if (std::isnan(v)) return std::signbit(v) ? "-NAN" : "+NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "+INF";
-    // Room for the largest long double in fixed notation and the decimals.
-    std::vector<char> buf(5000 + static_cast<size_t>(precision));
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, precision);
-    std::string text(buf.data(), res.ptr);
+    // Room for the largest long double in fixed notation (4933 digits) and the decimals.
+    char buf[5000 + kMaxPrecision];
+    if (precision > kMaxPrecision) precision = kMaxPrecision;
+    // A value that a double holds exactly has the same digits through the faster double conversion.
+    double narrow = static_cast<double>(v);
+    auto res = static_cast<long double>(narrow) == v
+                   ? std::to_chars(buf, buf + sizeof buf, narrow, std::chars_format::fixed, precision)
+                   : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+    std::string text(buf, res.ptr);
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);  // rounds to zero: no minus sign
     return text;

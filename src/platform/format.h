@@ -1,7 +1,7 @@
 // The one formatter of the converter: every formatted text of the program goes through it.
 //
 // It interprets the program's format strings: %s, %d, %i, %ld with an optional width, %f with an
-// optional width and precision (six decimals by default), and %%. Reals are printed from the exact
+// optional width and precision (six decimals by default, 64 at most), and %%. Reals are printed from the exact
 // binary value of a long double, rounded to the shown decimals with an exact half going to the
 // even digit; a value that rounds to zero is printed without a minus sign; infinities and NaNs are
 // printed as +INF, -INF, +NAN, -NAN. Every field is right-aligned with spaces in its width and

@@ -60,9 +60,10 @@ void conversion_loop(ConversionRun& run) {
     }
 }
 
-void run_converter(SearchPath path) {
+void run_converter(SearchPath path, int64_t pos_fail_at) {
     static ConversionRun run;
     run.search_path = path;
+    run.pos_fail_at = pos_fail_at;
     run_dialogue(run);
     conversion_loop(run);
 }

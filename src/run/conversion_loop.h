@@ -6,5 +6,6 @@
 
 [[noreturn]] void conversion_loop(ConversionRun& run);
 
-// The whole run: dialogue, then the conversion.
-[[noreturn]] void run_converter(SearchPath path);
+// The whole run: dialogue, then the conversion. pos_fail_at makes the position file report a read
+// error at that offset (comparison runs of the two search paths only).
+[[noreturn]] void run_converter(SearchPath path, int64_t pos_fail_at = -1);

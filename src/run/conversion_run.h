@@ -59,5 +59,6 @@ struct ConversionRun {
     long double rate = 0;
 
     SearchPath search_path = SearchPath::indexed;
+    int64_t pos_fail_at = -1;  // comparison runs only: the position file reports a read error here
     std::shared_ptr<PositionIndex> index;  // built at the first fix search of the indexed path
 };

@@ -95,4 +95,5 @@ void run_dialogue(ConversionRun& run) {
         end_run(1);
     }
     ts_open_fd(run.stream3, SourceKind::file, fd);
+    run.stream3.fail_at = run.pos_fail_at;
 }

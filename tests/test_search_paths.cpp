@@ -1,0 +1,74 @@
+// The indexed fix search against the literal re-read of the GPS log for every trace: byte-identical
+// output tables, match logs, console texts and exit statuses on generated surveys, messy ones
+// included (partial records, junk lines, gaps, unaligned steps, traces back in time, logs that end
+// early, read errors).
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "survey_generator.h"
+#include "test_support.h"
+
+namespace {
+
+struct Outcome {
+    RunResult run;
+    std::string out, log;
+};
+
+Outcome run_path(const TempDir& dir, const std::string& answers, const char* path, long fail_at) {
+    RunOptions o;
+    o.args = {path};
+    if (fail_at >= 0) o.args.insert(o.args.end(), {"--fail-pos-at", std::to_string(fail_at)});
+    Outcome r;
+    r.run = run_program(LAYGPS_PATHS_BIN, dir.dir, answers, o);
+    r.out = dir.read("survey.out");
+    r.log = dir.read("survey.log");
+    return r;
+}
+
+class SearchPaths : public testing::TestWithParam<int> {};
+
+TEST_P(SearchPaths, IdenticalResults) {
+    const int shard = GetParam();
+    int ended_early = 0, converted = 0;
+    for (int k = 0; k < 30; ++k) {
+        uint64_t seed = static_cast<uint64_t>(shard * 1000 + k + 1);
+        SurveySpec spec;
+        spec.seed = seed;
+        spec.lines = 10 + static_cast<long>(seed * 37 % 150);
+        spec.fixes = 150 + static_cast<long>(seed * 53 % 400);
+        const int steps[] = {1, 5, 10};
+        spec.step = steps[seed % 3];
+        spec.messy = seed % 5 != 0;
+        spec.start = static_cast<long>(seed * 7919 % 86400);
+        const int passo[] = {10, 5, spec.step};
+        int passo_gps = passo[seed / 3 % 3];
+        TempDir dir;
+        write_survey(dir.dir, spec);
+        struct stat st;
+        ::stat(dir.path("survey.pos").c_str(), &st);
+        long fail_at = seed % 9 == 4 ? static_cast<long>(seed * 101 % (st.st_size + 1)) : -1;
+        std::string answers = survey_answers(spec, passo_gps);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " passo " + std::to_string(passo_gps) + " fail_at " +
+                     std::to_string(fail_at));
+        Outcome a = run_path(dir, answers, "--rescan", fail_at);
+        Outcome b = run_path(dir, answers, "--indexed", fail_at);
+        EXPECT_EQ(a.run.status, b.run.status);
+        EXPECT_TRUE(a.run.out == b.run.out) << "console texts differ";
+        EXPECT_EQ(a.run.err, b.run.err);
+        EXPECT_TRUE(a.out == b.out) << "output tables differ";
+        EXPECT_TRUE(a.log == b.log) << "match logs differ";
+        ASSERT_TRUE(a.run.status == 0 || a.run.status == 1);
+        converted += static_cast<int>(std::count(a.out.begin(), a.out.end(), '\n'));
+        if (a.run.out.find("Terminato il file survey.bin") == std::string::npos) ++ended_early;
+    }
+    // The sample must exercise both whole conversions and the early ends.
+    EXPECT_GT(converted, 30 * 5);
+    EXPECT_GT(ended_early, 0);
+    EXPECT_LT(ended_early, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Surveys, SearchPaths, testing::Range(0, 10));
+
+}  // namespace
