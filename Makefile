@@ -2,7 +2,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo bench clean deps
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo bench clean deps
+
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = number_scan position_reader layer_reader whole_run
 
 all: build
 
@@ -18,6 +21,35 @@ build: deps $(BUILD)/Makefile
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The whole test suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+sanitize: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAYGPS_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets (clang): every target fuzzes for FUZZ_SECONDS, then the corpora are replayed.
+fuzz-build:
+	@sh tools/ensure-deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLAYGPS_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/found/$$t; \
+	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	  build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=60 -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/found/$$t fuzz/corpus/$$t 2>&1 | grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)|ERROR|SUMMARY' || true; \
+	  test -z "$$(ls build-fuzz/crash-* build-fuzz/timeout-* build-fuzz/oom-* 2>/dev/null)" || { echo "finding in $$t"; exit 1; }; \
+	done
+	@$(MAKE) --no-print-directory fuzz-replay
+
+# Replays every corpus input once: a regression fails.
+fuzz-replay: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  build-fuzz/fuzz_$$t -runs=0 fuzz/corpus/$$t >build-fuzz/replay-$$t.txt 2>&1 || { cat build-fuzz/replay-$$t.txt; exit 1; }; \
+	  echo "replayed $$t: $$(ls fuzz/corpus/$$t | wc -l) inputs"; \
+	done
+
 demo: build
 	@sh tools/demo.sh $(BUILD)/laygps
 
@@ -26,4 +58,4 @@ bench: build
 	$(BUILD)/bench $(BUILD)/laygps_paths
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "run/console.h"
@@ -37,6 +38,11 @@ int64_t stamp_offset(int16_t lungbin, double n) {
 
 void open_radar_file(ConversionRun& run) {
     run.FicheroBIN = ::open(run.nom_file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (run.FicheroBIN >= 0 && ::fstat(run.FicheroBIN, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(run.FicheroBIN);  // a folder is no radar data file
+        run.FicheroBIN = -1;
+    }
     if (run.FicheroBIN < 0) {
         write_text("Error Opening File %s\n", run.nom_file);
         end_run(1);
