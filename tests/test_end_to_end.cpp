@@ -158,6 +158,9 @@ TEST(StartSearch, TargetTwoMinutesBeforeTheFirstTrace) {
          "inizio da  9 58  0 500060.000 5000060.000  45.023437500   9.023437500"},
         {{0, 0, 0, 0}, gps_log(23, 57, 0, 30), "ricerca alle 23:58",
          "inizio da 23 58  0 500060.000 5000060.000  45.023437500   9.023437500"},
+        // A negative minute byte is not moved back: the target is that minute minus 2.
+        {{10, -1, 0, 0}, "h\n" + gps_record(0, 10, 59, 0) + gps_record(1, 10, -3, 0) + gps_record(2, 10, -3, 10),
+         "ricerca alle 10:-1", "inizio da 10 -3  0 500010.000 5000010.000  45.003906250   9.003906250"},
         // The target minute only after records of other hours: the first match of both wins.
         {{10, 15, 0, 0},
          "h\n" + gps_record(0, 11, 13, 0) + gps_record(1, 9, 13, 0) + gps_record(2, 10, 12, 50) +

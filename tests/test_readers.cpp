@@ -169,6 +169,14 @@ TEST(Layer, LastLineWithoutLineEndSetsTheEnd) {
     EXPECT_TRUE(run.stream.eof);
 }
 
+TEST(LayerDeathTest, ReadErrorEndsTheRun) {
+    ConversionRun run = layer_run("1,L,5,\n2,L,6,\n");
+    run.nom_file2 = "l.lay";
+    run.stream.fail_at = 9;
+    read_layer_line(run);
+    EXPECT_EXIT(read_layer_line(run), testing::ExitedWithCode(1), "Errore di lettura del file l.lay");
+}
+
 TEST(Layer, RoundTraceNumber) {
     EXPECT_EQ(round_trace_number(2.5f), 3);
     EXPECT_EQ(round_trace_number(-2.5f), -2);
