@@ -137,12 +137,12 @@ long edit_line(unsigned char* dst, size_t cap) {
 
 }  // namespace
 
-void terminal_start() {
+void terminal_start(bool terminal_input) {
     if (started) return;
     started = true;
     out_is_tty = ::isatty(1);
     err_is_tty = ::isatty(2);
-    in_is_tty = ::isatty(0);
+    in_is_tty = terminal_input && ::isatty(0);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_interrupt;  // no SA_RESTART: a waiting read must see the interrupt

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-// Looks at the standard streams, puts an input terminal into the converter's line mode and
-// installs the interrupt handlers. Safe to call more than once.
-void terminal_start();
+// Looks at the standard streams, installs the interrupt handlers and, when the typed answers come
+// from an input terminal, puts it into the converter's line mode. Only the first call counts.
+void terminal_start(bool terminal_input);
 // Gives the terminal its own settings back.
 void terminal_restore();
 

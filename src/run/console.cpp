@@ -24,12 +24,13 @@ void end_if_interrupted(const TextStream& in) {
 void console_start() {
     if (console_open) return;
     console_open = true;
-    terminal_start();
+    terminal_start(true);
     ts_set_console_fill(terminal_fill);
     ts_open_fd(console_in, SourceKind::console, 0);
 }
 
 void console_set_input(std::string_view answers) {
+    terminal_start(false);  // the answers do not come from the terminal: leave its modes alone
     console_start();
     ts_open_memory(console_in, answers);
 }
