@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "formats/layer_file.h"
+#include "formats/position_file.h"
 #include "run/console.h"
 #include "run/conversion_loop.h"
 
@@ -107,6 +109,26 @@ Outcome run_once(const std::string& dir, const std::string& typed, SearchPath pa
     return o;
 }
 
+// The runs happen in child processes, whose coverage does not reach the fuzzer; reading the two
+// text files here as well steers it towards inputs that the readers take in different ways.
+void read_in_process(const std::vector<std::string>& parts) {
+    if (parts.size() > 2) {
+        ConversionRun run;
+        ts_open_memory(run.stream, parts[2]);
+        read_layer_header(run);
+        for (size_t n = 0; n <= parts[2].size(); ++n) {
+            read_layer_line(run);
+            if (run.stream.eof) break;
+            (void)round_trace_number(run.dist);
+        }
+    }
+    if (parts.size() > 3) {
+        TextStream s;
+        ts_open_memory(s, parts[3]);
+        for (size_t n = 0; n <= parts[3].size() && !s.eof; ++n) (void)parse_fix(s);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -119,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         parts.push_back(input.substr(p, q - p));
         p = q + 5;
     }
+    read_in_process(parts);
     const std::string dir = work_dir();
     for (size_t i = 0; i < 3; ++i) {
         std::string path = dir + "/" + kFiles[i];
