@@ -26,11 +26,11 @@ int main(int argc, char** argv) {
         log.replace(log.find(plain), plain.size(), "45.03125,9.03125,5000800,5000080,1108,12/12/2024,10:04:20\n");
         s.pos(log);
     } else if (name == "long") {
-        SurveySpec spec;
-        spec.lines = 300000;
-        spec.fixes = 40000;
-        spec.step = 1;
-        write_survey(dir, spec);
+        SurveyPlan plan;
+        plan.lines = 300000;
+        plan.fixes = 40000;
+        plan.step = 1;
+        write_survey(dir, plan);
     } else {
         return 2;
     }

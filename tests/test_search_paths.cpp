@@ -34,22 +34,22 @@ TEST_P(SearchPaths, IdenticalResults) {
     int ended_early = 0, converted = 0;
     for (int k = 0; k < 30; ++k) {
         uint64_t seed = static_cast<uint64_t>(shard * 1000 + k + 1);
-        SurveySpec spec;
-        spec.seed = seed;
-        spec.lines = 10 + static_cast<long>(seed * 37 % 150);
-        spec.fixes = 150 + static_cast<long>(seed * 53 % 400);
+        SurveyPlan plan;
+        plan.seed = seed;
+        plan.lines = 10 + static_cast<long>(seed * 37 % 150);
+        plan.fixes = 150 + static_cast<long>(seed * 53 % 400);
         const int steps[] = {1, 5, 10};
-        spec.step = steps[seed % 3];
-        spec.messy = seed % 5 != 0;
-        spec.start = static_cast<long>(seed * 7919 % 86400);
-        const int passo[] = {10, 5, spec.step};
+        plan.step = steps[seed % 3];
+        plan.messy = seed % 5 != 0;
+        plan.start = static_cast<long>(seed * 7919 % 86400);
+        const int passo[] = {10, 5, plan.step};
         int passo_gps = passo[seed / 3 % 3];
         TempDir dir;
-        write_survey(dir.dir, spec);
+        write_survey(dir.dir, plan);
         struct stat st;
         ::stat(dir.path("survey.pos").c_str(), &st);
         long fail_at = seed % 9 == 4 ? static_cast<long>(seed * 101 % (st.st_size + 1)) : -1;
-        std::string answers = survey_answers(spec, passo_gps);
+        std::string answers = survey_answers(plan, passo_gps);
         SCOPED_TRACE("seed " + std::to_string(seed) + " passo " + std::to_string(passo_gps) + " fail_at " +
                      std::to_string(fail_at));
         Outcome a = run_path(dir, answers, "--rescan", fail_at);

@@ -34,10 +34,10 @@ double now() {
 }
 
 // Runs the converter in dir on the survey, answers on a file, console to /dev/null.
-Timing run(const std::string& program, const std::string& dir, const SurveySpec& spec, const char* path) {
+Timing run(const std::string& program, const std::string& dir, const SurveyPlan& plan, const char* path) {
     std::string answers = dir + "/answers.txt";
     FILE* f = std::fopen(answers.c_str(), "w");
-    std::fputs(survey_answers(spec, spec.step).c_str(), f);
+    std::fputs(survey_answers(plan, plan.step).c_str(), f);
     std::fclose(f);
     double start = now();
     pid_t pid = ::fork();
@@ -60,10 +60,10 @@ Timing run(const std::string& program, const std::string& dir, const SurveySpec&
     return t;
 }
 
-std::string make_survey(const std::string& base, const SurveySpec& spec, const char* name) {
+std::string make_survey(const std::string& base, const SurveyPlan& plan, const char* name) {
     std::string dir = base + "/" + name;
     ::mkdir(dir.c_str(), 0755);
-    write_survey(dir, spec);
+    write_survey(dir, plan);
     return dir;
 }
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     char base[] = "/tmp/laygps-bench-XXXXXX";
     if (!::mkdtemp(base)) return 1;
 
-    SurveySpec cmp;
+    SurveyPlan cmp;
     cmp.lines = 20000 / scale;
     cmp.fixes = 20000 / scale;
     cmp.step = 1;
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     std::printf("\nindexed path, N = %ld layer lines, fixes at 1 s\n", 200000 / scale);
     std::printf("  %10s %14s %16s %12s\n", "M fixes", "time (s)", "per line (us)", "peak (MiB)");
     for (long m : {2000L, 20000L, 200000L}) {
-        SurveySpec big;
+        SurveyPlan big;
         big.lines = 200000 / scale;
         big.fixes = m / scale;
         big.step = 1;

@@ -14,23 +14,23 @@ int main(int argc, char** argv) {
                              "[--start HH:MM:SS] [--messy]\n");
         return 2;
     }
-    SurveySpec spec;
+    SurveyPlan plan;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--messy") { spec.messy = true; continue; }
-        if (a == "--lines") spec.lines = std::atol(v);
-        else if (a == "--fixes") spec.fixes = std::atol(v);
-        else if (a == "--step") spec.step = std::atoi(v);
-        else if (a == "--seed") spec.seed = std::strtoull(v, nullptr, 10);
-        else if (a == "--lungbin") spec.lungbin = std::atoi(v);
+        if (a == "--messy") { plan.messy = true; continue; }
+        if (a == "--lines") plan.lines = std::atol(v);
+        else if (a == "--fixes") plan.fixes = std::atol(v);
+        else if (a == "--step") plan.step = std::atoi(v);
+        else if (a == "--seed") plan.seed = std::strtoull(v, nullptr, 10);
+        else if (a == "--lungbin") plan.lungbin = std::atoi(v);
         else if (a == "--start") {
             int h = 0, m = 0, s = 0;
             if (std::sscanf(v, "%d:%d:%d", &h, &m, &s) != 3) { std::fprintf(stderr, "--start HH:MM:SS\n"); return 2; }
-            spec.start = h * 3600L + m * 60L + s;
+            plan.start = h * 3600L + m * 60L + s;
         } else { std::fprintf(stderr, "unknown option %s\n", a.c_str()); return 2; }
         ++i;
     }
-    write_survey(argv[1], spec);
+    write_survey(argv[1], plan);
     return 0;
 }

@@ -42,18 +42,18 @@ std::string gps_line(Random& rnd, long j, long t, bool messy) {
 
 }  // namespace
 
-void write_survey(const std::string& dir, const SurveySpec& spec) {
-    Random rnd{spec.seed * 0x2545F4914F6CDD1Dull + 7};
-    const bool messy = spec.messy;
+void write_survey(const std::string& dir, const SurveyPlan& plan) {
+    Random rnd{plan.seed * 0x2545F4914F6CDD1Dull + 7};
+    const bool messy = plan.messy;
 
     // GPS log.
     std::string pos = "latitude,longitude,x,y,alt,date,time\n";
     std::string eol = messy && rnd.chance(300) ? "\r\n" : "\n";
     long offset = messy && rnd.chance(300) ? 5 : 0;  // unaligned to the minute
-    long end_early = messy && rnd.chance(150) ? spec.fixes / 2 + rnd.below(spec.fixes / 2) : spec.fixes;
+    long end_early = messy && rnd.chance(150) ? plan.fixes / 2 + rnd.below(plan.fixes / 2) : plan.fixes;
     std::vector<long> times;
-    for (long j = 0; j < spec.fixes; ++j) {
-        long t = spec.start + offset + j * spec.step;
+    for (long j = 0; j < plan.fixes; ++j) {
+        long t = plan.start + offset + j * plan.step;
         times.push_back(t);
         if (j >= end_early) continue;
         if (messy && rnd.chance(3)) { j += rnd.below(30); continue; }  // a gap
@@ -67,13 +67,13 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
     save(dir + "/survey.pos", pos);
 
     // Radar data file: trace i's stamp advances evenly from two minutes into the log to its end.
-    const long record = spec.lungbin + 4;
-    std::string bin(158 + static_cast<size_t>(spec.lines) * static_cast<size_t>(record), '\0');
-    long first = (spec.start + offset + 120) * 100;
-    long last = (spec.start + offset + (spec.fixes - 1) * spec.step) * 100;
+    const long record = plan.lungbin + 4;
+    std::string bin(158 + static_cast<size_t>(plan.lines) * static_cast<size_t>(record), '\0');
+    long first = (plan.start + offset + 120) * 100;
+    long last = (plan.start + offset + (plan.fixes - 1) * plan.step) * 100;
     if (last < first) last = first;
-    for (long i = 0; i < spec.lines; ++i) {
-        long h = first + (last - first) * i / (spec.lines > 1 ? spec.lines : 1);
+    for (long i = 0; i < plan.lines; ++i) {
+        long h = first + (last - first) * i / (plan.lines > 1 ? plan.lines : 1);
         long t = h / 100;
         unsigned char stamp[4] = {static_cast<unsigned char>(t / 3600 % 24), static_cast<unsigned char>(t / 60 % 60),
                                   static_cast<unsigned char>(t % 60), static_cast<unsigned char>(h % 100)};
@@ -87,7 +87,7 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
     for (int i = 1; i <= 10; ++i) lay += "preamble " + std::to_string(i) + eol;
     lay += "Layer id,trac,twt(ns),amp," + eol;
     char buf[160];
-    for (long i = 0; i < spec.lines; ++i) {
+    for (long i = 0; i < plan.lines; ++i) {
         long n = i;
         std::string trace = std::to_string(n);
         std::string tail = ",";
@@ -95,7 +95,7 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
             long r = rnd.below(1000);
             if (r < 40) trace = std::to_string(rnd.below(i + 1));               // back in time
             else if (r < 60) trace = std::to_string(n) + ".5";                 // a half rounds up
-            else if (r < 65) trace = std::to_string(spec.lines + rnd.below(100));  // beyond the radar file
+            else if (r < 65) trace = std::to_string(plan.lines + rnd.below(100));  // beyond the radar file
             else if (r < 70) trace = "-" + std::to_string(rnd.below(3));
             else if (r < 90) tail = "";                                        // no final comma
         }
@@ -107,6 +107,6 @@ void write_survey(const std::string& dir, const SurveySpec& spec) {
     save(dir + "/survey.lay", lay);
 }
 
-std::string survey_answers(const SurveySpec& spec, int passo_gps) {
-    return "survey\nsurvey\nsurvey\n16.7\n" + std::to_string(passo_gps) + "\n" + std::to_string(spec.lungbin) + "\n";
+std::string survey_answers(const SurveyPlan& plan, int passo_gps) {
+    return "survey\nsurvey\nsurvey\n16.7\n" + std::to_string(passo_gps) + "\n" + std::to_string(plan.lungbin) + "\n";
 }

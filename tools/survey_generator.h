@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-struct SurveySpec {
+struct SurveyPlan {
     long lines = 1000;   // layer data lines
     long fixes = 1000;   // GPS records
     int step = 1;        // GPS step in seconds
@@ -18,6 +18,6 @@ struct SurveySpec {
 };
 
 // Writes survey.bin, survey.lay and survey.pos into dir (which must exist).
-void write_survey(const std::string& dir, const SurveySpec& spec);
+void write_survey(const std::string& dir, const SurveyPlan& plan);
 // The typed answers for a run on that survey, with the GPS step given.
-std::string survey_answers(const SurveySpec& spec, int passo_gps);
+std::string survey_answers(const SurveyPlan& plan, int passo_gps);
