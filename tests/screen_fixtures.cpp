@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
     ::mkdir(dir.c_str(), 0755);
     Survey s(dir);
     if (name == "normal") {
-        s.radar(1024, 347, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}});
-        s.layer("12,L1,345.5,0.12,\n");
+        s.radar(1024, 401, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}, {400, {10, 6, 12, 50}}});
+        s.layer("12,L1,345.5,0.12,\n13,L1,400,0.2,\n");
         s.pos(gps_log(10, 3, 0, 30));
     } else if (name == "shorter") {
         s.radar(1024, 1, {{0, {10, 5, 0, 0}}});
