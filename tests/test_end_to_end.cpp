@@ -367,7 +367,8 @@ TEST(Conversion, WriteErrorReported) {
     small.file_size_limit = 100;
     RunResult r = s.run(kDefaultAnswers, small);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "Errore di scrittura del file survey.out\n"));
+    EXPECT_EQ(r.err, "Errore di scrittura del file survey.out\nErrore di scrittura del file survey.log\n")
+        << "each file whose write failed, once";
 }
 
 TEST(Conversion, ProgressRow) {

@@ -11,11 +11,6 @@ namespace {
 ConversionRun* active_run = nullptr;
 bool ending = false;
 
-[[noreturn]] void write_failed(const std::string& name) {
-    write_error("Errore di scrittura del file %s\n", name);
-    end_run(1);
-}
-
 }  // namespace
 
 void register_run(ConversionRun* run) { active_run = run; }
@@ -38,7 +33,7 @@ void end_run(int status) {
 }
 
 void write_output(OutStream& out, std::string_view text) {
-    if (!os_write(out, text)) write_failed(out.name);
+    if (!os_write(out, text)) end_run(1);  // end_run reports the file whose write failed
 }
 
 void check_interrupt() {
