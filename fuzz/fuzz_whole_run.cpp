@@ -4,6 +4,7 @@
 // an exit status other than 0 or 1, a run that does not end within the bound, or a difference
 // between the indexed fix search and the literal re-read of the GPS log.
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,13 +86,11 @@ Outcome run_once(const std::string& dir, const std::string& typed, SearchPath pa
     }
     Outcome o;
     int status = 0;
-    struct timespec start, now;
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) break;
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > kBoundSeconds) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kBoundSeconds)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             o.status = -1;

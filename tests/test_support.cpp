@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 TempDir::TempDir() {
@@ -88,8 +88,7 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
     int in_fd = in[1];
     if (answers.empty()) { ::close(in_fd); in_fd = -1; }
     bool out_open = true, err_open = true;
-    struct timespec start;
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const auto start = std::chrono::steady_clock::now();
     while (out_open || err_open) {
         struct pollfd p[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0},
                               {in_fd, POLLOUT, 0}};
@@ -108,9 +107,7 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
             if (n > 0) written += static_cast<size_t>(n);
             if (n < 0 || written == answers.size()) { ::close(in_fd); in_fd = -1; }
         }
-        struct timespec now;
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - start.tv_sec > 60) { ::kill(pid, SIGKILL); break; }
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60)) { ::kill(pid, SIGKILL); break; }
     }
     if (in_fd >= 0) ::close(in_fd);
     ::close(out[0]);

@@ -5,6 +5,7 @@
 //      20,000 and 200,000 fixes.
 // Usage: bench LAYGPS_PATHS [--quick]   (--quick: a tenth of the sizes)
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
@@ -14,7 +15,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "survey_generator.h"
@@ -28,9 +28,7 @@ struct Timing {
 };
 
 double now() {
-    struct timespec t;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Runs the converter in dir on the survey, answers on a file, console to /dev/null.
