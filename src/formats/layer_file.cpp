@@ -3,16 +3,12 @@
 #include <cmath>
 
 #include "platform/number_scan.h"
-#include "run/console.h"
 #include "run/end_run.h"
 
 namespace {
 
-void end_on_read_error(ConversionRun& run) {
-    if (run.stream.error) {
-        write_error("Errore di lettura del file %s\n", run.nom_file2);
-        end_run(1);
-    }
+void end_if_read_error(const ConversionRun& run) {
+    if (run.stream.error) end_on_read_error(run.nom_file2);
 }
 
 std::string cut_at_line_end(const std::string& line) {
@@ -51,7 +47,7 @@ void read_layer_header(ConversionRun& run) {
     std::string line;
     for (int i = 0; i < kLayerHeaderLines; ++i) {
         if (ts_read_line(run.stream, line)) run.mes = line;
-        end_on_read_error(run);
+        end_if_read_error(run);
     }
     run.mes = cut_at_line_end(run.mes);
     run.mes3 = header_text(run.mes);
@@ -60,7 +56,7 @@ void read_layer_header(ConversionRun& run) {
 void read_layer_line(ConversionRun& run) {
     std::string line;
     bool got = ts_read_line(run.stream, line);
-    end_on_read_error(run);
+    end_if_read_error(run);
     if (!got) return;  // nothing read: the buffers keep the previous line
     run.mes2 = line;
     run.mes = cut_at_line_end(line);

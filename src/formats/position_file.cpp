@@ -1,7 +1,6 @@
 #include "formats/position_file.h"
 
 #include "platform/number_scan.h"
-#include "run/console.h"
 #include "run/end_run.h"
 
 namespace {
@@ -29,11 +28,8 @@ bool expect(TextStream& s, char sep) {
     return false;
 }
 
-void end_on_read_error(ConversionRun& run) {
-    if (run.stream3.error) {
-        write_error("Errore di lettura del file %s\n", run.nom_file3);
-        end_run(1);
-    }
+void end_if_read_error(const ConversionRun& run) {
+    if (run.stream3.error) end_on_read_error(run.nom_file3);
 }
 
 }  // namespace
@@ -77,12 +73,12 @@ void skip_pos_header(ConversionRun& run) {
     int c;
     do c = ts_getc(run.stream3);
     while (c != '\n' && c != END_OF_DATA);
-    end_on_read_error(run);
+    end_if_read_error(run);
 }
 
 void read_fix(ConversionRun& run, FixSlot slot) {
     FixRead r = parse_fix(run.stream3);
-    end_on_read_error(run);
+    end_if_read_error(run);
     apply_fix_read(slot == FixSlot::first ? run.fix : run.fix2, r);
 }
 

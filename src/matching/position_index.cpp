@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "matching/fix_search.h"
-#include "run/console.h"
 #include "run/end_run.h"
 
 namespace {
@@ -23,11 +22,6 @@ PositionFix folded(const PositionIndex& index, size_t i, const PositionFix& befo
     return f;
 }
 
-[[noreturn]] void end_on_read_error(ConversionRun& run) {
-    write_error("Errore di lettura del file %s\n", run.nom_file3);
-    end_run(1);
-}
-
 PositionIndex& index_of(ConversionRun& run) {
     if (!run.index) {
         run.index = std::make_shared<PositionIndex>();
@@ -39,7 +33,7 @@ PositionIndex& index_of(ConversionRun& run) {
 // Ends the search at parse i: the read error exit, or the fix as the re-read leaves it.
 bool finish_at(ConversionRun& run, PositionIndex& index, size_t i, const PositionFix& before, bool matched) {
     const IndexedRead& r = index.reads[i];
-    if (r.read_error) end_on_read_error(run);
+    if (r.read_error) end_on_read_error(run.nom_file3);
     PositionFix prev = i == 0 ? before : folded(index, i - 1, before);
     run.ssold = reference_second(prev.ss, run.passo_gps);
     run.fix = folded(index, i, before);
@@ -122,7 +116,7 @@ bool index_fix_search(ConversionRun& run, long double t) {
 bool index_read_second(ConversionRun& run) {
     PositionIndex& index = index_of(run);
     const IndexedRead& r = index.reads[index.matched + 1];
-    if (r.read_error) end_on_read_error(run);
+    if (r.read_error) end_on_read_error(run.nom_file3);
     apply_fix_read(run.fix2, r.own);
     return !r.at_end;
 }

@@ -36,6 +36,11 @@ void write_output(OutStream& out, std::string_view text) {
     if (!os_write(out, text)) end_run(1);  // end_run reports the file whose write failed
 }
 
+void end_on_read_error(const std::string& name) {
+    write_error("Errore di lettura del file %s\n", name);
+    end_run(1);
+}
+
 void check_interrupt() {
     if (terminal_interrupted()) end_run(kStatusInterrupted);
 }

@@ -1,6 +1,7 @@
 // Every end of a run is an end of the process, through end_run.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/text_stream.h"
@@ -18,6 +19,9 @@ void register_run(ConversionRun* run);
 
 // Writes text to an output file of the run; a write error ends the run with its message, status 1.
 void write_output(OutStream& out, std::string_view text);
+
+// Ends the run after a read error (not the end of the file) on the named text file: status 1.
+[[noreturn]] void end_on_read_error(const std::string& name);
 
 // Ends the run if the user asked for an interrupt.
 void check_interrupt();
