@@ -4,11 +4,7 @@
 
 void Survey::radar(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps,
                    const std::string& name) const {
-    std::string bytes(158 + static_cast<size_t>(traces) * static_cast<size_t>(lungbin + 4), '\0');
-    for (const auto& [n, s] : stamps)
-        for (size_t i = 0; i < 4; ++i)
-            bytes[158 + static_cast<size_t>(n) * static_cast<size_t>(lungbin + 4) + i] = static_cast<char>(s[i]);
-    dir.write(name, bytes);
+    dir.write(name, radar_file(lungbin, traces, stamps));
 }
 
 void Survey::layer(const std::string& data, const std::string& header, const std::string& name) const {

@@ -14,7 +14,7 @@ struct Survey {
     Survey() = default;
     explicit Survey(const std::string& existing) : dir(existing) {}
 
-    // Radar data file: traces 0 .. traces-1, every stamp zero but the given ones.
+    // Radar data file: traces 0 .. traces-1, every stamp zero but the given ones (radar_file).
     void radar(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps,
                const std::string& name = "survey.bin") const;
     // Layer file: ten preamble lines, the header line, the data lines as given (with their ends).

@@ -17,9 +17,9 @@ namespace {
 
 // A radar data file whose trace n's stamp is n, n + 1, n + 2, n + 3 (low bytes).
 std::string numbered_radar(int lungbin, int traces) {
-    std::vector<std::vector<int>> stamps;
-    for (int n = 0; n < traces; ++n) stamps.push_back({n, n + 1, n + 2, n + 3});
-    return radar_file(lungbin, stamps);
+    std::map<long, std::array<int, 4>> stamps;
+    for (int n = 0; n < traces; ++n) stamps[n] = {n, n + 1, n + 2, n + 3};
+    return radar_file(lungbin, traces, stamps);
 }
 
 struct RadarFixture {

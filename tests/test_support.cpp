@@ -47,12 +47,11 @@ bool TempDir::exists(const std::string& name) const {
 
 std::string converter_path() { return LAYGPS_BIN; }
 
-std::string radar_file(int lungbin, const std::vector<std::vector<int>>& stamps) {
-    std::string bytes(158, 'H');
-    for (const auto& s : stamps) {
-        for (size_t i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(i < s.size() ? s[i] : 0));
-        bytes.append(static_cast<size_t>(lungbin), '\0');
-    }
+std::string radar_file(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps) {
+    const size_t record = static_cast<size_t>(lungbin + 4);
+    std::string bytes(158 + static_cast<size_t>(traces) * record, '\0');
+    for (const auto& [n, s] : stamps)
+        for (size_t i = 0; i < 4; ++i) bytes[158 + static_cast<size_t>(n) * record + i] = static_cast<char>(s[i]);
     return bytes;
 }
 

@@ -1,6 +1,8 @@
 // Helpers shared by the tests: a temporary folder, files in it, and runs of the built program.
 #pragma once
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,5 +39,5 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
 // The built converter.
 std::string converter_path();
 
-// Byte helpers for radar data files.
-std::string radar_file(int lungbin, const std::vector<std::vector<int>>& stamps);
+// A radar data file of traces records, every stamp zero but the given ones.
+std::string radar_file(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps);
