@@ -1,15 +1,14 @@
 // The three input files: radar stamps by trace number, layer lines and their trace field,
 // position records and the end of the GPS log.
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "formats/layer_file.h"
 #include "formats/position_file.h"
 #include "formats/radar_file.h"
+#include "platform/files.h"
 #include "outputs/match_log.h"
 #include "test_support.h"
 
@@ -27,10 +26,10 @@ struct RadarFixture {
     ConversionRun run;
     RadarFixture(const std::string& bytes, int16_t lungbin) {
         dir.write("r.bin", bytes);
-        run.FicheroBIN = ::open(dir.path("r.bin").c_str(), O_RDONLY);
+        run.FicheroBIN = file_open_read(dir.path("r.bin"));
         run.lungbin = lungbin;
     }
-    ~RadarFixture() { ::close(run.FicheroBIN); }
+    ~RadarFixture() { file_close(run.FicheroBIN); }
     std::vector<int> stamp() const { return {run.tempo[0], run.tempo[1], run.tempo[2], run.tempo[3]}; }
 };
 

@@ -1,11 +1,10 @@
 // The text-mode rules of the input streams, the byte positions, save and restore, and the CR LF
 // output.
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "platform/text_stream.h"
 #include "test_support.h"
 
@@ -25,7 +24,7 @@ void for_both(const std::string& bytes, void (*check)(TextStream&)) {
     TempDir dir;
     dir.write("f.txt", bytes);
     TextStream f;
-    ts_open_fd(f, SourceKind::file, ::open(dir.path("f.txt").c_str(), O_RDONLY));
+    ts_open_fd(f, SourceKind::file, file_open_read(dir.path("f.txt")));
     check(f);
     ts_close(f);
 }
@@ -105,7 +104,7 @@ TEST(TextStream, ReadErrorIsNotEndOfFile) {
 TEST(OutStream, LineEndsWrittenAsCrLf) {
     TempDir dir;
     OutStream out;
-    os_open_fd(out, ::open(dir.path("o.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), "o.txt");
+    os_open_fd(out, file_create(dir.path("o.txt")), "o.txt");
     EXPECT_TRUE(os_write(out, "a\nb\r\n"));
     EXPECT_TRUE(os_close(out));
     EXPECT_EQ(dir.read("o.txt"), "a\r\nb\r\r\n");

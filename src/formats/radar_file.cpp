@@ -1,11 +1,8 @@
 #include "formats/radar_file.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/files.h"
 #include "run/console.h"
 #include "run/end_run.h"
 
@@ -14,15 +11,12 @@ namespace {
 void read_stamp_at(ConversionRun& run, int64_t offset) {
     unsigned char bytes[4];
     size_t want = run.ltempo > 0 && run.ltempo < 4 ? static_cast<size_t>(run.ltempo) : 4;
-    ssize_t got;
-    do {
-        got = ::pread(run.FicheroBIN, bytes, want, static_cast<off_t>(offset));
-    } while (got < 0 && errno == EINTR);
+    long got = file_read_at(run.FicheroBIN, bytes, want, offset);
     if (got < 0) {
         write_text("Read Failed.\n");
         end_run(1);
     }
-    for (ssize_t i = 0; i < got; ++i) run.tempo[i] = static_cast<int8_t>(bytes[i]);
+    for (long i = 0; i < got; ++i) run.tempo[i] = static_cast<int8_t>(bytes[i]);
 }
 
 }  // namespace
@@ -37,13 +31,8 @@ int64_t stamp_offset(int16_t lungbin, double n) {
 }
 
 void open_radar_file(ConversionRun& run) {
-    run.FicheroBIN = ::open(run.nom_file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (run.FicheroBIN >= 0 && ::fstat(run.FicheroBIN, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(run.FicheroBIN);  // a folder is no radar data file
-        run.FicheroBIN = -1;
-    }
-    if (run.FicheroBIN < 0) {
+    run.FicheroBIN = file_open_read(run.nom_file);
+    if (run.FicheroBIN == kNoFile) {
         write_text("Error Opening File %s\n", run.nom_file);
         end_run(1);
     }

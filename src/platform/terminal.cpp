@@ -1,12 +1,9 @@
 #include "platform/terminal.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <poll.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
+
+#include "platform/console_device.h"
 
 namespace {
 
@@ -18,23 +15,8 @@ bool started = false;
 bool out_is_tty = false;
 bool err_is_tty = false;
 bool in_is_tty = false;
-bool modes_saved = false;
-struct termios saved_modes;
-volatile sig_atomic_t interrupt_seen = 0;
 int column = 1;         // column of the cursor on the terminal
 std::string pending;    // standard output not yet written
-
-void on_interrupt(int) { interrupt_seen = 1; }
-
-void write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;  // the console is gone: nothing more can be shown
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -69,28 +51,10 @@ void echo(std::string_view text) {
     std::string shown;
     render(shown, text);
     terminal_flush();
-    write_all(1, shown.data(), shown.size());
+    device_write(1, shown.data(), shown.size());
 }
 
-// Waits until fd 0 can be read; false when an interrupt arrived first.
-bool wait_for_input() {
-    for (;;) {
-        if (interrupt_seen) return false;
-        struct pollfd p = {0, POLLIN, 0};
-        int r = ::poll(&p, 1, 200);
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return true;  // let the read report it
-    }
-}
-
-long read_raw(unsigned char* dst, size_t cap) {
-    for (;;) {
-        if (!wait_for_input()) return -1;
-        ssize_t n = ::read(0, dst, cap);
-        if (n >= 0) return n;
-        if (errno != EINTR) return 0;  // an unreadable console ends the input
-    }
-}
+long read_raw(unsigned char* dst, size_t cap) { return device_read(dst, cap); }
 
 // Reads one typed line from the terminal with echo and Backspace editing. Enter ends the line
 // (delivered with its LF); the end-of-input key ends it without echo, and a 0x1A byte after what
@@ -140,34 +104,19 @@ long edit_line(unsigned char* dst, size_t cap) {
 void terminal_start(bool terminal_input) {
     if (started) return;
     started = true;
-    out_is_tty = ::isatty(1);
-    err_is_tty = ::isatty(2);
-    in_is_tty = terminal_input && ::isatty(0);
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_interrupt;  // no SA_RESTART: a waiting read must see the interrupt
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
-    ::signal(SIGPIPE, SIG_IGN);
-    if (in_is_tty && ::tcgetattr(0, &saved_modes) == 0) {
-        modes_saved = true;
-        struct termios m = saved_modes;
-        m.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
-        m.c_lflag |= ISIG;
-        m.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the end-of-input key, not suspend
-        m.c_cc[VMIN] = 1;
-        m.c_cc[VTIME] = 0;
-        ::tcsetattr(0, TCSANOW, &m);
-    }
+    ConsoleStreams streams = device_start(terminal_input);
+    out_is_tty = streams.out_is_terminal;
+    err_is_tty = streams.err_is_terminal;
+    in_is_tty = streams.in_is_terminal;
 }
 
-void terminal_restore() {
+void terminal_end() {
     terminal_flush();
-    if (modes_saved) ::tcsetattr(0, TCSANOW, &saved_modes);
-    modes_saved = false;
+    device_finish();
+    device_restore();
 }
 
-bool terminal_interrupted() { return interrupt_seen != 0; }
+bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {
     if (out_is_tty)
@@ -182,15 +131,15 @@ void terminal_err(std::string_view text) {
     if (out_is_tty && err_is_tty) {
         std::string shown;
         render(shown, text);
-        write_all(2, shown.data(), shown.size());
+        device_write(2, shown.data(), shown.size());
     } else {
-        write_all(2, text.data(), text.size());
+        device_write(2, text.data(), text.size());
     }
 }
 
 void terminal_flush() {
     if (pending.empty()) return;
-    write_all(1, pending.data(), pending.size());
+    device_write(1, pending.data(), pending.size());
     pending.clear();
 }
 

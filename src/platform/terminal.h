@@ -9,8 +9,9 @@
 // Looks at the standard streams, installs the interrupt handlers and, when the typed answers come
 // from an input terminal, puts it into the converter's line mode. Only the first call counts.
 void terminal_start(bool terminal_input);
-// Gives the terminal its own settings back.
-void terminal_restore();
+// The last thing before the process ends: writes out what is gathered, lets the user read the
+// screen where the window closes with the program, and gives the terminal its own settings back.
+void terminal_end();
 
 // True once an interrupt (Ctrl-C, or a termination request) has arrived.
 bool terminal_interrupted();

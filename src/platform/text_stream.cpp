@@ -1,7 +1,6 @@
 #include "platform/text_stream.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "platform/files.h"
 
 namespace {
 
@@ -10,13 +9,6 @@ constexpr size_t kWriteChunk = 1 << 16;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 ConsoleFill console_fill = nullptr;
-
-long read_fd(int fd, unsigned char* dst, size_t cap) {
-    for (;;) {
-        ssize_t n = ::read(fd, dst, cap);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
 
 // Brings in the next piece of data after the buffer; false at the end of the data or on an error.
 bool refill(TextStream& s) {
@@ -33,11 +25,11 @@ bool refill(TextStream& s) {
     long n;
     if (s.kind == SourceKind::console) {
         if (s.input_closed) { s.eof = true; return false; }
-        n = console_fill ? console_fill(s.buf.data(), s.buf.size()) : read_fd(s.fd, s.buf.data(), s.buf.size());
+        n = console_fill ? console_fill(s.buf.data(), s.buf.size()) : 0;
         if (n < 0) { s.interrupted = true; return false; }
         if (n == 0) s.input_closed = true;
     } else {
-        n = read_fd(s.fd, s.buf.data(), s.buf.size());
+        n = file_read(s.fd, s.buf.data(), s.buf.size());
         if (n < 0) { s.error = true; return false; }
         if (s.fail_at >= 0 && s.buf_start + n > s.fail_at) {
             n = s.fail_at > s.buf_start ? static_cast<long>(s.fail_at - s.buf_start) : 0;
@@ -67,7 +59,7 @@ void ts_open_memory(TextStream& s, std::string_view bytes) {
 }
 
 void ts_close(TextStream& s) {
-    if (s.fd > 2) ::close(s.fd);
+    if (s.kind == SourceKind::file) file_close(s.fd);
     s.fd = -1;
 }
 
@@ -118,7 +110,7 @@ bool ts_seek(TextStream& s, int64_t offset) {
         s.pos = static_cast<size_t>(offset);
         s.len = s.buf.size();
     } else {
-        if (::lseek(s.fd, offset, SEEK_SET) < 0) return false;
+        if (!file_seek(s.fd, offset)) return false;
         s.buf_start = offset;
         s.pos = s.len = 0;
     }
@@ -155,8 +147,7 @@ bool os_write(OutStream& s, std::string_view text) {
 bool os_flush(OutStream& s) {
     size_t done = 0;
     while (!s.error && done < s.buf.size()) {
-        ssize_t n = ::write(s.fd, s.buf.data() + done, s.buf.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        long n = file_write(s.fd, s.buf.data() + done, s.buf.size() - done);
         if (n <= 0) { s.error = true; break; }
         done += static_cast<size_t>(n);
     }
@@ -167,7 +158,7 @@ bool os_flush(OutStream& s) {
 bool os_close(OutStream& s) {
     if (s.fd < 0) return !s.error;
     bool ok = os_flush(s);
-    if (::close(s.fd) != 0) ok = false;
+    if (!file_close(s.fd)) ok = false;
     s.fd = -1;
     if (!ok) s.error = true;
     return ok;

@@ -1,9 +1,8 @@
 #include "run/dialogue.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
+#include "platform/files.h"
 #include "run/console.h"
 #include "run/end_run.h"
 
@@ -18,17 +17,7 @@ void read_base_name(std::string& field) {
     }
 }
 
-int create_for_update(const std::string& name) {
-    return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
 }  // namespace
-
-int open_for_update(const std::string& name) {
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return -1;
-    return ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-}
 
 void ask_parameters(ConversionRun& run) {
     write_text("scan / m (%4.2f) ? ", run.scan_m);
@@ -65,31 +54,30 @@ void run_dialogue(ConversionRun& run) {
 
     ask_parameters(run);
 
-    int fd = open_for_update(run.nom_file2);
+    int fd = file_open_update(run.nom_file2);
     if (fd < 0) {
         write_error("Cannot open  file lay %s\n", run.nom_file2);
         end_run(1);
     }
     ts_open_fd(run.stream, SourceKind::file, fd);
-    struct stat st;
-    run.st_size = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    run.st_size = std::max<int64_t>(file_size(fd), 0);
     write_text("\nDimensione del file in bytes: %ld \n", run.st_size);
 
-    fd = create_for_update(run.nom_fileout);
+    fd = file_create(run.nom_fileout);
     if (fd < 0) {
         write_error("Cannot open file *.out.\n");
         end_run(1);
     }
     os_open_fd(run.streamout, fd, run.nom_fileout);
 
-    fd = create_for_update(run.nom_filelog);
+    fd = file_create(run.nom_filelog);
     if (fd < 0) {
         write_error("Cannot open file *.log.\n");
         end_run(1);
     }
     os_open_fd(run.streamlog, fd, run.nom_filelog);
 
-    fd = open_for_update(run.nom_file3);
+    fd = file_open_update(run.nom_file3);
     if (fd < 0) {
         write_error("Cannot open file *.pos.\n");
         end_run(1);

@@ -9,7 +9,3 @@ void run_dialogue(ConversionRun& run);
 
 // Asks for the three parameters: scans per metre, GPS step, trace length.
 void ask_parameters(ConversionRun& run);
-
-// Opens an existing file for reading and update. A file whose permission bits carry no write bit
-// counts as not openable, for every user. Returns the descriptor, or -1.
-int open_for_update(const std::string& name);

@@ -1,7 +1,6 @@
 #include "run/end_run.h"
 
-#include <unistd.h>
-
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "run/console.h"
 #include "run/conversion_run.h"
@@ -26,10 +25,10 @@ void end_run(int status) {
         }
         ts_close(active_run->stream);
         ts_close(active_run->stream3);
-        if (active_run->FicheroBIN >= 0) ::close(active_run->FicheroBIN);
+        file_close(active_run->FicheroBIN);
     }
-    terminal_restore();
-    ::_exit(status);
+    terminal_end();
+    process_exit(status);
 }
 
 void write_output(OutStream& out, std::string_view text) {

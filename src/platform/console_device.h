@@ -1,0 +1,36 @@
+// The operating system's side of the console: the standard streams, the input terminal's modes,
+// the interrupt keys. The terminal layer above it (terminal.cpp) does the screen, the rendering
+// and the line editing the same way on every system.
+#pragma once
+
+#include <cstddef>
+
+struct ConsoleStreams {
+    bool out_is_terminal = false;
+    bool err_is_terminal = false;
+    bool in_is_terminal = false;  // only when the typed answers are to come from it
+};
+
+// Looks at the standard streams and installs the interrupt handlers (the interrupt key, and
+// whatever else asks the program to end: a termination request, a closed window). When
+// terminal_input is set and standard input is a terminal, puts it into key mode: no echo, no line
+// editing, the end-of-input key delivered as the byte 0x1A, the interrupt key still interrupting.
+// Output to a terminal gets what it needs to take the screen sequences of the terminal layer.
+ConsoleStreams device_start(bool terminal_input);
+// Gives the terminal back the modes it had before device_start.
+void device_restore();
+// Last words before the process ends: where the program's window closes with it, lets the user
+// read the screen first.
+void device_finish();
+
+// True once an interrupt has arrived.
+bool device_interrupted();
+
+// Writes all of text to standard output (stream 1) or the error stream (stream 2). A console that
+// is gone takes nothing more, silently.
+void device_write(int stream, const char* text, size_t n);
+
+// Waits for input on standard input and reads up to cap bytes of it: the typed characters in
+// UTF-8 from a terminal in key mode, the bytes as they come otherwise. Returns the count, 0 at the
+// end of the input (or when it cannot be read), -1 when an interrupt arrived first.
+long device_read(unsigned char* dst, size_t cap);

@@ -1,0 +1,34 @@
+// Files of the converter, named in UTF-8, always in binary mode (the text rules are the text
+// streams' own), with 64-bit offsets and sizes. A file is a descriptor of the system's C runtime,
+// or kNoFile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int kNoFile = -1;
+
+// Opens an existing file for reading and update. A file whose permissions or attributes make it
+// read-only counts as not openable, for every user, an administrator included; so does a folder.
+int file_open_update(const std::string& name);
+// Creates a file for reading and update, or empties it when it exists.
+int file_create(const std::string& name);
+// Opens an existing file read-only; a folder is not a file here.
+int file_open_read(const std::string& name);
+
+// Reads up to n bytes from the current position: the count, 0 at the end, -1 on an error.
+long file_read(int fd, void* dst, size_t n);
+// Reads up to n bytes at offset, whatever the current position: as file_read.
+long file_read_at(int fd, void* dst, size_t n, int64_t offset);
+// Writes up to n bytes: the count written, or -1 on an error.
+long file_write(int fd, const void* src, size_t n);
+// Makes offset the current position; false when it cannot be set.
+bool file_seek(int fd, int64_t offset);
+// The size of the file in bytes, or -1 when it cannot be had.
+int64_t file_size(int fd);
+// Closes the file; false when the system reports an error (data that may not have been written).
+bool file_close(int fd);
+
+// Ends the process with status; nothing is flushed here.
+[[noreturn]] void process_exit(int status);

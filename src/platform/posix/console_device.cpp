@@ -1,0 +1,83 @@
+// The console on POSIX systems: file descriptors 0, 1, 2, termios and signals.
+#include "platform/console_device.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <initializer_list>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool modes_saved = false;
+struct termios saved_modes;
+volatile sig_atomic_t interrupt_seen = 0;
+
+void on_interrupt(int) { interrupt_seen = 1; }
+
+// Waits until fd 0 can be read; false when an interrupt arrived first.
+bool wait_for_input() {
+    for (;;) {
+        if (interrupt_seen) return false;
+        struct pollfd p = {0, POLLIN, 0};
+        int r = ::poll(&p, 1, 200);
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return true;  // let the read report it
+    }
+}
+
+}  // namespace
+
+ConsoleStreams device_start(bool terminal_input) {
+    ConsoleStreams s;
+    s.out_is_terminal = ::isatty(1);
+    s.err_is_terminal = ::isatty(2);
+    s.in_is_terminal = terminal_input && ::isatty(0);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_interrupt;  // no SA_RESTART: a waiting read must see the interrupt
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);  // a closed console never ends a conversion half way
+    if (s.in_is_terminal && ::tcgetattr(0, &saved_modes) == 0) {
+        modes_saved = true;
+        struct termios m = saved_modes;
+        m.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+        m.c_lflag |= ISIG;
+        m.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the end-of-input key, not suspend
+        m.c_cc[VMIN] = 1;
+        m.c_cc[VTIME] = 0;
+        ::tcsetattr(0, TCSANOW, &m);
+    }
+    return s;
+}
+
+void device_restore() {
+    if (modes_saved) ::tcsetattr(0, TCSANOW, &saved_modes);
+    modes_saved = false;
+}
+
+void device_finish() {}
+
+bool device_interrupted() { return interrupt_seen != 0; }
+
+void device_write(int stream, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(stream, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // the console is gone: nothing more can be shown
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+long device_read(unsigned char* dst, size_t cap) {
+    for (;;) {
+        if (!wait_for_input()) return -1;
+        ssize_t n = ::read(0, dst, cap);
+        if (n >= 0) return n;
+        if (errno != EINTR) return 0;  // an unreadable console ends the input
+    }
+}

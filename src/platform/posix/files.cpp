@@ -1,0 +1,59 @@
+// Files on POSIX systems: names are bytes, so a UTF-8 name is the name itself.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int file_open_update(const std::string& name) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return kNoFile;
+    return ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+int file_create(const std::string& name) {
+    return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int file_open_read(const std::string& name) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);  // a folder opens for reading here, but it holds no data
+        return kNoFile;
+    }
+    return fd;
+}
+
+long file_read(int fd, void* dst, size_t n) {
+    for (;;) {
+        ssize_t got = ::read(fd, dst, n);
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+}
+
+long file_read_at(int fd, void* dst, size_t n, int64_t offset) {
+    for (;;) {
+        ssize_t got = ::pread(fd, dst, n, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+}
+
+long file_write(int fd, const void* src, size_t n) {
+    for (;;) {
+        ssize_t put = ::write(fd, src, n);
+        if (put >= 0 || errno != EINTR) return static_cast<long>(put);
+    }
+}
+
+bool file_seek(int fd, int64_t offset) { return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0; }
+
+int64_t file_size(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool file_close(int fd) { return fd < 0 || ::close(fd) == 0; }
+
+void process_exit(int status) { ::_exit(status); }
