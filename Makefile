@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo bench clean deps
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo bench clean deps windows test-windows
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = number_scan position_reader layer_reader whole_run
@@ -50,6 +50,19 @@ fuzz-replay: fuzz-build
 	  echo "replayed $$t: $$(ls fuzz/corpus/$$t | wc -l) inputs"; \
 	done
 
+# The Windows executable, cross-built with MinGW-w64: build-win/laygps.exe, needing no DLL beyond
+# Windows' own.
+windows:
+	@sh tools/ensure-deps.sh windows
+	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-win -j $(JOBS)
+	@sh tools/check-windows-dlls.sh build-win/laygps.exe
+
+# The Windows unit tests, the end-to-end tests, the bad-input table and the comparison with the
+# Linux converter, all under Wine.
+test-windows: windows build
+	@sh tools/test-windows.sh $(BUILD) build-win $(JOBS)
+
 demo: build
 	@sh tools/demo.sh $(BUILD)/laygps
 
@@ -58,4 +71,4 @@ bench: build
 	$(BUILD)/bench $(BUILD)/laygps_paths
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-win

@@ -109,6 +109,24 @@ TEST(Dialogue, NameOfTwelveCharactersRefused) {
     EXPECT_EQ(eleven.err, "Cannot open  file lay abcdefghijk.lay\n") << "eleven characters fit";
 }
 
+TEST(Dialogue, AccentedBaseNames) {
+    // Names are UTF-8 bytes, and the 11-character limit counts those bytes: "profilo_è" is 10.
+    Survey s;
+    s.radar(1024, 1, {{0, {10, 5, 0, 0}}}, "profilo_\xc3\xa8.bin");
+    s.layer("", "Layer id,trac,twt(ns),\n", "profilo_\xc3\xa8.lay");
+    s.pos(gps_log(10, 3, 0, 3), "profilo_\xc3\xa8.pos");
+    RunResult r = s.run("profilo_\xc3\xa8\nprofilo_\xc3\xa8\nprofilo_\xc3\xa8\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(contains(r.out, "nome file dati generati: profilo_\xc3\xa8.out\n"));
+    EXPECT_TRUE(contains(r.out, "\nTerminato il file profilo_\xc3\xa8.bin \n"));
+    EXPECT_EQ(s.dir.read("profilo_\xc3\xa8.out"), kOutHeader);
+    EXPECT_TRUE(s.dir.exists("profilo_\xc3\xa8.log"));
+
+    RunResult twelve = s.run("profilo_\xc3\xa8\xc3\xa8\n");  // 12 bytes in UTF-8
+    EXPECT_EQ(twelve.status, 1);
+    EXPECT_EQ(twelve.err, "nome file troppo lungo (max 11 caratteri): profilo_\xc3\xa8\xc3\xa8\n");
+}
+
 TEST(Dialogue, EndOfInputAtANamePrompt) {
     Survey s;
     RunResult r = s.run("survey\n");
@@ -117,7 +135,7 @@ TEST(Dialogue, EndOfInputAtANamePrompt) {
     EXPECT_EQ(r.err, "Cannot open  file lay .lay\n");
 }
 
-TEST(RadarFile, FirstStampShown) {
+TEST(RadarFileRun, FirstStampShown) {
     struct Case { std::string bytes; const char* shown; };
     std::string minus_one(162, '\0');
     minus_one[158] = static_cast<char>(0xFF);

@@ -5,55 +5,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/laygps-test-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) std::abort();
-    dir = buf.data();
+std::string converter_path() {
+    const char* other = std::getenv("LAYGPS_CONVERTER");
+    return other && *other ? other : LAYGPS_BIN;
 }
 
-TempDir::~TempDir() {
-    if (!owned) return;
-    std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) {}
-}
-
-void TempDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream f(path(name), std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream f(path(name), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-bool TempDir::exists(const std::string& name) const {
-    struct stat st;
-    return ::stat(path(name).c_str(), &st) == 0;
-}
-
-std::string converter_path() { return LAYGPS_BIN; }
-
-std::string radar_file(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps) {
-    const size_t record = static_cast<size_t>(lungbin + 4);
-    std::string bytes(158 + static_cast<size_t>(traces) * record, '\0');
-    for (const auto& [n, s] : stamps)
-        for (size_t i = 0; i < 4; ++i) bytes[158 + static_cast<size_t>(n) * record + i] = static_cast<char>(s[i]);
-    return bytes;
-}
+std::string native_converter_path() { return LAYGPS_BIN; }
 
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& answers,
                       const RunOptions& options) {

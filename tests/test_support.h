@@ -36,8 +36,11 @@ struct RunOptions {
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& answers,
                       const RunOptions& options = {});
 
-// The built converter.
+// The converter under test: the one this build made, or the program that LAYGPS_CONVERTER names
+// (the Windows executable under Wine, through tools/wine-laygps.sh).
 std::string converter_path();
+// The converter this build made, whatever LAYGPS_CONVERTER says.
+std::string native_converter_path();
 
 // A radar data file of traces records, every stamp zero but the given ones.
 std::string radar_file(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps);

@@ -6,7 +6,12 @@ command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 command -v make >/dev/null 2>&1 || missing="$missing make"
 command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
-if [ "${1:-}" = fuzz ]; then
+if [ "${1:-}" = windows ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-x86-64"
+  command -v x86_64-w64-mingw32-objdump >/dev/null 2>&1 || missing="$missing binutils-mingw-w64-x86-64"
+  [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || missing="$missing googletest"
+  { command -v wine >/dev/null 2>&1 && [ -x /usr/lib/wine/wine64 ]; } || missing="$missing wine wine64"
+elif [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
   ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing="$missing libclang-rt-14-dev"
 else

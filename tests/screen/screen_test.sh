@@ -1,7 +1,7 @@
 #!/bin/bash
 # Screen tests in a real terminal: tmux 80 x 25, answers typed with send-keys, the pane captured
 # and compared row by row with the expected screens beside this script.
-# Usage: screen_test.sh LAYGPS FIXTURE_MAKER
+# Usage: screen_test.sh LAYGPS FIXTURE_MAKER [SCENARIO...]   (no scenario named: all of them)
 set -u
 laygps=$(realpath "$1")
 maker=$(realpath "$2")
@@ -11,6 +11,9 @@ work=$(mktemp -d)
 sock="$work/tmux.sock"
 trap 'tmux -S "$sock" kill-server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 failures=0
+only=("${@:3}")
+# want NAME: true when the scenario is to run.
+want() { [ ${#only[@]} = 0 ] || [[ " ${only[*]} " == *" $1 "* ]]; }
 
 # start NAME: runs the converter in a new 80x25 pane inside the scenario folder; the pane then
 # shows the exit status and whether the terminal is back in line mode.
@@ -48,56 +51,68 @@ check() {  # check NAME DESCRIPTION COMMAND...
 answers=(16.7 Enter 10 Enter 1024 Enter)
 
 # A normal run, with Backspace editing the layer name.
-"$maker" normal "$work/normal"
-start normal
-keys normal survey Enter
-keys normal surwex BSpace BSpace BSpace vey Enter
-keys normal survey Enter "${answers[@]}"
-wait_status normal && expect normal normal.screen
+if want normal; then
+  "$maker" normal "$work/normal"
+  start normal
+  keys normal survey Enter
+  keys normal surwex BSpace BSpace BSpace vey Enter
+  keys normal survey Enter "${answers[@]}"
+  wait_status normal && expect normal normal.screen
+fi
 
 # A shorter record on row 16 leaves the tail of the longer one visible.
-"$maker" shorter "$work/shorter"
-start shorter
-keys shorter survey Enter survey Enter survey Enter "${answers[@]}"
-wait_status shorter && expect shorter shorter.screen
+if want shorter; then
+  "$maker" shorter "$work/shorter"
+  start shorter
+  keys shorter survey Enter survey Enter survey Enter "${answers[@]}"
+  wait_status shorter && expect shorter shorter.screen
+fi
 
 # A second-fix line of exactly 80 characters leaves the row below it untouched.
-"$maker" eighty "$work/eighty"
-start eighty
-keys eighty survey Enter survey Enter survey Enter "${answers[@]}"
-wait_status eighty && expect eighty eighty.screen
+if want eighty; then
+  "$maker" eighty "$work/eighty"
+  start eighty
+  keys eighty survey Enter survey Enter survey Enter "${answers[@]}"
+  wait_status eighty && expect eighty eighty.screen
+fi
 
 # An interrupt at a prompt: status 255 and the terminal back in line mode.
-mkdir -p "$work/prompt"
-start prompt
-keys prompt survey Enter
-keys prompt C-c
-wait_status prompt
-check prompt "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen prompt)
+if want prompt; then
+  mkdir -p "$work/prompt"
+  start prompt
+  keys prompt survey Enter
+  keys prompt C-c
+  wait_status prompt
+  check prompt "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen prompt)
+fi
 
 # The end-of-input key at a name prompt: the names that follow are empty.
-mkdir -p "$work/ctrlz"
-start ctrlz
-keys ctrlz survey Enter
-keys ctrlz C-z
-wait_status ctrlz
-show ctrlz
-check ctrlz "names after Ctrl-Z are empty" grep -q '^nome file log : .log$' <(screen ctrlz)
-check ctrlz "status 1 after the layer message" grep -q 'Cannot open  file lay .lay' <(screen ctrlz)
+if want ctrlz; then
+  mkdir -p "$work/ctrlz"
+  start ctrlz
+  keys ctrlz survey Enter
+  keys ctrlz C-z
+  wait_status ctrlz
+  show ctrlz
+  check ctrlz "names after Ctrl-Z are empty" grep -q '^nome file log : .log$' <(screen ctrlz)
+  check ctrlz "status 1 after the layer message" grep -q 'Cannot open  file lay .lay' <(screen ctrlz)
+fi
 
 # An interrupt during a long conversion: status 255 and whole lines in both outputs.
-"$maker" long "$work/long"
-start long
-keys long survey Enter survey Enter survey Enter 16.7 Enter 1 Enter 16 Enter
-sleep 1.5
-keys long C-c
-wait_status long
-check long "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen long)
-out="$work/long/survey.out"; log="$work/long/survey.log"
-check long "output table ends with a whole line" test "$(tail -c 2 "$out" | od -An -c | tr -d ' ')" = '\r\n'
-check long "match log ends with a whole line" test "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n'
-check long "one log line per converted line" test "$(($(wc -l <"$out") - 1))" = "$(wc -l <"$log")"
-check long "stopped before the end" test "$(wc -l <"$log")" -lt 300000
+if want long; then
+  "$maker" long "$work/long"
+  start long
+  keys long survey Enter survey Enter survey Enter 16.7 Enter 1 Enter 16 Enter
+  sleep 1.5
+  keys long C-c
+  wait_status long
+  check long "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen long)
+  out="$work/long/survey.out"; log="$work/long/survey.log"
+  check long "output table ends with a whole line" test "$(tail -c 2 "$out" | od -An -c | tr -d ' ')" = '\r\n'
+  check long "match log ends with a whole line" test "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n'
+  check long "one log line per converted line" test "$(($(wc -l <"$out") - 1))" = "$(wc -l <"$log")"
+  check long "stopped before the end" test "$(wc -l <"$log")" -lt 300000
 
+fi
 echo "$failures screen check(s) failed"
 [ "$failures" = 0 ]

@@ -1,0 +1,278 @@
+// The console on Windows: the standard handles, the console's input and output modes, and the
+// console control events. A console gets the screen sequences through virtual-terminal
+// processing; a console that refuses that mode gets the same screen through the console API.
+// Typed answers are read as UTF-16 key events and handed up in UTF-8; texts go to a console in
+// UTF-16, so neither depends on the console's code page. Pipes and files pass bytes untouched.
+#include "platform/console_device.h"
+
+#include <string>
+
+#include "platform/win/wide.h"
+
+namespace {
+
+constexpr wchar_t kCtrlZ = 0x1A;
+
+const DWORD kStandard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+bool started = false;
+HANDLE handles[3] = {nullptr, nullptr, nullptr};  // standard input, output, error
+bool is_console[3] = {false, false, false};
+DWORD saved_mode[3] = {0, 0, 0};
+bool mode_saved[3] = {false, false, false};
+bool key_mode = false;        // standard input is a console read key by key
+bool input_is_pipe = false;
+bool screen_sequences = true; // the output console takes the virtual-terminal sequences itself
+volatile LONG interrupt_seen = 0;
+
+std::string carry[3];         // the start of a UTF-8 character cut off at the end of a write
+std::string typed;            // typed characters not yet handed up, in UTF-8
+wchar_t high_surrogate = 0;
+
+BOOL WINAPI on_control(DWORD event) {
+    InterlockedExchange(&interrupt_seen, 1);
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+    // The window is closing (or the session ends): the process would end as soon as this returns,
+    // so wait here while the conversion finishes the line in hand and ends the process itself.
+    Sleep(INFINITE);
+    return TRUE;
+}
+
+bool under_wine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool interrupted() { return InterlockedCompareExchange(&interrupt_seen, 0, 0) != 0; }
+
+void write_wide(HANDLE h, const wchar_t* p, size_t n) {
+    while (n > 0) {
+        DWORD done = 0;
+        if (!WriteConsoleW(h, p, static_cast<DWORD>(n > 8192 ? 8192 : n), &done, nullptr) || done == 0) return;
+        p += done;
+        n -= done;
+    }
+}
+
+// The screen through the console API: the few sequences the terminal layer writes (cursor to a
+// row and column of the window, clear the screen and its scroll-back) are carried out here.
+void clear_console(HANDLE h) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(h, &info)) return;
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y), done = 0;
+    COORD origin = {0, 0};
+    FillConsoleOutputCharacterW(h, L' ', cells, origin, &done);
+    FillConsoleOutputAttribute(h, info.wAttributes, cells, origin, &done);
+    SetConsoleCursorPosition(h, origin);
+    SMALL_RECT view = {0, 0, static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left),
+                       static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
+    SetConsoleWindowInfo(h, TRUE, &view);
+}
+
+void move_console_cursor(HANDLE h, int row, int column) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(h, &info)) return;
+    int y = info.srWindow.Top + row - 1, x = column - 1;
+    if (y >= info.dwSize.Y) y = info.dwSize.Y - 1;
+    if (x >= info.dwSize.X) x = info.dwSize.X - 1;
+    COORD at = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    SetConsoleCursorPosition(h, at);
+}
+
+// Writes text, carrying out the screen sequences in it through the console API.
+void write_through_api(HANDLE h, std::wstring_view text) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != 0x1B || i + 1 >= text.size() || text[i + 1] != L'[') { ++i; continue; }
+        write_wide(h, text.data() + plain, i - plain);
+        int params[2] = {0, 0}, count = 0;
+        size_t j = i + 2;
+        for (; j < text.size() && ((text[j] >= L'0' && text[j] <= L'9') || text[j] == L';'); ++j) {
+            if (text[j] == L';') { if (count < 1) ++count; continue; }
+            params[count] = params[count] * 10 + (text[j] - L'0');
+        }
+        if (j < text.size()) {
+            if (text[j] == L'H') move_console_cursor(h, params[0] > 0 ? params[0] : 1, params[1] > 0 ? params[1] : 1);
+            else if (text[j] == L'J' && params[0] == 2) clear_console(h);
+            ++j;  // any other sequence (the scroll-back clear among them) has nothing to do here
+        }
+        i = plain = j;
+    }
+    write_wide(h, text.data() + plain, text.size() - plain);
+}
+
+// Appends one typed UTF-16 unit to the typed characters, joining surrogate pairs.
+void take_typed(wchar_t c) {
+    if (c >= 0xD800 && c <= 0xDBFF) { high_surrogate = c; return; }
+    std::wstring unit;
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+        if (!high_surrogate) return;
+        unit = {high_surrogate, c};
+    } else {
+        unit = {c};
+    }
+    high_surrogate = 0;
+    typed += to_utf8(unit);
+}
+
+// What a key event types: Enter, Backspace, the end-of-input key and printable characters; other
+// control keys (Esc, Tab, the arrows, which type nothing) are left out here.
+bool types_something(wchar_t c) { return c == L'\r' || c == L'\b' || c == kCtrlZ || c >= 0x20; }
+
+// Waits for typed characters; false when an interrupt arrived first or the console is gone.
+bool wait_for_keys(bool& gone) {
+    HANDLE in = handles[0];
+    while (typed.empty()) {
+        if (interrupted()) return false;
+        DWORD w = WaitForSingleObject(in, 200);
+        if (w == WAIT_TIMEOUT) continue;
+        if (w != WAIT_OBJECT_0) { gone = true; return false; }
+        INPUT_RECORD records[32];
+        DWORD n = 0;
+        if (!ReadConsoleInputW(in, records, 32, &n)) { gone = true; return false; }
+        for (DWORD i = 0; i < n; ++i) {
+            if (records[i].EventType != KEY_EVENT) continue;
+            const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+            wchar_t c = k.uChar.UnicodeChar;
+            bool ctrl = (k.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+            if (ctrl && k.wVirtualKeyCode == 'Z') c = kCtrlZ;  // whatever character the layout gives it
+            // A character composed with Alt and the number pad arrives as Alt is released.
+            bool composed = !k.bKeyDown && k.wVirtualKeyCode == VK_MENU && c != 0;
+            if ((!k.bKeyDown && !composed) || !types_something(c)) continue;
+            for (WORD r = 0; r < (k.wRepeatCount ? k.wRepeatCount : 1); ++r) take_typed(c);
+        }
+    }
+    return true;
+}
+
+long read_keys(unsigned char* dst, size_t cap) {
+    bool gone = false;
+    if (!wait_for_keys(gone)) return gone ? 0 : -1;
+    size_t n = typed.size() < cap ? typed.size() : cap;
+    typed.copy(reinterpret_cast<char*>(dst), n);
+    typed.erase(0, n);
+    return static_cast<long>(n);
+}
+
+long read_bytes(unsigned char* dst, size_t cap) {
+    HANDLE in = handles[0];
+    if (in == nullptr || in == INVALID_HANDLE_VALUE) return 0;
+    // A pipe is watched, so that an interrupt is seen while the answers have not come yet.
+    while (input_is_pipe) {
+        if (interrupted()) return -1;
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr)) {
+            if (GetLastError() == ERROR_BROKEN_PIPE) return 0;  // the writer closed it: the end
+            input_is_pipe = false;  // a pipe that cannot be watched is read as it comes
+            break;
+        }
+        if (waiting > 0) break;
+        Sleep(5);
+    }
+    DWORD got = 0;
+    DWORD want = cap > (1u << 30) ? (1u << 30) : static_cast<DWORD>(cap);
+    if (!ReadFile(in, dst, want, &got, nullptr)) return 0;  // a broken pipe ends the input
+    return static_cast<long>(got);
+}
+
+}  // namespace
+
+ConsoleStreams device_start(bool terminal_input) {
+    started = true;
+    for (int i = 0; i < 3; ++i) {
+        handles[i] = GetStdHandle(kStandard[i]);
+        DWORD mode = 0;
+        is_console[i] = handles[i] != nullptr && handles[i] != INVALID_HANDLE_VALUE && GetConsoleMode(handles[i], &mode);
+        if (is_console[i]) saved_mode[i] = mode;
+    }
+    input_is_pipe = !is_console[0] && GetFileType(handles[0]) == FILE_TYPE_PIPE;
+    SetConsoleCtrlHandler(on_control, TRUE);
+    for (int i = 1; i < 3; ++i) {
+        if (!is_console[i]) continue;
+        mode_saved[i] = true;
+        DWORD vt = saved_mode[i] | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
+        if (!SetConsoleMode(handles[i], vt)) {
+            // No virtual-terminal sequences here: the console API draws the screen, and the console
+            // must not wrap by itself at its last column (the terminal layer starts a new row).
+            screen_sequences = false;
+            SetConsoleMode(handles[i], (saved_mode[i] | ENABLE_PROCESSED_OUTPUT) & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
+        }
+    }
+    if (terminal_input && is_console[0]) {
+        key_mode = true;
+        mode_saved[0] = true;
+        DWORD off = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |
+                    ENABLE_VIRTUAL_TERMINAL_INPUT;
+        SetConsoleMode(handles[0], (saved_mode[0] & ~off) | ENABLE_PROCESSED_INPUT);
+        FlushConsoleInputBuffer(handles[0]);
+    }
+    ConsoleStreams s;
+    s.out_is_terminal = is_console[1];
+    s.err_is_terminal = is_console[2];
+    s.in_is_terminal = key_mode;
+    return s;
+}
+
+void device_restore() {
+    for (int i = 0; i < 3; ++i)
+        if (mode_saved[i]) SetConsoleMode(handles[i], saved_mode[i]);
+    for (bool& saved : mode_saved) saved = false;
+}
+
+void device_finish() {
+    // A window opened for this program alone (started by a double click) closes when it ends: keep
+    // it until a key is pressed. Never after an interrupt, in a command prompt or on a pipe.
+    if (!key_mode || !is_console[1] || interrupted()) return;
+    // Under Wine the console is the Unix terminal the program was started from, which stays open
+    // after it, although no other Windows process shares it.
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1 || under_wine()) return;
+    static const char hint[] = "\nPremere un tasto per chiudere la finestra.";
+    device_write(1, hint, sizeof hint - 1);
+    FlushConsoleInputBuffer(handles[0]);
+    typed.clear();
+    for (;;) {
+        if (interrupted()) return;
+        if (WaitForSingleObject(handles[0], 200) == WAIT_TIMEOUT) continue;
+        INPUT_RECORD record;
+        DWORD n = 0;
+        if (!ReadConsoleInputW(handles[0], &record, 1, &n)) return;
+        if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+    }
+}
+
+bool device_interrupted() { return interrupted(); }
+
+void device_write(int stream, const char* text, size_t n) {
+    // Before device_start (a message from a test of one module) the stream is taken as it is.
+    HANDLE h = started ? handles[stream] : GetStdHandle(kStandard[stream]);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    if (!is_console[stream]) {
+        while (n > 0) {
+            DWORD done = 0;
+            if (!WriteFile(h, text, static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n), &done, nullptr) || done == 0)
+                return;  // the console is gone: nothing more can be shown
+            text += done;
+            n -= done;
+        }
+        return;
+    }
+    // A UTF-8 character cut by the end of the text waits for the rest of it.
+    std::string& held = carry[stream];
+    held.append(text, n);
+    size_t whole = held.size();
+    for (size_t back = 1; back <= 3 && back <= held.size(); ++back) {
+        unsigned char c = static_cast<unsigned char>(held[held.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) whole = held.size() - back;
+        break;
+    }
+    std::wstring wide = to_wide(std::string_view(held.data(), whole));
+    held.erase(0, whole);
+    if (screen_sequences) write_wide(h, wide.data(), wide.size());
+    else write_through_api(h, wide);
+}
+
+long device_read(unsigned char* dst, size_t cap) {
+    return key_mode ? read_keys(dst, cap) : read_bytes(dst, cap);
+}

@@ -1,0 +1,58 @@
+// Files on Windows: names in UTF-16 (the file system's own), descriptors of the C runtime opened
+// in binary mode so that it translates nothing, 64-bit offsets and sizes.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "platform/win/wide.h"
+
+namespace {
+
+// Windows reads and writes at most an int's worth of bytes at a time.
+unsigned chunk(size_t n) { return n > (1u << 30) ? (1u << 30) : static_cast<unsigned>(n); }
+
+}  // namespace
+
+int file_open_update(const std::string& name) {
+    std::wstring wide = to_wide(name);
+    // The read-only attribute refuses the file whoever runs the program, an administrator included.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return kNoFile;
+    return _wopen(wide.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+}
+
+int file_create(const std::string& name) {
+    return _wopen(to_wide(name).c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+int file_open_read(const std::string& name) {
+    std::wstring wide = to_wide(name);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kNoFile;
+    return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+long file_read(int fd, void* dst, size_t n) { return _read(fd, dst, chunk(n)); }
+
+long file_read_at(int fd, void* dst, size_t n, int64_t offset) {
+    // The radar data file has one reader, so positioning and reading need not be one step.
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return _read(fd, dst, chunk(n));
+}
+
+long file_write(int fd, const void* src, size_t n) { return _write(fd, src, chunk(n)); }
+
+bool file_seek(int fd, int64_t offset) { return _lseeki64(fd, offset, SEEK_SET) >= 0; }
+
+int64_t file_size(int fd) {
+    struct _stati64 st;
+    return _fstati64(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool file_close(int fd) { return fd < 0 || _close(fd) == 0; }
+
+void process_exit(int status) { ExitProcess(static_cast<UINT>(status)); }

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Tests the Windows build under Wine: the unit tests built for Windows, then the end-to-end tests,
+# the bad-input table and the comparison with the Linux converter on generated surveys, run by the
+# Linux test build against laygps.exe, then the screen scenarios Wine's console can show.
+# Usage: test-windows.sh LINUX_BUILD WINDOWS_BUILD JOBS
+set -eu
+linux=$(realpath "$1")
+win=$(realpath "$2")
+jobs=${3:-2}
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+# Wine gets a prefix of its own in the build folder; its first start creates it.
+export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all
+export LAYGPS_CONVERTER="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps.exe"
+quiet() { "$@" >/dev/null 2>&1 </dev/null; }
+quiet wineserver -k || true
+[ -f "$WINEPREFIX/system.reg" ] || quiet wineboot -i
+quiet wineserver -w || true
+# One wineserver for every run, and Wine's own services started now with their streams closed:
+# started by a test's run instead, they would hold its pipes open and the test would wait for ever.
+quiet wineserver -p
+trap 'quiet wineserver -k; quiet wineserver -w' EXIT
+quiet wine cmd.exe /c exit
+
+echo "== unit tests built for Windows, under Wine"
+wine "$win/tests/windows/unit_tests.exe" --gtest_brief=1 </dev/null
+
+echo "== end-to-end tests, bad inputs and the comparison with the Linux converter, laygps.exe under Wine"
+cd "$linux"
+ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Conversion|BadInputs)\.|TwoBuilds'
+
+# Wine's console on a Unix terminal wraps and clears rows unlike a Windows console and delivers no
+# key for Ctrl-Z, so the scenarios that compare whole screens run on Linux only; the interrupts
+# are checked here.
+echo "== screen scenarios in tmux: interrupts"
+"$top/tests/screen/screen_test.sh" "$top/tools/wine-laygps.sh" "$linux/tests/screen_fixtures" prompt long
