@@ -2,6 +2,9 @@
 // output table and the match log compared byte for byte with texts written from their formats.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "survey.h"
@@ -343,6 +346,27 @@ TEST(Conversion, TraceNumberAbove32767) {
     EXPECT_EQ(s.out(), std::string(kOutHeader) +
                            "12,L1,40000,10,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,2395.209\r\n");
     EXPECT_EQ(s.log(), "-25536 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n");
+}
+
+TEST(Conversion, RadarFileBeyondFourGiB) {
+    // Trace 140000 of 32004-byte records lies at 4,480,560,158 bytes: beyond any 32-bit offset.
+    // (x(m) is 140000 / 16.7f = 140000 / 16.70000076...)
+    Survey s;
+    const int64_t far = 158 + 140000LL * 32004;
+    s.dir.write("survey.bin", radar_file(32000, 1, {{0, {10, 5, 0, 0}}}));
+    std::filesystem::resize_file(s.dir.path("survey.bin"), static_cast<uintmax_t>(far + 4));  // sparse
+    {
+        std::fstream f(s.dir.path("survey.bin"), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(far);
+        f.write("\x0a\x05\x07\x19", 4);
+    }
+    s.layer("12,L1,140000,\n");
+    s.pos(gps_log(10, 3, 0, 30));
+    RunResult r = s.run("survey\nsurvey\nsurvey\n16.7\n10\n32000\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(s.out(), std::string(kOutHeader) +
+                           "12,L1,140000,10,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,8383.233\r\n");
+    EXPECT_EQ(s.log(), "8928 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n");
 }
 
 TEST(Conversion, LineWithoutFinalCommaRunsIntoTheHour) {
