@@ -2,7 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo bench clean deps windows test-windows
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo bench clean deps windows test-windows \
+        install package package-windows
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = number_scan position_reader layer_reader whole_run
@@ -62,6 +63,24 @@ windows:
 # Linux converter, all under Wine.
 test-windows: windows build
 	@sh tools/test-windows.sh $(BUILD) build-win $(JOBS)
+
+# Installs under PREFIX (default /usr/local), below DESTDIR when given.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package build/laygps_VERSION_amd64.deb, checked with lintian, and its program tried
+# on the demo survey.
+package: build
+	@sh tools/ensure-deps.sh package
+	cd $(BUILD) && cpack -G DEB
+	@sh tools/test-package.sh $(BUILD)
+
+# The zip for Windows users, build-win/laygps-VERSION-win64.zip, unzipped and tried under Wine.
+package-windows: windows build
+	@sh tools/ensure-deps.sh package
+	cd build-win && cpack -G ZIP
+	@sh tools/test-package-windows.sh $(BUILD) build-win
 
 demo: build
 	@sh tools/demo.sh $(BUILD)/laygps

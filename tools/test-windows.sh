@@ -9,18 +9,9 @@ win=$(realpath "$2")
 jobs=${3:-2}
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# Wine gets a prefix of its own in the build folder; its first start creates it.
-export WINEPREFIX="$win/wineprefix" WINEDEBUG=-all
+. "$top/tools/wine-session.sh"
+wine_start "$win"
 export LAYGPS_CONVERTER="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps.exe"
-quiet() { "$@" >/dev/null 2>&1 </dev/null; }
-quiet wineserver -k || true
-[ -f "$WINEPREFIX/system.reg" ] || quiet wineboot -i
-quiet wineserver -w || true
-# One wineserver for every run, and Wine's own services started now with their streams closed:
-# started by a test's run instead, they would hold its pipes open and the test would wait for ever.
-quiet wineserver -p
-trap 'quiet wineserver -k; quiet wineserver -w' EXIT
-quiet wine cmd.exe /c exit
 
 echo "== unit tests built for Windows, under Wine"
 wine "$win/tests/windows/unit_tests.exe" --gtest_brief=1 </dev/null

@@ -1,0 +1,67 @@
+# Installation and packages: `cmake --install` lays out bin/, the manual page and the documentation
+# with the demo survey; `make package` makes the Debian package, `make package-windows` the zip.
+include(GNUInstallDirs)
+
+configure_file(${PROJECT_SOURCE_DIR}/doc/laygps.1.in ${PROJECT_BINARY_DIR}/laygps.1 @ONLY)
+set(demo_files ${PROJECT_SOURCE_DIR}/samples/demo/survey.bin ${PROJECT_SOURCE_DIR}/samples/demo/survey.lay
+               ${PROJECT_SOURCE_DIR}/samples/demo/survey.pos)
+
+set(CPACK_PACKAGE_NAME laygps)
+set(CPACK_PACKAGE_VENDOR "The laygps developers")
+set(CPACK_PACKAGE_CONTACT "The laygps developers <laygps@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "join a radar profile's picked layers to its GPS log")
+
+if(WIN32)
+  # The zip a Windows user unzips and double-clicks: the program, LEGGIMI.txt with CR LF line ends,
+  # and the demo survey beside them, ready to convert.
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/LEGGIMI.txt leggimi)
+  string(CONFIGURE "${leggimi}" leggimi @ONLY)
+  string(REPLACE "\n" "\r\n" leggimi "${leggimi}")
+  file(WRITE ${PROJECT_BINARY_DIR}/LEGGIMI.txt "${leggimi}")
+  install(TARGETS laygps RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_BINARY_DIR}/LEGGIMI.txt ${demo_files} DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME laygps-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
+install(TARGETS laygps RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+install(FILES ${demo_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/demo COMPONENT program)
+install(FILES ${PROJECT_BINARY_DIR}/laygps.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+
+# What Debian policy asks of a package, in its own component: the manual page and the changelog
+# compressed, and the copyright file.
+find_program(GZIP gzip REQUIRED)
+add_custom_command(OUTPUT laygps.1.gz changelog.gz
+  COMMAND ${GZIP} -9n -c laygps.1 > laygps.1.gz
+  COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
+  DEPENDS ${PROJECT_BINARY_DIR}/laygps.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(debian_docs ALL DEPENDS laygps.1.gz changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/laygps.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL program debian)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# CPack puts the summary on the first line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A ground-penetrating-radar survey walks a radar along a profile while a GPS
+logs positions. laygps joins the three files of such a survey: for every
+picked layer line it reads the acquisition time of the referenced trace in
+the radar data file, finds the two GPS fixes around that time, interpolates
+the position linearly in time and writes the line extended by time, position,
+GPS altitude and distance along the profile, with a log of every match.
+It is an interactive console program with Italian texts.")
+include(CPack)

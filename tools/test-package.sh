@@ -1,0 +1,46 @@
+#!/bin/sh
+# Checks the Debian package and the installed layout: lintian finds no error in the .deb, mandoc's
+# linter nothing in the manual page, `cmake --install` lays out the program, the manual page and
+# the documentation with the demo survey, and the packaged program, extracted into a temporary
+# folder, converts the demo survey to the same bytes as the program of the build.
+# Usage: test-package.sh BUILD
+set -eu
+build=$(realpath "$1")
+top=$(cd "$(dirname "$0")/.." && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb="$build/laygps_${version}_amd64.deb"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== lintian $deb"
+lintian --fail-on error --display-info "$deb"
+
+echo "== mandoc -T lint -W warning"
+mandoc -T lint -W warning "$build/laygps.1"
+
+echo "== cmake --install"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in bin/laygps share/man/man1/laygps.1 share/doc/laygps/README.md \
+         share/doc/laygps/examples/demo/survey.bin share/doc/laygps/examples/demo/survey.lay \
+         share/doc/laygps/examples/demo/survey.pos; do
+  [ -f "$work/prefix/$f" ] || { echo "cmake --install did not lay out $f" >&2; exit 1; }
+done
+
+# convert PROGRAM DIR: the demo survey converted in DIR, answers on a pipe.
+convert() {
+  mkdir -p "$2"
+  cp "$top"/samples/demo/survey.* "$2"/
+  (cd "$2" && printf 'survey\nsurvey\nsurvey\n16.7\n10\n512\n' | "$1" >console.txt 2>&1) || {
+    echo "$1 ended with status $? on the demo survey" >&2; exit 1; }
+  grep -q 'Terminato il file survey.bin' "$2/console.txt"
+}
+
+echo "== the packaged program converts the demo survey"
+dpkg-deb -x "$deb" "$work/root"
+convert "$work/root/usr/bin/laygps" "$work/packaged"
+convert "$build/laygps" "$work/built"
+cmp "$work/packaged/survey.out" "$work/built/survey.out"
+cmp "$work/packaged/survey.log" "$work/built/survey.log"
+cmp "$work/packaged/console.txt" "$work/built/console.txt"
+cmp "$work/root/usr/share/doc/laygps/examples/demo/survey.lay" "$top/samples/demo/survey.lay"
+echo "package ok: $(wc -l <"$work/packaged/survey.out") lines in the output table"
