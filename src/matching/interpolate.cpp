@@ -1,6 +1,6 @@
 #include "matching/interpolate.h"
 
-#include "matching/fix_search.h"
+#include "matching/search_rules.h"
 
 namespace {
 

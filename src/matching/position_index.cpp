@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "matching/fix_search.h"
+#include "matching/search_rules.h"
 #include "run/end_run.h"
 
 namespace {
