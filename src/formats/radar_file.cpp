@@ -1,6 +1,8 @@
 #include "formats/radar_file.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/files.h"
 #include "run/console.h"
@@ -8,10 +10,37 @@
 
 namespace {
 
+constexpr size_t kBlockBytes = 1 << 16;
+constexpr int64_t kBlockBehind = 1 << 14;  // traces a little before the last one are in the block too
+
+// Reads want bytes at offset through the block read ahead: the bytes a read at offset would give,
+// fewer at the end of the file; -1 on a read error. A block that cannot be read leaves the read to
+// the bytes asked for alone, so a read error stands exactly where it did.
+long read_through_block(ConversionRun& run, unsigned char* dst, size_t want, int64_t offset) {
+    RadarBlock& b = run.bin_block;
+    auto holds = [&] {
+        return b.start >= 0 && offset >= b.start &&
+               (b.at_end || offset + static_cast<int64_t>(want) <= b.start + static_cast<int64_t>(b.len));
+    };
+    if (!holds()) {
+        int64_t start = offset > kBlockBehind ? (offset - kBlockBehind) & ~int64_t{4095} : 0;
+        b.bytes.resize(kBlockBytes);
+        long got = file_read_at(run.FicheroBIN, b.bytes.data(), kBlockBytes, start);
+        b.start = got < 0 ? -1 : start;
+        b.len = got < 0 ? 0 : static_cast<size_t>(got);
+        b.at_end = got >= 0 && b.len < kBlockBytes;
+        if (!holds()) return file_read_at(run.FicheroBIN, dst, want, offset);
+    }
+    int64_t in_block = b.start + static_cast<int64_t>(b.len) - offset;
+    size_t n = in_block <= 0 ? 0 : std::min(want, static_cast<size_t>(in_block));
+    if (n > 0) std::memcpy(dst, b.bytes.data() + (offset - b.start), n);
+    return static_cast<long>(n);
+}
+
 void read_stamp_at(ConversionRun& run, int64_t offset) {
     unsigned char bytes[4];
     size_t want = run.ltempo > 0 && run.ltempo < 4 ? static_cast<size_t>(run.ltempo) : 4;
-    long got = file_read_at(run.FicheroBIN, bytes, want, offset);
+    long got = read_through_block(run, bytes, want, offset);
     if (got < 0) {
         write_text("Read Failed.\n");
         end_run(1);

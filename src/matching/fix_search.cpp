@@ -48,3 +48,13 @@ void fix_search_second(ConversionRun& run) {
     read_fix(run, FixSlot::second);
     show_second_fix(run, pos_at_end(run));
 }
+
+bool return_to_start(ConversionRun& run) {
+    if (run.search_path == SearchPath::indexed && run.index) {
+        // The indexed search reads the file no more: it goes back once, and the answer of that
+        // one return stands for every trace, as it would for a return made each time.
+        if (run.index->restored < 0) run.index->restored = restore_pos(run) ? 1 : 0;
+        return run.index->restored == 1;
+    }
+    return restore_pos(run);
+}

@@ -31,6 +31,7 @@ struct PositionIndex {
     size_t free_from = 0;            // from here on a parse's hour, minute, second and reference
                                      // second do not depend on the fix before the search
     size_t matched = 0;              // the parse matched last
+    int restored = -1;               // whether the file went back to the saved position: -1 not tried yet
 };
 
 // Parses the position file from its current position to the end of its data.

@@ -1,5 +1,8 @@
 #include "platform/terminal.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -10,48 +13,123 @@ namespace {
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr unsigned char kCtrlZ = 0x1A;
+// A terminal is redrawn at most this often during a conversion; a pipe or a file gets its text
+// in blocks of kBlock bytes, or when the oldest text gathered is kPipeDelay old.
+constexpr auto kFrame = std::chrono::milliseconds(33);
+constexpr auto kPipeDelay = std::chrono::milliseconds(100);
+constexpr size_t kBlock = 1 << 16;
+
+using Clock = std::chrono::steady_clock;
 
 bool started = false;
 bool out_is_tty = false;
 bool err_is_tty = false;
 bool in_is_tty = false;
-int column = 1;         // column of the cursor on the terminal
-std::string pending;    // standard output not yet written
+std::string pending;       // bytes for standard output, decided and not yet written
+Clock::time_point since;   // when the oldest pending text (pipe) or the last frame (terminal) was
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// Appends text as the terminal must receive it: LF as CR LF, and after a character in column 80
-// an explicit CR LF, so that a text of exactly 80 characters and its line end move two rows.
-void render(std::string& dst, std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            dst += "\r\n";
-            column = 1;
-        } else if (c == '\r') {
-            dst.push_back('\r');
-            column = 1;
-        } else if (c == '\b') {
-            dst.push_back('\b');
-            if (column > 1) --column;
-        } else {
-            dst.push_back(static_cast<char>(c));
-            if (!is_continuation(c)) ++column;
+// The screen of a terminal as the texts written so far leave it, and as the terminal shows it.
+// Texts change the model only; a frame writes out the cells where the two differ and the cursor,
+// so the terminal sees the latest state and not every state. A cell holds one character: its
+// UTF-8 bytes (up to 7) above its length in the low byte; 0 is a cell never written.
+using Cell = uint64_t;
+struct Screen {
+    Cell cells[kRows][kColumns] = {};
+    int row = 1, column = 1;
+};
+Screen model, shown;
+bool wrap_due = false;     // a character landed in column 80: the next row starts unless more of it follows
+
+void move_to(std::string& out, int row, int column) {
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(column);
+    out += 'H';
+}
+
+// Appends to out what brings the terminal from shown to model.
+void draw_frame(std::string& out) {
+    bool changed = false;
+    for (int r = 0; r < kRows; ++r) {
+        const Cell* m = model.cells[r];
+        const Cell* t = shown.cells[r];
+        int first = 0;
+        while (first < kColumns && m[first] == t[first]) ++first;
+        if (first == kColumns) continue;
+        int last = kColumns - 1;
+        while (m[last] == t[last]) --last;
+        move_to(out, r + 1, first + 1);
+        for (int c = first; c <= last; ++c) {
+            Cell cell = m[c];
+            if (cell == 0) { out.push_back(' '); continue; }  // shows as the blank it replaces
+            for (unsigned i = 1; i <= (cell & 0xFF); ++i) out.push_back(static_cast<char>(cell >> (8 * i)));
         }
-        bool next_continues = i + 1 < text.size() && is_continuation(static_cast<unsigned char>(text[i + 1]));
-        if (column > kColumns && !next_continues) {
-            dst += "\r\n";
-            column = 1;
+        std::copy(m, m + kColumns, shown.cells[r]);
+        changed = true;
+    }
+    if (changed || shown.row != model.row || shown.column != model.column) move_to(out, model.row, model.column);
+    shown.row = model.row;
+    shown.column = model.column;
+}
+
+// The cursor goes down a row; below the last row the screen scrolls up, on the terminal too, so
+// that the row leaving the screen goes into the terminal's scroll-back as it stood.
+void line_feed(std::string& out) {
+    if (model.row < kRows) { ++model.row; return; }
+    draw_frame(out);
+    out += "\x1b[25;1H\n";
+    for (Screen* s : {&model, &shown}) {
+        std::copy(&s->cells[1][0], &s->cells[kRows - 1][0] + kColumns, &s->cells[0][0]);
+        std::fill(s->cells[kRows - 1], s->cells[kRows - 1] + kColumns, Cell{0});
+    }
+    shown.row = kRows;
+    shown.column = 1;
+}
+
+void wrap(std::string& out) {
+    wrap_due = false;
+    model.column = 1;
+    line_feed(out);
+}
+
+// Applies text to the model: characters overwrite cells at the cursor, LF goes to column 1 of the
+// next row, CR to column 1, Backspace one column left; after a character lands in column 80 the
+// cursor moves to column 1 of the next row, so a text of exactly 80 characters and its line end
+// move two rows.
+void put(std::string& out, std::string_view text) {
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (is_continuation(c)) {
+            if (!wrap_due && model.column == 1) continue;  // a piece of a character cut off before
+            Cell& cell = model.cells[model.row - 1][wrap_due ? kColumns - 1 : model.column - 2];
+            unsigned n = cell & 0xFF;
+            if (n >= 1 && n < 7) cell = (cell & ~Cell{0xFF}) | (Cell{c} << (8 * (n + 1))) | (n + 1);
+            continue;
+        }
+        if (wrap_due) wrap(out);
+        if (c == '\n') {
+            model.column = 1;
+            line_feed(out);
+        } else if (c == '\r') {
+            model.column = 1;
+        } else if (c == '\b') {
+            if (model.column > 1) --model.column;
+        } else {
+            model.cells[model.row - 1][model.column - 1] = (Cell{c} << 8) | 1;
+            if (model.column < kColumns) ++model.column;
+            else wrap_due = true;
         }
     }
+    if (wrap_due) wrap(out);
 }
 
 void echo(std::string_view text) {
     if (!out_is_tty) return;
-    std::string shown;
-    render(shown, text);
+    put(pending, text);
     terminal_flush();
-    device_write(1, shown.data(), shown.size());
 }
 
 long read_raw(unsigned char* dst, size_t cap) { return device_read(dst, cap); }
@@ -78,7 +156,7 @@ long edit_line(unsigned char* dst, size_t cap) {
             if (!line.empty()) {
                 while (!line.empty() && is_continuation(static_cast<unsigned char>(line.back()))) line.pop_back();
                 if (!line.empty()) line.pop_back();
-                if (column > 1) echo("\b \b");
+                if (model.column > 1) echo("\b \b");
             }
             continue;
         }
@@ -119,25 +197,35 @@ void terminal_end() {
 bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {
-    if (out_is_tty)
-        render(pending, text);
-    else
-        pending.append(text);
-    if (pending.size() >= (1 << 16)) terminal_flush();
+    Clock::time_point now = Clock::now();
+    if (out_is_tty) {
+        put(pending, text);
+        if (now - since >= kFrame || pending.size() >= kBlock) terminal_flush();
+        return;
+    }
+    if (pending.empty()) since = now;
+    pending.append(text);
+    if (pending.size() >= kBlock || now - since >= kPipeDelay) terminal_flush();
 }
 
 void terminal_err(std::string_view text) {
     terminal_flush();
     if (out_is_tty && err_is_tty) {
-        std::string shown;
-        render(shown, text);
-        device_write(2, shown.data(), shown.size());
+        // The error stream shows on the same screen, at the cursor, in order with standard output.
+        std::string shown_text;
+        put(shown_text, text);
+        draw_frame(shown_text);
+        device_write(2, shown_text.data(), shown_text.size());
     } else {
         device_write(2, text.data(), text.size());
     }
 }
 
 void terminal_flush() {
+    if (out_is_tty) {
+        draw_frame(pending);
+        since = Clock::now();
+    }
     if (pending.empty()) return;
     device_write(1, pending.data(), pending.size());
     pending.clear();
@@ -146,7 +234,9 @@ void terminal_flush() {
 void terminal_clear() {
     if (!out_is_tty) return;
     pending += "\x1b[H\x1b[2J\x1b[3J";
-    column = 1;
+    model = Screen{};
+    shown = Screen{};
+    wrap_due = false;
 }
 
 void terminal_move(int c, int r) {
@@ -155,8 +245,8 @@ void terminal_move(int c, int r) {
     if (c > kColumns) c = kColumns;
     if (r > kRows) r = kRows;
     if (!out_is_tty) return;
-    pending += "\x1b[" + std::to_string(r) + ";" + std::to_string(c) + "H";
-    column = c;
+    model.row = r;
+    model.column = c;
 }
 
 long terminal_fill(unsigned char* dst, size_t cap) {

@@ -48,7 +48,6 @@ void conversion_loop(ConversionRun& run) {
     for (;;) {
         // An interrupt lets the line in hand be finished, so both outputs hold whole lines.
         check_interrupt();
-        terminal_flush();
         read_layer_line(run);
         if (run.stream.eof) {
             write_text("\nTerminato il file %s \n", run.nom_file);
@@ -56,7 +55,7 @@ void conversion_loop(ConversionRun& run) {
         }
         convert_line(run);
         show_progress(run);
-        if (!restore_pos(run)) write_text("Errore di posizionamento ");
+        if (!return_to_start(run)) write_text("Errore di posizionamento ");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/position_fix.h"
 #include "platform/text_stream.h"
@@ -18,6 +19,15 @@ constexpr size_t kMaxBaseName = kNameField - 5;
 // How the fix search walks the GPS log: the indexed replay of one parse, or the literal re-read
 // of the file from the saved position for every trace. Both give the same bytes.
 enum class SearchPath { indexed, rescan };
+
+// Bytes of the radar data file read ahead around the stamps read last, so that traces near each
+// other cost no read each; a block shorter than asked for ends at the end of the file.
+struct RadarBlock {
+    int64_t start = -1;  // offset of bytes[0]; -1 before the first read
+    size_t len = 0;
+    bool at_end = false;
+    std::vector<unsigned char> bytes;
+};
 
 struct ConversionRun {
     // Names (base name + extension).
@@ -40,6 +50,7 @@ struct ConversionRun {
     OutStream streamlog;    // match log
     TextStream stream3;     // position file
     int FicheroBIN = -1;    // radar data file
+    RadarBlock bin_block;   // read ahead in it
     int64_t st_size = 0;    // size of the layer file in bytes
     int64_t filepos = 0;    // position file offset after the start record
 
