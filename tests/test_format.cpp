@@ -1,5 +1,8 @@
 // The printing rules: widths, exact rounding with ties to even, no "-0", signed INF and NAN.
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,36 @@ TEST(Format, RealsWithWidthAndPrecision) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fmt);
         EXPECT_EQ(format(c.fmt, c.v), c.out);
+    }
+}
+
+// The digits of every kind of long double (small and large magnitudes, exact ties, values just
+// beside the halves, subnormals) against the C library's correctly rounded %.*Lf as a reference.
+TEST(Format, LongDoubleDigitsMatchAnIndependentReference) {
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed;
+    };
+    std::vector<long double> values = {0.0005L, 0.0015L, 0.0025L, -0.0005L, 1e-4930L, -1e-4940L, 0.5L, 2.5L,
+                                       9.2233720368547758e18L, 1.8446744073709552e19L, 1e30L, -123.4565L};
+    for (int i = 0; i < 20000; ++i) {
+        long double mantissa = static_cast<long double>(next()) / 18446744073709551616.0L;
+        int exponent = static_cast<int>(next() % 160) - 100;
+        long double v = std::ldexp(mantissa, exponent);
+        values.push_back(next() % 2 ? -v : v);
+        // a multiple of 2^-k with few bits: exact ties at many precisions
+        values.push_back(std::ldexp(static_cast<long double>(next() % 4096), -static_cast<int>(next() % 14)));
+        values.push_back(std::nextafter(values.back(), 1e9L));
+    }
+    for (long double v : values) {
+        for (int precision : {0, 1, 3, 6, 9, 13, 18, 19}) {
+            char ref[6000];
+            std::snprintf(ref, sizeof ref, "%.*Lf", precision, v);
+            std::string expected = ref;
+            if (expected[0] == '-' && expected.find_first_not_of("-0.") == std::string::npos) expected.erase(0, 1);
+            ASSERT_EQ(format_fixed(v, precision), expected) << "precision " << precision;
+        }
     }
 }
 

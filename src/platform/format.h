@@ -6,6 +6,9 @@
 // even digit; a value that rounds to zero is printed without a minus sign; infinities and NaNs are
 // printed as +INF, -INF, +NAN, -NAN. Every field is right-aligned with spaces in its width and
 // never cut. An argument of the wrong kind for its conversion is a programming error and aborts.
+//
+// The text goes to a sink piece by piece (the literal runs of the format, the padding, each
+// field), so a long %s argument is never copied into a text of its own.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +34,28 @@ FormatArg format_arg(const T& v) {
     }
 }
 
-std::string format_args(const char* fmt, const FormatArg* args, size_t count);
+// Where formatted text goes: put(target, piece) for each piece, in order.
+struct FormatSink {
+    void (*put)(void* target, std::string_view piece);
+    void* target;
+};
+
+void format_into(FormatSink sink, const char* fmt, const FormatArg* args, size_t count);
+// Appends the formatted text to out.
+void format_append(std::string& out, const char* fmt, const FormatArg* args, size_t count);
+
+template <class... A>
+void format_to(FormatSink sink, const char* fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+    format_into(sink, fmt, args, sizeof...(A));
+}
 
 template <class... A>
 std::string format(const char* fmt, const A&... a) {
     const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
-    return format_args(fmt, args, sizeof...(A));
+    std::string out;
+    format_append(out, fmt, args, sizeof...(A));
+    return out;
 }
 
 // One real in fixed notation with the given precision, without width: the digits of %.Nf.

@@ -1,5 +1,8 @@
 #include "platform/text_stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace {
@@ -136,11 +139,19 @@ void os_open_fd(OutStream& s, int fd, std::string_view name) {
 }
 
 bool os_write(OutStream& s, std::string_view text) {
-    for (char c : text) {
-        if (c == '\n') s.buf.push_back('\r');
-        s.buf.push_back(c);
+    while (!text.empty()) {
+        size_t room = s.buf.size() < kWriteChunk ? kWriteChunk - s.buf.size() : 0;
+        size_t take = std::min(text.size(), std::max<size_t>(room, 1));
+        const char* lf = static_cast<const char*>(std::memchr(text.data(), '\n', take));
+        if (lf) take = static_cast<size_t>(lf - text.data());
+        s.buf.append(text.data(), take);
+        if (lf) {
+            s.buf += "\r\n";
+            ++take;
+        }
+        text.remove_prefix(take);
+        if (s.buf.size() >= kWriteChunk) os_flush(s);
     }
-    if (s.buf.size() >= kWriteChunk) return os_flush(s);
     return !s.error;
 }
 

@@ -43,6 +43,14 @@ void write_plain(std::string_view text) { terminal_out(text); }
 
 void write_plain_error(std::string_view text) { terminal_err(text); }
 
+void write_formatted(bool error_stream, const char* fmt, const FormatArg* args, size_t count) {
+    static std::string text;
+    text.clear();
+    format_append(text, fmt, args, count);
+    if (error_stream) terminal_err(text);
+    else terminal_out(text);
+}
+
 void read_line(std::string& field) {
     TextStream& in = input();
     field.clear();

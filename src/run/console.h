@@ -15,13 +15,23 @@ void move_cursor(int column, int row);
 void write_plain(std::string_view text);
 void write_plain_error(std::string_view text);
 
+// Formats into a text kept from one call to the next (no allocation per text) and writes it to
+// standard output, or to the error stream.
+void write_formatted(bool error_stream, const char* fmt, const FormatArg* args, size_t count);
+
 // Formatted output to standard output at the cursor.
 template <class... A>
-void write_text(const char* fmt, const A&... a) { write_plain(format(fmt, a...)); }
+void write_text(const char* fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+    write_formatted(false, fmt, args, sizeof...(A));
+}
 
 // Formatted output to the error stream, shown at the cursor like standard output.
 template <class... A>
-void write_error(const char* fmt, const A&... a) { write_plain_error(format(fmt, a...)); }
+void write_error(const char* fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+    write_formatted(true, fmt, args, sizeof...(A));
+}
 
 // Reads one typed line (without its line end) into field; an interrupt ends the run with 255.
 void read_line(std::string& field);

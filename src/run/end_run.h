@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/format.h"
 #include "platform/text_stream.h"
 
 struct ConversionRun;
@@ -17,8 +18,15 @@ void register_run(ConversionRun* run);
 // its message), writes out the console, restores the terminal and ends the process.
 [[noreturn]] void end_run(int status);
 
-// Writes text to an output file of the run; a write error ends the run with its message, status 1.
-void write_output(OutStream& out, std::string_view text);
+// Writes formatted text to an output file of the run, piece by piece into its buffer; a write error
+// ends the run with its message, status 1.
+void write_output_args(OutStream& out, const char* fmt, const FormatArg* args, size_t count);
+
+template <class... A>
+void write_output(OutStream& out, const char* fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+    write_output_args(out, fmt, args, sizeof...(A));
+}
 
 // Ends the run after a read error (not the end of the file) on the named text file: status 1.
 [[noreturn]] void end_on_read_error(const std::string& name);
