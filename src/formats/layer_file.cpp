@@ -16,6 +16,8 @@ std::string cut_at_line_end(const std::string& line) {
     return end == std::string::npos ? line : line.substr(0, end);
 }
 
+void release(std::string& text) { std::string().swap(text); }
+
 }  // namespace
 
 std::string header_text(std::string line) {
@@ -27,7 +29,7 @@ std::string header_text(std::string line) {
     return line;
 }
 
-bool third_field(const std::string& line, std::string& field) {
+bool third_field(std::string_view line, std::string_view& field) {
     size_t p = 0;
     for (int n = 1;; ++n) {
         p = line.find_first_not_of(',', p);
@@ -46,21 +48,27 @@ void read_layer_header(ConversionRun& run) {
     // Each line replaces the previous one; a file of fewer lines leaves the last one read.
     std::string line;
     for (int i = 0; i < kLayerHeaderLines; ++i) {
-        if (ts_read_line(run.stream, line)) run.mes = line;
+        if (ts_read_line(run.stream, line)) run.mes.swap(line);
         end_if_read_error(run);
     }
-    run.mes = cut_at_line_end(run.mes);
+    size_t end = run.mes.find('\n');
+    if (end != std::string::npos) run.mes.resize(end);
     run.mes3 = header_text(run.mes);
 }
 
 void read_layer_line(ConversionRun& run) {
-    std::string line;
-    bool got = ts_read_line(run.stream, line);
+    int c = ts_getc(run.stream);
     end_if_read_error(run);
-    if (!got) return;  // nothing read: the buffers keep the previous line
-    run.mes2 = line;
-    run.mes = cut_at_line_end(line);
-    std::string field;
+    if (c == END_OF_DATA) return;  // nothing read: the buffers keep the previous line
+    ts_ungetc(run.stream, c);
+    // The previous line goes before the next one is read, so that a long line is held once as it
+    // is read and twice at most after (with and without its line end).
+    release(run.mes);
+    release(run.mes2);
+    ts_read_line(run.stream, run.mes2);
+    end_if_read_error(run);
+    run.mes = cut_at_line_end(run.mes2);
+    std::string_view field;
     if (third_field(run.mes2, field)) run.dist = text_to_trace_number(field);
 }
 

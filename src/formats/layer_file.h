@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "run/conversion_run.h"
 
@@ -19,4 +20,4 @@ double round_trace_number(float dist);
 // The header text of a header line: "scan" written at positions 10 to 13.
 std::string header_text(std::string line);
 // The third comma-separated field of a line, empty fields not counted; false when there is none.
-bool third_field(const std::string& line, std::string& field);
+bool third_field(std::string_view line, std::string_view& field);

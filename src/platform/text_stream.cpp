@@ -124,11 +124,71 @@ bool ts_seek(TextStream& s, int64_t offset) {
 
 bool ts_read_line(TextStream& s, std::string& line) {
     line.clear();
-    for (;;) {
-        int c = ts_getc(s);
-        if (c == END_OF_DATA) return !line.empty();
-        line.push_back(static_cast<char>(c));
+    // A long line is gathered in pieces and joined once at the end, so that a line of L bytes
+    // never holds more than about 2 L of memory (growing one text would copy it over and over).
+    constexpr size_t kPiece = 1 << 20;
+    std::vector<std::string> pieces;
+    auto take = [&](const unsigned char* p, size_t n) {
+        while (n > 0) {
+            if (line.size() >= kPiece) {
+                pieces.push_back(std::move(line));
+                line = std::string();
+                line.reserve(kPiece);
+            }
+            size_t part = std::min(n, kPiece - line.size());
+            line.append(reinterpret_cast<const char*>(p), part);
+            p += part;
+            n -= part;
+        }
+    };
+    auto finish = [&] {
+        if (!pieces.empty()) {
+            size_t total = line.size();
+            for (const std::string& piece : pieces) total += piece.size();
+            std::string whole;
+            whole.reserve(total);
+            for (std::string& piece : pieces) {
+                whole += piece;
+                std::string().swap(piece);
+            }
+            whole += line;
+            line.swap(whole);
+        }
+        return !line.empty();
+    };
+    if (s.pushback >= 0) {
+        unsigned char c = static_cast<unsigned char>(s.pushback);
+        s.pushback = -1;
+        s.before = s.pushback_pos;
+        take(&c, 1);
         if (c == '\n') return true;
+    }
+    for (;;) {
+        if (s.eof || s.error || s.interrupted) return finish();
+        if (s.pos == s.len && !refill(s)) return finish();
+        size_t end = s.len;
+        if (s.kind == SourceKind::memory && s.fail_at >= 0) {
+            int64_t limit = s.fail_at - s.buf_start;
+            if (limit <= static_cast<int64_t>(s.pos)) { s.error = true; return finish(); }
+            if (limit < static_cast<int64_t>(end)) end = static_cast<size_t>(limit);
+        }
+        // The plain bytes up to the next CR, LF or 0x1A go in as one span.
+        const unsigned char* b = s.buf.data();
+        size_t i = s.pos;
+        while (i < end && b[i] != '\n' && b[i] != '\r' && b[i] != kCtrlZ) ++i;
+        take(b + s.pos, i - s.pos);
+        s.before = s.buf_start + static_cast<int64_t>(i);
+        s.pos = i;
+        if (i == end) continue;
+        if (b[i] == '\r') { ++s.pos; continue; }
+        if (b[i] == kCtrlZ) {
+            s.eof = true;
+            if (s.kind == SourceKind::console) s.input_closed = true;
+            return finish();
+        }
+        take(b + i, 1);
+        ++s.pos;
+        return finish();
     }
 }
 
