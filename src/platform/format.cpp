@@ -19,28 +19,60 @@ constexpr size_t kFixedRoom = 5000 + kMaxPrecision;
     std::abort();
 }
 
-void put_padded(FormatSink sink, size_t width, std::string_view field) {
-    static const char spaces[] = "                                ";
-    for (size_t pad = field.size() < width ? width - field.size() : 0; pad > 0;) {
-        size_t n = pad < sizeof spaces - 1 ? pad : sizeof spaces - 1;
-        sink.put(sink.target, std::string_view(spaces, n));
-        pad -= n;
+// The small pieces of one formatted text are gathered here and reach the sink together; a long
+// piece goes to the sink as it is.
+struct Gather {
+    FormatSink sink;
+    char buf[512];
+    size_t n = 0;
+    void flush() {
+        if (n > 0) sink.put(sink.target, std::string_view(buf, n));
+        n = 0;
     }
-    sink.put(sink.target, field);
+    void put(std::string_view piece) {
+        if (n + piece.size() > sizeof buf) {
+            flush();
+            if (piece.size() > sizeof buf / 2) { sink.put(sink.target, piece); return; }
+        }
+        if (piece.size() <= 16) {
+            for (char c : piece) buf[n++] = c;  // most pieces are a few characters: no call for them
+        } else {
+            std::memcpy(buf + n, piece.data(), piece.size());
+            n += piece.size();
+        }
+    }
+    void pad(size_t count) {
+        while (count > 0) {
+            if (n == sizeof buf) flush();
+            size_t k = std::min(count, sizeof buf - n);
+            std::memset(buf + n, ' ', k);
+            n += k;
+            count -= k;
+        }
+    }
+};
+
+void put_padded(Gather& out, size_t width, std::string_view field) {
+    if (field.size() < width) out.pad(width - field.size());
+    out.put(field);
 }
 
 // The digits of v rounded to precision decimals, by exact integer arithmetic, when v x 10^precision
-// fits in 64 bits: v = m x 2^e with a 64-bit m, so v x 10^p = m x 10^p x 2^e, whose integer part
-// and remainder a 128-bit product gives exactly. False when v lies outside that range.
+// fits in 64 bits: the x87 long double is m x 2^-shift with a 64-bit m, so v x 10^p = m x 10^p /
+// 2^shift, whose integer part and remainder a 128-bit product gives exactly. False when v lies
+// outside that range.
 bool exact_fixed_small(long double v, int precision, char* buf, char*& end) {
     if (precision > 18) return false;
-    int e;
-    long double fraction = std::frexp(std::fabs(v), &e);  // |v| = fraction x 2^e, fraction in [0.5, 1)
-    if (fraction == 0) e = 0;
-    uint64_t m = static_cast<uint64_t>(std::ldexp(fraction, 64));  // exact: 64 bits of mantissa
-    int shift = 64 - e;  // |v| = m / 2^shift
-    if (shift < 1 || shift > 126) {
-        if (shift <= 126 || fraction == 0) return false;
+    static_assert(sizeof(long double) >= 10, "the x87 80-bit long double");
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    uint64_t m;
+    std::memcpy(&m, bytes, 8);  // the mantissa, its integer bit included
+    int biased = (bytes[8] | (bytes[9] & 0x7F) << 8);
+    // |v| = m / 2^shift; a subnormal has the exponent of the smallest normal
+    int shift = 16383 + 63 - (biased == 0 ? 1 : biased);
+    if (shift < 1) return false;  // 2^63 and beyond
+    if (shift > 126) {
         m = 0;  // below 2^-62: rounds to zero at any precision here
         shift = 1;
     }
@@ -103,16 +135,19 @@ void format_append(std::string& out, const char* fmt, const FormatArg* args, siz
 }
 
 void format_into(FormatSink sink, const char* fmt, const FormatArg* args, size_t count) {
+    Gather out;
+    out.sink = sink;
     size_t next = 0;
     for (const char* p = fmt; *p; ++p) {
         if (*p != '%') {
-            const char* run = p;
-            while (p[1] && p[1] != '%') ++p;
-            sink.put(sink.target, std::string_view(run, static_cast<size_t>(p - run + 1)));
+            const char* run_end = std::strchr(p, '%');
+            if (!run_end) run_end = p + std::strlen(p);
+            out.put(std::string_view(p, static_cast<size_t>(run_end - p)));
+            p = run_end - 1;
             continue;
         }
         ++p;
-        if (*p == '%') { sink.put(sink.target, "%"); continue; }
+        if (*p == '%') { out.put("%"); continue; }
         size_t width = 0;
         while (*p >= '0' && *p <= '9') width = width * 10 + static_cast<size_t>(*p++ - '0');
         int precision = -1;
@@ -130,23 +165,24 @@ void format_into(FormatSink sink, const char* fmt, const FormatArg* args, size_t
             if (a.kind != FormatArg::integer) format_misuse(fmt, "integer conversion of a non-integer");
             char digits[32];
             auto res = std::to_chars(digits, digits + sizeof digits, a.i);
-            put_padded(sink, width, std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
+            put_padded(out, width, std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
             break;
         }
         case 'f': {
             if (a.kind != FormatArg::real) format_misuse(fmt, "%f of a non-real");
             char digits[kFixedRoom];
             char* end = fixed_digits(digits, a.f, precision < 0 ? 6 : precision);
-            put_padded(sink, width, std::string_view(digits, static_cast<size_t>(end - digits)));
+            put_padded(out, width, std::string_view(digits, static_cast<size_t>(end - digits)));
             break;
         }
         case 's':
             if (a.kind != FormatArg::text) format_misuse(fmt, "%s of a non-text");
-            put_padded(sink, width, a.s);
+            put_padded(out, width, a.s);
             break;
         default:
             format_misuse(fmt, "unknown conversion");
         }
     }
     if (next != count) format_misuse(fmt, "too many arguments");
+    out.flush();
 }

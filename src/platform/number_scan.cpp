@@ -1,5 +1,6 @@
 #include "platform/number_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -23,8 +24,11 @@ bool decimal_to(const DecimalText& d, T& out) {
     }
     T value = 0;
     if (!d.digits.empty()) {
-        std::string text = d.digits + "e" + std::to_string(d.exponent);
-        auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+        char text[kMaxSignificantDigits + 32];
+        char* end = std::copy(d.digits.begin(), d.digits.end(), text);
+        *end++ = 'e';
+        end = std::to_chars(end, text + sizeof text, d.exponent).ptr;
+        auto res = std::from_chars(text, end, value);
         if (res.ec == std::errc::result_out_of_range) {
             // Beyond the range: the magnitude decides between overflow and underflow.
             long long magnitude = d.exponent + static_cast<long long>(d.digits.size());

@@ -197,6 +197,13 @@ void terminal_end() {
 bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {
+    // The clock is looked at every few texts only: a text takes far less than a frame.
+    static unsigned texts = 0;
+    if (++texts % 8 != 0 && pending.size() < kBlock && !pending.empty()) {
+        if (out_is_tty) put(pending, text);
+        else pending.append(text);
+        return;
+    }
     Clock::time_point now = Clock::now();
     if (out_is_tty) {
         put(pending, text);
