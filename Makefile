@@ -85,8 +85,10 @@ package-windows: windows build
 demo: build
 	@sh tools/demo.sh $(BUILD)/laygps
 
-# Times the two fix-search paths (the re-read path takes minutes: run it in the background).
+# Times the two fix-search paths (the re-read path takes minutes: run it in the background), and
+# the conversion against its bytes: terminal against pipe, system calls, cat, a 300 MB line.
 bench: build
+	@sh tools/ensure-deps.sh bench
 	$(BUILD)/bench $(BUILD)/laygps_paths
 
 clean:

@@ -2,19 +2,28 @@
 //   1. the literal re-read of the GPS log for every trace against the indexed search, on the same
 //      survey (N = 20,000 layer lines, M = 20,000 fixes at 1 s), and their ratio;
 //   2. the indexed search's time per layer line and peak memory at N = 200,000 for M = 2,000,
-//      20,000 and 200,000 fixes.
+//      20,000 and 200,000 fixes;
+//   3. the conversion against its bytes, on N = 200,000 lines with GPS at 1 s and lungbin 16: the
+//      run on a pseudo-terminal (80 x 25) against the run piped to a file, system calls per layer
+//      line (strace), the piped run against cat of the same input and output bytes, and the peak
+//      memory of a layer file that is one 300 MB line.
+// Every time is the best of three runs.
 // Usage: bench LAYGPS_PATHS [--quick]   (--quick: a tenth of the sizes)
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <pty.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include "survey_generator.h"
@@ -56,6 +65,77 @@ Timing run(const std::string& program, const std::string& dir, const SurveyPlan&
     t.peak_kib = ru.ru_maxrss;
     t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return t;
+}
+
+// Runs the converter in dir with its standard output and error on a new pseudo-terminal of 80 x 25
+// (drained as a terminal would), answers from a file.
+Timing run_on_terminal(const std::string& program, const std::string& dir, const SurveyPlan& plan) {
+    std::string answers = dir + "/answers.txt";
+    FILE* f = std::fopen(answers.c_str(), "w");
+    std::fputs(survey_answers(plan, plan.step).c_str(), f);
+    std::fclose(f);
+    struct winsize ws = {25, 80, 0, 0};
+    int master = -1;
+    double start = now();
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        int in = ::open("answers.txt", O_RDONLY);
+        ::dup2(in, 0);
+        ::execl(program.c_str(), program.c_str(), "--indexed", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0 && errno != EINTR) break;
+    }
+    int status = 0;
+    struct rusage ru;
+    ::wait4(pid, &status, 0, &ru);
+    ::close(master);
+    Timing t;
+    t.seconds = now() - start;
+    t.peak_kib = ru.ru_maxrss;
+    t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return t;
+}
+
+template <class F>
+Timing best_of_three(F run_once) {
+    Timing best = run_once();
+    for (int i = 0; i < 2; ++i) {
+        Timing t = run_once();
+        if (t.seconds < best.seconds) best = t;
+    }
+    return best;
+}
+
+double seconds_of(const std::string& command) {
+    double start = now();
+    if (std::system(command.c_str()) != 0) return -1;
+    return now() - start;
+}
+
+// System calls of one run, counted by strace; -1 when strace is missing.
+long count_system_calls(const std::string& program, const std::string& dir) {
+    std::string counts = dir + "/strace.txt";
+    std::string command = "cd " + dir + " && strace -f -c -o " + counts + " " + program +
+                          " --indexed <answers.txt >/dev/null 2>&1";
+    if (std::system("command -v strace >/dev/null 2>&1") != 0 || std::system(command.c_str()) < 0) return -1;
+    FILE* f = std::fopen(counts.c_str(), "r");
+    if (!f) return -1;
+    char line[512];
+    long total = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        if (!std::strstr(line, "total")) continue;
+        double pct, secs;
+        long usecs, calls;
+        if (std::sscanf(line, "%lf %lf %ld %ld", &pct, &secs, &usecs, &calls) == 4) total = calls;
+        else if (std::sscanf(line, "%lf %lf %ld", &pct, &secs, &calls) == 3) total = calls;
+    }
+    std::fclose(f);
+    return total;
 }
 
 std::string make_survey(const std::string& base, const SurveyPlan& plan, const char* name) {
@@ -117,6 +197,44 @@ int main(int argc, char** argv) {
                     t.seconds / static_cast<double>(big.lines) * 1e6, static_cast<double>(t.peak_kib) / 1024.0,
                     t.status, lines);
     }
+
+    SurveyPlan bytes_plan;
+    bytes_plan.lines = 200000 / scale;
+    bytes_plan.fixes = 200000 / scale;
+    bytes_plan.step = 1;
+    bytes_plan.lungbin = 16;
+    std::string b = make_survey(base, bytes_plan, "bytes");
+    std::printf("\nthe conversion against its bytes, N = %ld layer lines, GPS at 1 s, lungbin 16\n", bytes_plan.lines);
+    Timing piped = best_of_three([&] { return run(program, b, bytes_plan, "--indexed"); });
+    Timing terminal = best_of_three([&] { return run_on_terminal(program, b, bytes_plan); });
+    std::printf("  piped to a file         %8.3f s   (status %d)\n", piped.seconds, piped.status);
+    std::printf("  on a terminal (80x25)   %8.3f s   %.2f x the piped run\n", terminal.seconds,
+                terminal.seconds / piped.seconds);
+    long calls = count_system_calls(program, b);
+    if (calls < 0) std::printf("  system calls            (strace not found: apt-get install strace)\n");
+    else std::printf("  system calls            %8ld     %.4f per layer line\n", calls,
+                     static_cast<double>(calls) / static_cast<double>(bytes_plan.lines));
+    std::string cat = "cd " + b + " && cat survey.bin survey.lay survey.pos survey.out survey.log >cat.copy";
+    double cat_seconds = seconds_of(cat);
+    for (int i = 0; i < 2; ++i) cat_seconds = std::min(cat_seconds, seconds_of(cat));
+    std::printf("  cat of the same bytes   %8.3f s   the piped run takes %.1f x as long\n", cat_seconds,
+                piped.seconds / cat_seconds);
+
+    // A layer file that is one line of 300 MB (no line end at all): it becomes the header.
+    const long long line_bytes = 300000000LL / scale;
+    {
+        FILE* lay = std::fopen((b + "/survey.lay").c_str(), "w");
+        std::string chunk(1 << 20, 'x');
+        std::fputs("1,L1,5,", lay);
+        for (long long left = line_bytes; left > 0; left -= static_cast<long long>(chunk.size()))
+            std::fwrite(chunk.data(), 1, static_cast<size_t>(std::min<long long>(left, chunk.size())), lay);
+        std::fclose(lay);
+    }
+    Timing long_line = run(program, b, bytes_plan, "--indexed");
+    std::printf("  one line of %lld MB      %8.3f s   peak %.1f MiB, %.2f x the line\n", line_bytes / 1000000,
+                long_line.seconds, static_cast<double>(long_line.peak_kib) / 1024.0,
+                static_cast<double>(long_line.peak_kib) * 1024.0 / static_cast<double>(line_bytes));
+
     std::system(("rm -rf " + std::string(base)).c_str());
     return 0;
 }

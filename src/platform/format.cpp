@@ -19,6 +19,22 @@ constexpr size_t kFixedRoom = 5000 + kMaxPrecision;
     std::abort();
 }
 
+// Copies n bytes; most pieces are a few characters, copied by two overlapping fixed-size moves
+// instead of a call.
+inline void copy_short(char* dst, const char* src, size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+    } else {
+        std::memcpy(dst, src, n);
+    }
+}
+
 // The small pieces of one formatted text are gathered here and reach the sink together; a long
 // piece goes to the sink as it is.
 struct Gather {
@@ -34,12 +50,8 @@ struct Gather {
             flush();
             if (piece.size() > sizeof buf / 2) { sink.put(sink.target, piece); return; }
         }
-        if (piece.size() <= 16) {
-            for (char c : piece) buf[n++] = c;  // most pieces are a few characters: no call for them
-        } else {
-            std::memcpy(buf + n, piece.data(), piece.size());
-            n += piece.size();
-        }
+        copy_short(buf + n, piece.data(), piece.size());
+        n += piece.size();
     }
     void pad(size_t count) {
         while (count > 0) {
@@ -76,8 +88,10 @@ bool exact_fixed_small(long double v, int precision, char* buf, char*& end) {
         m = 0;  // below 2^-62: rounds to zero at any precision here
         shift = 1;
     }
-    uint64_t scale = 1;
-    for (int i = 0; i < precision; ++i) scale *= 10;
+    static constexpr uint64_t kPowers[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+        1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+        1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
+    uint64_t scale = kPowers[precision];
     unsigned __int128 product = static_cast<unsigned __int128>(m) * scale;
     unsigned __int128 q = product >> shift;
     unsigned __int128 r = product - (q << shift);
@@ -90,12 +104,11 @@ bool exact_fixed_small(long double v, int precision, char* buf, char*& end) {
     uint64_t whole = digits / scale, part = digits % scale;
     p = std::to_chars(p, p + 24, whole).ptr;
     if (precision > 0) {
+        // The decimals with their leading zeros: those of 10^p + part after its leading 1.
+        char decimals[24];
+        char* last = std::to_chars(decimals, decimals + sizeof decimals, scale + part).ptr;
         *p++ = '.';
-        for (int i = precision - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + part % 10);
-            part /= 10;
-        }
-        p += precision;
+        p = std::copy(decimals + 1, last, p);
     }
     end = p;
     return true;

@@ -39,18 +39,29 @@ inline bool is_scan_space(int c) {
 }
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// What a real-number scan found, before rounding to a precision.
-struct DecimalText {
-    enum Kind { none, finite, infinite, not_a_number } kind = none;
-    bool negative = false;
-    std::string digits;     // significant digits, no leading zeros; empty for a zero
-    long long exponent = 0; // value = digits x 10^exponent
-};
-
 // Significant digits kept; a longer mantissa is cut and a sticky 1 stands for the nonzero rest,
 // which keeps the rounding of float and double exact.
 constexpr size_t kMaxSignificantDigits = 1000;
 constexpr long long kExponentLimit = 1000000000;
+
+// The significant digits of a scanned number, in place (no allocation per number).
+struct ScanDigits {
+    char text[kMaxSignificantDigits + 1];  // and the sticky digit
+    size_t n = 0;
+    bool empty() const { return n == 0; }
+    size_t size() const { return n; }
+    void push_back(char c) { text[n++] = c; }
+    const char* begin() const { return text; }
+    const char* end() const { return text + n; }
+};
+
+// What a real-number scan found, before rounding to a precision.
+struct DecimalText {
+    enum Kind { none, finite, infinite, not_a_number } kind = none;
+    bool negative = false;
+    ScanDigits digits;      // significant digits, no leading zeros; empty for a zero
+    long long exponent = 0; // value = digits x 10^exponent
+};
 
 template <class Src>
 int skip_scan_space(Src& in) {

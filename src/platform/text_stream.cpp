@@ -66,7 +66,7 @@ void ts_close(TextStream& s) {
     s.fd = -1;
 }
 
-int ts_getc(TextStream& s) {
+int ts_getc_slow(TextStream& s) {
     if (s.pushback >= 0) {
         int c = s.pushback;
         s.pushback = -1;

@@ -43,7 +43,19 @@ void ts_open_memory(TextStream& s, std::string_view bytes);
 void ts_close(TextStream& s);
 
 // Next character of the data, or END_OF_DATA (then eof or error is set).
-int ts_getc(TextStream& s);
+int ts_getc_slow(TextStream& s);
+inline int ts_getc(TextStream& s) {
+    // The common case, a plain byte in the buffer of a file, without a call.
+    if (s.pushback < 0 && s.pos < s.len && s.kind == SourceKind::file && !s.eof && !s.error) {
+        unsigned char c = s.buf[s.pos];
+        if (c != '\r' && c != 0x1A) {
+            s.before = s.buf_start + static_cast<int64_t>(s.pos);
+            ++s.pos;
+            return c;
+        }
+    }
+    return ts_getc_slow(s);
+}
 // Gives back the character returned last; END_OF_DATA is ignored.
 void ts_ungetc(TextStream& s, int c);
 // Offset in the file of the first byte not yet consumed, CR bytes counted.
