@@ -1,4 +1,6 @@
 // Writes the survey of one screen scenario into a folder: screen_fixtures NAME DIR
+#include <array>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
         std::string plain = gps_record(8, 10, 4, 20);
         log.replace(log.find(plain), plain.size(), "45.03125,9.03125,5000800,5000080,1108,12/12/2024,10:04:20\n");
         s.pos(log);
+    } else if (name == "scrolled") {
+        // Long enough that most progress frames are never drawn.
+        std::map<long, std::array<int, 4>> stamps;  // trace n at 10:05:00 + n / 2 s
+        for (int n = 0; n <= 400; ++n) stamps[n] = {10, 5 + n / 120, n / 2 % 60, n % 2 * 50};
+        s.radar(1024, 401, stamps);
+        std::string data;
+        for (int i = 0; i < 40000; ++i) data += std::to_string(i) + ",L1," + std::to_string(i % 401) + ",0.1,\n";
+        s.layer(data);
+        s.pos(gps_log(10, 3, 0, 60));
     } else if (name == "long") {
         SurveyPlan plan;
         plan.lines = 300000;

@@ -82,6 +82,31 @@ TEST(RadarFile, ShortReadChangesOnlyTheBytesDelivered) {
     EXPECT_EQ(f.stamp(), (std::vector<int>{-1, 2, 2, 3})) << "0xFF is -1; the bytes not delivered stay";
 }
 
+// Stamps come through a block read ahead: traces forward, a little and far back, far ahead,
+// across the block's end, beyond the end of the file and in a cut last record read exactly as
+// separate reads would.
+TEST(RadarFile, StampsThroughTheReadAheadBlock) {
+    const int traces = 9000;  // 180 KB of records of 20 bytes: several blocks
+    std::string bytes = numbered_radar(16, traces);
+    bytes.resize(158 + (traces - 1) * 20 + 3);  // the last stamp is cut after three bytes
+    RadarFixture f(bytes, 16);
+    auto expected = [](int n) {
+        return std::vector<int>{static_cast<int8_t>(n), static_cast<int8_t>(n + 1), static_cast<int8_t>(n + 2),
+                                static_cast<int8_t>(n + 3)};
+    };
+    for (int n : {0, 1, 2, 3000, 2990, 2000, 8000, 50, 3276, 3277, 3278, 6553, 8998, 4000}) {
+        read_stamp(f.run, n);
+        EXPECT_EQ(f.stamp(), expected(n)) << "trace " << n;
+    }
+    read_stamp(f.run, traces - 1);  // three bytes delivered: the fourth stays from trace 4000
+    std::vector<int> cut = expected(traces - 1);
+    cut[3] = static_cast<int8_t>(4000 + 3);
+    EXPECT_EQ(f.stamp(), cut);
+    read_stamp(f.run, 5);
+    read_stamp(f.run, traces + 100);  // beyond the end: the stamp stays
+    EXPECT_EQ(f.stamp(), expected(5));
+}
+
 TEST(Layer, HeaderText) {
     EXPECT_EQ(header_text("Layer id,trac,twt(ns),"), "Layer id,scan,twt(ns),");
     EXPECT_EQ(header_text("12345678"), "12345678");

@@ -76,6 +76,18 @@ if want eighty; then
   wait_status eighty && expect eighty eighty.screen
 fi
 
+# Empty answers at a number prompt push the dialogue past the last row, so the screen scrolls, and
+# a conversion of thousands of lines draws only some of its frames: the screen must still be the
+# one every text written in full would leave.
+if want scrolled; then
+  "$maker" scrolled "$work/scrolled"
+  start scrolled
+  keys scrolled survey Enter survey Enter survey Enter
+  for _ in $(seq 1 16); do keys scrolled Enter; done
+  keys scrolled "${answers[@]}"
+  wait_status scrolled && expect scrolled scrolled.screen
+fi
+
 # An interrupt at a prompt: status 255 and the terminal back in line mode.
 if want prompt; then
   mkdir -p "$work/prompt"
