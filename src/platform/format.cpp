@@ -92,13 +92,29 @@ bool exact_fixed_small(long double v, int precision, char* buf, char*& end) {
         1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
         1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
     uint64_t scale = kPowers[precision];
-    unsigned __int128 product = static_cast<unsigned __int128>(m) * scale;
-    unsigned __int128 q = product >> shift;
-    unsigned __int128 r = product - (q << shift);
-    unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    if (r > half || (r == half && (q & 1))) ++q;
-    if (q > UINT64_MAX) return false;
-    uint64_t digits = static_cast<uint64_t>(q);
+    uint64_t digits;
+    // A value from a float has few bits: without its trailing zero bits the product mostly fits
+    // in 64 bits, which is cheaper than 128.
+    int zeros = m ? __builtin_ctzll(m) : 0;
+    if (zeros > shift - 1) zeros = shift - 1;
+    uint64_t small = m >> zeros;
+    int small_shift = shift - zeros;
+    if (small < (uint64_t{1} << 34) && scale < (uint64_t{1} << 30) && small_shift < 64) {
+        uint64_t product = small * scale;
+        uint64_t q = product >> small_shift;
+        uint64_t r = product - (q << small_shift);
+        uint64_t half = uint64_t{1} << (small_shift - 1);
+        if (r > half || (r == half && (q & 1))) ++q;
+        digits = q;
+    } else {
+        unsigned __int128 product = static_cast<unsigned __int128>(m) * scale;
+        unsigned __int128 q = product >> shift;
+        unsigned __int128 r = product - (q << shift);
+        unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (r > half || (r == half && (q & 1))) ++q;
+        if (q > UINT64_MAX) return false;
+        digits = static_cast<uint64_t>(q);
+    }
     char* p = buf;
     if (std::signbit(v) && digits != 0) *p++ = '-';  // rounds to zero: no minus sign
     uint64_t whole = digits / scale, part = digits % scale;
