@@ -1,5 +1,9 @@
 // The number input rules: what a number is, how it rounds, what stays unread, what is lost.
 #include <cmath>
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <vector>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -83,6 +87,37 @@ TEST(ScanReal, RoundsOnceToSinglePrecision) {
     ASSERT_TRUE(scan_real(b, y));
     EXPECT_EQ(x, 1.0f);
     EXPECT_EQ(y, std::nextafter(1.0f, 2.0f));
+}
+
+// Short decimals (the common quick case) against the C library's correctly rounded strtof: random
+// ones of every size and scale, and the shortest decimals on either side of float midpoints, where
+// a double rounded once more to float could go the wrong way.
+TEST(ScanReal, ShortDecimalsMatchAnIndependentReference) {
+    uint64_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 100000; ++i) {
+        std::string t = std::to_string(next() % 10000000000000000ull);
+        t.insert(t.size() - std::min<size_t>(t.size(), next() % 18), ".");
+        if (next() % 3 == 0) t += "e" + std::to_string(static_cast<int>(next() % 60) - 30);
+        inputs.push_back(t);
+        float f = std::ldexp(static_cast<float>(next() % (1u << 24)), static_cast<int>(next() % 80) - 40);
+        double midpoint = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2;
+        char buf[64];
+        for (int digits : {15, 16, 17}) {
+            std::snprintf(buf, sizeof buf, "%.*g", digits, midpoint);
+            inputs.push_back(buf);
+        }
+    }
+    for (const std::string& t : inputs) {
+        StringSource in{t.data(), t.data() + t.size()};
+        float v = 0;
+        ASSERT_TRUE(scan_real(in, v)) << t;
+        ASSERT_EQ(v, std::strtof(t.c_str(), nullptr)) << t;
+    }
 }
 
 TEST(ScanReal, VeryLongMantissaKeepsExactRounding) {

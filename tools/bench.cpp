@@ -8,7 +8,7 @@
 //      line (strace), the piped run against cat of the same input and output bytes, and the peak
 //      memory of a layer file that is one 300 MB line.
 // Every time is the best of three runs.
-// Usage: bench LAYGPS_PATHS [--quick]   (--quick: a tenth of the sizes)
+// Usage: bench LAYGPS_PATHS [--quick] [--bytes]   (--quick: a tenth of the sizes; --bytes: part 3 only)
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -158,15 +158,21 @@ long count_lines(const std::string& file) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench LAYGPS_PATHS [--quick]\n");
+        std::fprintf(stderr, "usage: bench LAYGPS_PATHS [--quick] [--bytes]\n");
         return 2;
     }
     char resolved[4096];
     std::string program = ::realpath(argv[1], resolved) ? resolved : argv[1];
-    long scale = argc > 2 && std::strcmp(argv[2], "--quick") == 0 ? 10 : 1;
+    long scale = 1;
+    bool bytes_only = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) scale = 10;
+        else if (std::strcmp(argv[i], "--bytes") == 0) bytes_only = true;
+    }
     char base[] = "/tmp/laygps-bench-XXXXXX";
     if (!::mkdtemp(base)) return 1;
 
+    if (!bytes_only) {
     SurveyPlan cmp;
     cmp.lines = 20000 / scale;
     cmp.fixes = 20000 / scale;
@@ -196,6 +202,7 @@ int main(int argc, char** argv) {
         std::printf("  %10ld %14.3f %16.3f %12.1f   (status %d, %ld lines converted)\n", big.fixes, t.seconds,
                     t.seconds / static_cast<double>(big.lines) * 1e6, static_cast<double>(t.peak_kib) / 1024.0,
                     t.status, lines);
+    }
     }
 
     SurveyPlan bytes_plan;

@@ -11,12 +11,10 @@ void end_if_read_error(const ConversionRun& run) {
     if (run.stream.error) end_on_read_error(run.nom_file2);
 }
 
-std::string cut_at_line_end(const std::string& line) {
-    size_t end = line.find('\n');
-    return end == std::string::npos ? line : line.substr(0, end);
+// Gives back the memory of a long line; a short one keeps its room for the next line.
+void release(std::string& text) {
+    if (text.capacity() > (1u << 20)) std::string().swap(text);
 }
-
-void release(std::string& text) { std::string().swap(text); }
 
 }  // namespace
 
@@ -67,7 +65,7 @@ void read_layer_line(ConversionRun& run) {
     release(run.mes2);
     ts_read_line(run.stream, run.mes2);
     end_if_read_error(run);
-    run.mes = cut_at_line_end(run.mes2);
+    run.mes.assign(run.mes2, 0, run.mes2.find('\n'));
     std::string_view field;
     if (third_field(run.mes2, field)) run.dist = text_to_trace_number(field);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,9 +29,12 @@ inline void copy_short(char* dst, const char* src, size_t n) {
     } else if (n >= 4 && n < 8) {
         std::memcpy(dst, src, 4);
         std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i) dst[i] = src[i];
-    } else {
+    } else if (n >= 2 && n < 4) {
+        std::memcpy(dst, src, 2);
+        dst[n - 1] = src[n - 1];
+    } else if (n == 1) {
+        dst[0] = src[0];
+    } else if (n > 16) {
         std::memcpy(dst, src, n);
     }
 }
@@ -64,9 +68,32 @@ struct Gather {
     }
 };
 
-void put_padded(Gather& out, size_t width, std::string_view field) {
+[[gnu::always_inline]] inline void put_padded(Gather& out, size_t width, std::string_view field) {
     if (field.size() < width) out.pad(width - field.size());
     out.put(field);
+}
+
+constexpr uint64_t kPowers[20] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+    1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
+    10000000000000000000u};
+
+// Writes the last count decimal digits of v (leading zeros included) just before end, two at a time.
+void put_digits(char* end, uint64_t v, int count) {
+    static const char pairs[] =
+        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+    for (; count >= 2; count -= 2, v /= 100) {
+        end -= 2;
+        std::memcpy(end, pairs + 2 * (v % 100), 2);
+    }
+    if (count) *--end = static_cast<char>('0' + v % 10);
+}
+
+int digit_count(uint64_t v) {
+    int n = 1;
+    while (n < 20 && v >= kPowers[n]) ++n;
+    return n;
 }
 
 // The digits of v rounded to precision decimals, by exact integer arithmetic, when v x 10^precision
@@ -88,9 +115,6 @@ bool exact_fixed_small(long double v, int precision, char* buf, char*& end) {
         m = 0;  // below 2^-62: rounds to zero at any precision here
         shift = 1;
     }
-    static constexpr uint64_t kPowers[19] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-        1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-        1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000};
     uint64_t scale = kPowers[precision];
     uint64_t digits;
     // A value from a float has few bits: without its trailing zero bits the product mostly fits
@@ -118,13 +142,13 @@ bool exact_fixed_small(long double v, int precision, char* buf, char*& end) {
     char* p = buf;
     if (std::signbit(v) && digits != 0) *p++ = '-';  // rounds to zero: no minus sign
     uint64_t whole = digits / scale, part = digits % scale;
-    p = std::to_chars(p, p + 24, whole).ptr;
+    int whole_digits = digit_count(whole);
+    put_digits(p + whole_digits, whole, whole_digits);
+    p += whole_digits;
     if (precision > 0) {
-        // The decimals with their leading zeros: those of 10^p + part after its leading 1.
-        char decimals[24];
-        char* last = std::to_chars(decimals, decimals + sizeof decimals, scale + part).ptr;
         *p++ = '.';
-        p = std::copy(decimals + 1, last, p);
+        put_digits(p + precision, part, precision);
+        p += precision;
     }
     end = p;
     return true;
@@ -163,55 +187,116 @@ void format_append(std::string& out, const char* fmt, const FormatArg* args, siz
     format_into(FormatSink{append_to_string, &out}, fmt, args, count);
 }
 
-void format_into(FormatSink sink, const char* fmt, const FormatArg* args, size_t count) {
-    Gather out;
-    out.sink = sink;
-    size_t next = 0;
+namespace {
+
+// A format string taken apart once: its literal runs and its conversions, in order.
+struct Step {
+    const char* text = nullptr;  // a literal run (conversion 0), or the conversion's place
+    uint32_t len = 0;
+    char conversion = 0;         // 'd', 'i', 'f', 's', or 0 for a literal run
+    uint32_t width = 0;
+    int precision = -1;
+};
+
+struct CompiledFormat {
+    const char* fmt = nullptr;
+    std::string text;            // the format as it was compiled, to check a reused address
+    std::vector<Step> steps;
+    size_t conversions = 0;
+};
+
+void compile(CompiledFormat& c, const char* fmt) {
+    c.fmt = fmt;
+    c.text = fmt;
+    c.steps.clear();
+    c.conversions = 0;
     for (const char* p = fmt; *p; ++p) {
+        Step step;
         if (*p != '%') {
             const char* run_end = std::strchr(p, '%');
             if (!run_end) run_end = p + std::strlen(p);
-            out.put(std::string_view(p, static_cast<size_t>(run_end - p)));
+            step.text = p;
+            step.len = static_cast<uint32_t>(run_end - p);
+            c.steps.push_back(step);
             p = run_end - 1;
             continue;
         }
         ++p;
-        if (*p == '%') { out.put("%"); continue; }
-        size_t width = 0;
-        while (*p >= '0' && *p <= '9') width = width * 10 + static_cast<size_t>(*p++ - '0');
-        int precision = -1;
+        if (*p == '%') {
+            step.text = p;
+            step.len = 1;
+            c.steps.push_back(step);
+            continue;
+        }
+        step.text = p - 1;
+        while (*p >= '0' && *p <= '9') step.width = step.width * 10 + static_cast<uint32_t>(*p++ - '0');
         if (*p == '.') {
-            precision = 0;
+            step.precision = 0;
             ++p;
-            while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9') step.precision = step.precision * 10 + (*p++ - '0');
         }
         if (*p == 'l') ++p;
-        if (next >= count) format_misuse(fmt, "too few arguments");
-        const FormatArg& a = args[next++];
-        switch (*p) {
+        if (*p != 'd' && *p != 'i' && *p != 'f' && *p != 's') format_misuse(fmt, "unknown conversion");
+        step.conversion = *p;
+        c.steps.push_back(step);
+        ++c.conversions;
+    }
+}
+
+// The program has a few dozen format strings, each at its own address: each is taken apart once.
+const CompiledFormat& compiled(const char* fmt) {
+    static CompiledFormat table[128];
+    size_t slot = (reinterpret_cast<uintptr_t>(fmt) >> 3) % 128;
+    for (size_t probe = 0; probe < 128; ++probe, slot = (slot + 1) % 128) {
+        CompiledFormat& c = table[slot];
+        if (c.fmt == fmt && c.text == fmt) return c;
+        if (c.fmt == nullptr || c.fmt == fmt) {
+            compile(c, fmt);
+            return c;
+        }
+    }
+    static CompiledFormat overflow;  // more strings than places: taken apart each time
+    compile(overflow, fmt);
+    return overflow;
+}
+
+}  // namespace
+
+void format_into(FormatSink sink, const char* fmt, const FormatArg* args, size_t count) {
+    const CompiledFormat& c = compiled(fmt);
+    if (c.conversions > count) format_misuse(fmt, "too few arguments");
+    if (c.conversions < count) format_misuse(fmt, "too many arguments");
+    Gather out;
+    out.sink = sink;
+    const FormatArg* a = args;
+    for (const Step& step : c.steps) {
+        switch (step.conversion) {
+        case 0:
+            out.put(std::string_view(step.text, step.len));
+            break;
         case 'd':
         case 'i': {
-            if (a.kind != FormatArg::integer) format_misuse(fmt, "integer conversion of a non-integer");
+            if (a->kind != FormatArg::integer) format_misuse(fmt, "integer conversion of a non-integer");
             char digits[32];
-            auto res = std::to_chars(digits, digits + sizeof digits, a.i);
-            put_padded(out, width, std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
+            auto res = std::to_chars(digits, digits + sizeof digits, a->i);
+            put_padded(out, step.width, std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
+            ++a;
             break;
         }
         case 'f': {
-            if (a.kind != FormatArg::real) format_misuse(fmt, "%f of a non-real");
+            if (a->kind != FormatArg::real) format_misuse(fmt, "%f of a non-real");
             char digits[kFixedRoom];
-            char* end = fixed_digits(digits, a.f, precision < 0 ? 6 : precision);
-            put_padded(out, width, std::string_view(digits, static_cast<size_t>(end - digits)));
+            char* end = fixed_digits(digits, a->f, step.precision < 0 ? 6 : step.precision);
+            put_padded(out, step.width, std::string_view(digits, static_cast<size_t>(end - digits)));
+            ++a;
             break;
         }
         case 's':
-            if (a.kind != FormatArg::text) format_misuse(fmt, "%s of a non-text");
-            put_padded(out, width, a.s);
+            if (a->kind != FormatArg::text) format_misuse(fmt, "%s of a non-text");
+            put_padded(out, step.width, a->s);
+            ++a;
             break;
-        default:
-            format_misuse(fmt, "unknown conversion");
         }
     }
-    if (next != count) format_misuse(fmt, "too many arguments");
     out.flush();
 }

@@ -3,10 +3,40 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 namespace {
+
+// Most GPS values have few digits and a small exponent: D x 10^e with D below 2^53 and |e| at most
+// 22, whose double from one IEEE multiplication or division of exact operands is the exact value
+// correctly rounded, within half a double unit. The float nearest to that double is then the float
+// nearest to the exact value, unless the double lies on the midpoint between two floats (or next
+// to it), where the exact value could fall on either side: those, and floats out of the normal
+// range, go the long way. Returns false when it cannot decide.
+bool quick_float(const DecimalText& d, float& value) {
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d.digits.size() > 16 || d.exponent < -22 || d.exponent > 22) return false;
+    uint64_t digits = 0;
+    for (char c : d.digits) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    if (digits >= (uint64_t{1} << 53)) return false;
+    double exact_operand = static_cast<double>(digits);
+    double q = d.exponent >= 0 ? exact_operand * kPowers[d.exponent] : exact_operand / kPowers[-d.exponent];
+    if (!(q >= static_cast<double>(std::numeric_limits<float>::min()) &&
+          q <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    uint64_t below_float = bits & ((uint64_t{1} << 29) - 1);  // the 29 bits a float does not keep
+    uint64_t midpoint = uint64_t{1} << 28;
+    if (below_float + 1 >= midpoint && below_float <= midpoint + 1) return false;
+    value = static_cast<float>(q);
+    return true;
+}
 
 template <class T>
 bool decimal_to(const DecimalText& d, T& out) {
@@ -23,6 +53,12 @@ bool decimal_to(const DecimalText& d, T& out) {
         break;
     }
     T value = 0;
+    if constexpr (std::is_same_v<T, float>) {
+        if (!d.digits.empty() && quick_float(d, value)) {
+            out = d.negative ? -value : value;
+            return true;
+        }
+    }
     if (!d.digits.empty()) {
         char text[kMaxSignificantDigits + 32];
         char* end = std::copy(d.digits.begin(), d.digits.end(), text);
