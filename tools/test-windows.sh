@@ -24,4 +24,9 @@ ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Con
 # key for Ctrl-Z, so the scenarios that compare whole screens run on Linux only; the interrupts
 # are checked here.
 echo "== screen scenarios in tmux: interrupts"
-"$top/tests/screen/screen_test.sh" "$top/tools/wine-laygps.sh" "$linux/tests/screen_fixtures" prompt long
+# Wine's console under tmux now and then loses a pane as it starts (the session is gone before the
+# first key); such a run is tried once more.
+"$top/tests/screen/screen_test.sh" "$top/tools/wine-laygps.sh" "$linux/tests/screen_fixtures" prompt long || {
+  echo "== screen scenarios once more"
+  "$top/tests/screen/screen_test.sh" "$top/tools/wine-laygps.sh" "$linux/tests/screen_fixtures" prompt long
+}

@@ -117,7 +117,6 @@ if want long; then
   keys long survey Enter survey Enter survey Enter 16.7 Enter 1 Enter 16 Enter
   # Interrupted once the conversion shows its progress, however long the start took.
   for _ in $(seq 1 100); do screen long | grep -q '^letti ' && break; sleep 0.1; done
-  sleep 0.5
   keys long C-c
   wait_status long
   check long "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen long)
