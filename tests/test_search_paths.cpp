@@ -34,14 +34,7 @@ TEST_P(SearchPaths, IdenticalResults) {
     int ended_early = 0, converted = 0;
     for (int k = 0; k < 30; ++k) {
         uint64_t seed = static_cast<uint64_t>(shard * 1000 + k + 1);
-        SurveyPlan plan;
-        plan.seed = seed;
-        plan.lines = 10 + static_cast<long>(seed * 37 % 150);
-        plan.fixes = 150 + static_cast<long>(seed * 53 % 400);
-        const int steps[] = {1, 5, 10};
-        plan.step = steps[seed % 3];
-        plan.messy = seed % 5 != 0;
-        plan.start = static_cast<long>(seed * 7919 % 86400);
+        SurveyPlan plan = varied_plan(seed);
         const int passo[] = {10, 5, plan.step};
         int passo_gps = passo[seed / 3 % 3];
         TempDir dir;

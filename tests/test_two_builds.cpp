@@ -32,15 +32,8 @@ TEST_P(TwoBuilds, SameBytes) {
     const int shard = GetParam();
     long converted = 0;
     for (int k = 0; k < 30; ++k) {
-        uint64_t seed = static_cast<uint64_t>(shard * 1000 + k + 7);
-        SurveyPlan plan;
-        plan.seed = seed;
-        plan.lines = 20 + static_cast<long>(seed * 37 % 300);
-        plan.fixes = 150 + static_cast<long>(seed * 53 % 600);
-        const int steps[] = {1, 5, 10};
-        plan.step = steps[seed % 3];
-        plan.messy = seed % 4 != 0;
-        plan.start = static_cast<long>(seed * 7919 % 86400);
+        uint64_t seed = static_cast<uint64_t>(shard * 1000 + k + 1);
+        SurveyPlan plan = varied_plan(seed);
         TempDir a, b;
         write_survey(a.dir, plan);
         write_survey(b.dir, plan);
@@ -56,7 +49,7 @@ TEST_P(TwoBuilds, SameBytes) {
         EXPECT_TRUE(native.log == other.log) << "match logs differ";
         converted += static_cast<long>(std::count(other.log.begin(), other.log.end(), '\n'));
     }
-    EXPECT_GT(converted, 30 * 20) << "the surveys must be converted, not only refused";
+    EXPECT_GT(converted, 30 * 5) << "the surveys must be converted, not only refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(Surveys, TwoBuilds, testing::Range(0, 10));

@@ -8,7 +8,7 @@
 //      line (strace), the piped run against cat of the same input and output bytes, and the peak
 //      memory of a layer file that is one 300 MB line.
 // Every time is the best of three runs.
-// Usage: bench LAYGPS_PATHS [--quick] [--bytes]   (--quick: a tenth of the sizes; --bytes: part 3 only)
+// Usage: bench LAYGPS_PATHS [--quick] [--bytes]   (--quick: a tenth of the sizes; --bytes: the last table only)
 #include <cerrno>
 #include <chrono>
 #include <cstdio>

@@ -107,6 +107,18 @@ void write_survey(const std::string& dir, const SurveyPlan& plan) {
     save(dir + "/survey.lay", lay);
 }
 
+SurveyPlan varied_plan(uint64_t seed) {
+    SurveyPlan plan;
+    plan.seed = seed;
+    plan.lines = 10 + static_cast<long>(seed * 37 % 150);
+    plan.fixes = 150 + static_cast<long>(seed * 53 % 400);
+    const int steps[] = {1, 5, 10};
+    plan.step = steps[seed % 3];
+    plan.messy = seed % 5 != 0;
+    plan.start = static_cast<long>(seed * 7919 % 86400);
+    return plan;
+}
+
 std::string survey_answers(const SurveyPlan& plan, int passo_gps) {
     return "survey\nsurvey\nsurvey\n16.7\n" + std::to_string(passo_gps) + "\n" + std::to_string(plan.lungbin) + "\n";
 }

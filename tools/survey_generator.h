@@ -21,3 +21,6 @@ struct SurveyPlan {
 void write_survey(const std::string& dir, const SurveyPlan& plan);
 // The typed answers for a run on that survey, with the GPS step given.
 std::string survey_answers(const SurveyPlan& plan, int passo_gps);
+
+// One of a family of surveys that vary with the seed: sizes, GPS step, start time, mostly messy.
+SurveyPlan varied_plan(uint64_t seed);
