@@ -197,22 +197,19 @@ void terminal_end() {
 bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {
-    // The clock is looked at every few texts only: a text takes far less than a frame.
-    static unsigned texts = 0;
-    if (++texts % 8 != 0 && pending.size() < kBlock && !pending.empty()) {
-        if (out_is_tty) put(pending, text);
-        else pending.append(text);
-        return;
-    }
-    Clock::time_point now = Clock::now();
     if (out_is_tty) {
         put(pending, text);
-        if (now - since >= kFrame || pending.size() >= kBlock) terminal_flush();
+    } else {
+        if (pending.empty()) since = Clock::now();
+        pending.append(text);
+    }
+    if (pending.size() >= kBlock) {
+        terminal_flush();
         return;
     }
-    if (pending.empty()) since = now;
-    pending.append(text);
-    if (pending.size() >= kBlock || now - since >= kPipeDelay) terminal_flush();
+    // The clock is read every few texts only: a text takes far less than a frame.
+    static unsigned texts = 0;
+    if (++texts % 8 == 0 && Clock::now() - since >= (out_is_tty ? kFrame : kPipeDelay)) terminal_flush();
 }
 
 void terminal_err(std::string_view text) {
