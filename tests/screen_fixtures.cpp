@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         s.pos(gps_log(10, 3, 0, 60));
     } else if (name == "long") {
         SurveyPlan plan;
-        plan.lines = 300000;
+        plan.lines = 3000000;
         plan.fixes = 40000;
         plan.step = 1;
         write_survey(dir, plan);

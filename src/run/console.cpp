@@ -44,11 +44,14 @@ void write_plain(std::string_view text) { terminal_out(text); }
 void write_plain_error(std::string_view text) { terminal_err(text); }
 
 void write_formatted(bool error_stream, const char* fmt, const FormatArg* args, size_t count) {
-    static std::string text;
-    text.clear();
+    if (!error_stream) {
+        auto out = [](void*, std::string_view piece) { terminal_out(piece); };
+        format_into(FormatSink{out, nullptr}, fmt, args, count);
+        return;
+    }
+    std::string text;
     format_append(text, fmt, args, count);
-    if (error_stream) terminal_err(text);
-    else terminal_out(text);
+    terminal_err(text);
 }
 
 void read_line(std::string& field) {

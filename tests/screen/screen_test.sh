@@ -124,7 +124,7 @@ if want long; then
   check long "output table ends with a whole line" test "$(tail -c 2 "$out" | od -An -c | tr -d ' ')" = '\r\n'
   check long "match log ends with a whole line" test "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n'
   check long "one log line per converted line" test "$(($(wc -l <"$out") - 1))" = "$(wc -l <"$log")"
-  check long "stopped before the end" test "$(wc -l <"$log")" -lt 300000
+  check long "stopped before the end" test "$(wc -l <"$log")" -lt 3000000
 
 fi
 echo "$failures screen check(s) failed"
