@@ -45,12 +45,6 @@ void format_into(FormatSink sink, const char* fmt, const FormatArg* args, size_t
 void format_append(std::string& out, const char* fmt, const FormatArg* args, size_t count);
 
 template <class... A>
-void format_to(FormatSink sink, const char* fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
-    format_into(sink, fmt, args, sizeof...(A));
-}
-
-template <class... A>
 std::string format(const char* fmt, const A&... a) {
     const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
     std::string out;

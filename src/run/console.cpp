@@ -39,10 +39,6 @@ void clear_screen() { terminal_clear(); }
 
 void move_cursor(int column, int row) { terminal_move(column, row); }
 
-void write_plain(std::string_view text) { terminal_out(text); }
-
-void write_plain_error(std::string_view text) { terminal_err(text); }
-
 void write_formatted(bool error_stream, const char* fmt, const FormatArg* args, size_t count) {
     if (!error_stream) {
         auto out = [](void*, std::string_view piece) { terminal_out(piece); };

@@ -12,8 +12,6 @@ void console_set_input(std::string_view answers);
 void clear_screen();
 // Places the cursor; a coordinate below 1 is taken as 1.
 void move_cursor(int column, int row);
-void write_plain(std::string_view text);
-void write_plain_error(std::string_view text);
 
 // Formats into a text kept from one call to the next (no allocation per text) and writes it to
 // standard output, or to the error stream.
