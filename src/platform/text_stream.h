@@ -45,8 +45,9 @@ void ts_close(TextStream& s);
 // Next character of the data, or END_OF_DATA (then eof or error is set).
 int ts_getc_slow(TextStream& s);
 inline int ts_getc(TextStream& s) {
-    // The common case, a plain byte in the buffer of a file, without a call.
-    if (s.pushback < 0 && s.pos < s.len && s.kind == SourceKind::file && !s.eof && !s.error) {
+    // The common case, a plain byte in the buffer of a file, without a call. (A file stream that
+    // met its end or an error has no byte left in its buffer but a 0x1A, which goes the long way.)
+    if (s.pushback < 0 && s.pos < s.len && s.kind == SourceKind::file) {
         unsigned char c = s.buf[s.pos];
         if (c != '\r' && c != 0x1A) {
             s.before = s.buf_start + static_cast<int64_t>(s.pos);
