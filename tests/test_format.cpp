@@ -12,7 +12,7 @@
 namespace {
 
 TEST(Format, RealsWithWidthAndPrecision) {
-    struct Case { const char* fmt; long double v; const char* out; };
+    struct Case { FormatString fmt; long double v; const char* out; };
     const long double inf = std::numeric_limits<long double>::infinity();
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     const Case cases[] = {
@@ -44,7 +44,7 @@ TEST(Format, RealsWithWidthAndPrecision) {
         {"%.9f", static_cast<float>(3.4e38), "339999995214436424907732413799364296704.000000000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fmt);
+        SCOPED_TRACE(c.fmt.text);
         EXPECT_EQ(format(c.fmt, c.v), c.out);
     }
 }
@@ -79,6 +79,43 @@ TEST(Format, LongDoubleDigitsMatchAnIndependentReference) {
     }
 }
 
+// Floats and doubles take their own way to the digits: the same comparison with the C library's
+// %.*f, through the conversions of the program's kind.
+TEST(Format, DoubleAndFloatDigitsMatchAnIndependentReference) {
+    uint64_t seed = 987654321;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed;
+    };
+    std::vector<double> values = {0.0, -0.0, 0.0005, -0.0005, 0.5, 1.5, 2.5, -2.5, 9.5, 99.5, 0.125,
+                                  4.9e-324, -2.2250738585072014e-308, 1e-20, 9.2233720368547758e18,
+                                  1.8446744073709552e19, 1.8446744073709550e19, 3.4e38, 1e300, -1.7976931348623157e308};
+    for (int i = 0; i < 20000; ++i) {
+        double mantissa = static_cast<double>(next() >> 11) / 9007199254740992.0;
+        double v = std::ldexp(mantissa, static_cast<int>(next() % 150) - 90);
+        values.push_back(next() % 2 ? -v : v);
+        values.push_back(static_cast<float>(values.back()));
+        values.push_back(std::ldexp(static_cast<double>(next() % 4096), -static_cast<int>(next() % 14)));
+        values.push_back(std::nextafter(values.back(), 1e9));
+        values.push_back(static_cast<float>(std::nextafter(static_cast<float>(values.back()), -1e9f)));
+    }
+    struct Conversion { FormatString fmt; int precision; };
+    const Conversion conversions[] = {{"%.0f", 0}, {"%.1f", 1}, {"%.3f", 3}, {"%.6f", 6}, {"%.9f", 9},
+                                      {"%.13f", 13}, {"%.18f", 18}, {"%.19f", 19}};
+    for (double v : values) {
+        for (const Conversion& c : conversions) {
+            char ref[400];
+            std::snprintf(ref, sizeof ref, "%.*f", c.precision, v);
+            std::string expected = ref;
+            if (expected[0] == '-' && expected.find_first_not_of("-0.") == std::string::npos) expected.erase(0, 1);
+            ASSERT_EQ(format(c.fmt, v), expected) << c.fmt.text;
+            if (static_cast<double>(static_cast<float>(v)) == v) {
+                ASSERT_EQ(format(c.fmt, static_cast<float>(v)), expected);
+            }
+        }
+    }
+}
+
 TEST(Format, IntegersAndTexts) {
     EXPECT_EQ(format("%2d ", 5), " 5 ");
     EXPECT_EQ(format("%2d ", -5), "-5 ");
@@ -90,6 +127,17 @@ TEST(Format, IntegersAndTexts) {
     EXPECT_EQ(format(" %d %% \n", 50), " 50 % \n");
     EXPECT_EQ(format("%s|", std::string("ab\0c", 4)), std::string("ab\0c|", 5));
     EXPECT_EQ(format("nome file log : %s\n", "L1.log"), "nome file log : L1.log\n");
+    EXPECT_EQ(format("%d", static_cast<long long>(INT64_MIN)), "-9223372036854775808");
+    EXPECT_EQ(format("%3d|%3d", 0, -1234), "  0|-1234");
+}
+
+// Texts and padding longer than the formatter's window go out whole and in order.
+TEST(Format, PiecesLongerThanTheWindow) {
+    std::string text(3 * kFormatWindow + 5, 'x');
+    text[kFormatWindow] = 'y';
+    EXPECT_EQ(format("<%s>", text), "<" + text + ">");
+    EXPECT_EQ(format("%20000s|", "ab"), std::string(19998, ' ') + "ab|");
+    EXPECT_EQ(format("%9000d|%9000.3f", 7, 2.5), std::string(8999, ' ') + "7|" + std::string(8995, ' ') + "2.500");
 }
 
 TEST(FormatDeathTest, WrongArgumentKindAborts) {

@@ -301,6 +301,41 @@ TEST(PositionFile, PartialRecordsKeepTheFieldsNotReached) {
     EXPECT_TRUE(pos_at_end(run));
 }
 
+// Records that straddle the ends of the file's read blocks, with CR LF, junk lines, partial
+// records and odd numbers, parse exactly as they do from one block in memory.
+TEST(PositionFile, RecordsAcrossReadBlocksParseAsInMemory) {
+    const char* pieces[] = {"45.00001000,9.00002000,500000.700,5000000.900,120.10,12/05/2024,10:00:01\r\n",
+                            "45.5,9.25,500000,5000000,100,12/05/2024,10:05:00\n",
+                            "  -0.5 ,1e,.5,5.,+INF,1/2/3,4:5:6\r\n",
+                            "$GPGGA,junk*5C\r\n",
+                            "1,2,3,4,5,65541/40000/2024,10:5:0,A\r\n",
+                            "7,8,9\r\n",
+                            "1.23456789012345678901234567890,2,3,4,5,1/2/3,4:5:6\r\r\n",
+                            "\r\n\r\n"};
+    std::string bytes = "lat,lon\r\n";
+    uint64_t seed = 7;
+    while (bytes.size() < 3 * 65536 + 1000) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        bytes += pieces[(seed >> 33) % (sizeof pieces / sizeof pieces[0])];
+    }
+    TempDir dir;
+    dir.write("p.pos", bytes);
+    ConversionRun file_run, memory_run = pos_run(bytes);
+    ts_open_fd(file_run.stream3, SourceKind::file, file_open_read(dir.path("p.pos")));
+    skip_pos_header(file_run);
+    int records = 0;
+    while (!pos_at_end(memory_run)) {
+        FixRead a = parse_fix(memory_run.stream3), b = parse_fix(file_run.stream3);
+        ASSERT_EQ(a.set, b.set) << "record " << records;
+        expect_fix(a.values, b.values);
+        ASSERT_EQ(ts_tell(memory_run.stream3), ts_tell(file_run.stream3)) << "record " << records;
+        ASSERT_EQ(pos_at_end(memory_run), pos_at_end(file_run));
+        ++records;
+    }
+    EXPECT_GT(records, 2500);
+    ts_close(file_run.stream3);
+}
+
 TEST(PositionFile, SixteenBitIntegers) {
     ConversionRun run = pos_run("h\n1,2,3,4,5,65541/40000/2024,10:5:0\n");
     read_fix(run, FixSlot::second);

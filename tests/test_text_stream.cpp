@@ -101,6 +101,70 @@ TEST(TextStream, ReadErrorIsNotEndOfFile) {
     EXPECT_FALSE(s.eof);
 }
 
+// A view of the bytes in memory hands out the same characters as the stream and, once committed,
+// leaves the stream exactly where the same reads would have: random reads and give-backs over
+// random bytes, after a random start through the stream itself.
+TEST(TextStream, SpanReadsLikeTheStream) {
+    uint64_t seed = 42;
+    auto next = [&seed](uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    const char alphabet[] = {'a', '1', '\r', '\n', '\x1a', ' '};
+    int committed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes;
+        for (uint64_t n = next(14); n > 0; --n) bytes.push_back(alphabet[next(sizeof alphabet)]);
+        TextStream a, b;
+        ts_open_memory(a, bytes);
+        ts_open_memory(b, bytes);
+        if (next(4) == 0) a.fail_at = b.fail_at = static_cast<int64_t>(next(bytes.size() + 1));
+        // some reads through the stream first, so the view may start on a character given back
+        int last_a = END_OF_DATA, last_b = END_OF_DATA;
+        for (uint64_t n = next(4); n > 0; --n) {
+            if (next(3) == 0) {
+                ts_ungetc(a, last_a);
+                ts_ungetc(b, last_b);
+            } else {
+                last_a = ts_getc(a);
+                last_b = ts_getc(b);
+            }
+        }
+        StreamSpan span;
+        if (!ts_span_open(b, span)) continue;
+        int64_t start = ts_tell(b);
+        std::string seen_a, seen_b;
+        for (uint64_t n = 1 + next(12); n > 0 && !span.failed; --n) {
+            if (next(3) == 0) {
+                ts_ungetc(a, last_a);
+                span.unget(last_b);
+            } else {
+                last_a = ts_getc(a);
+                last_b = span.get();
+                if (!span.failed) {
+                    seen_a.push_back(static_cast<char>(last_a));
+                    seen_b.push_back(static_cast<char>(last_b));
+                }
+            }
+        }
+        if (span.failed) {
+            EXPECT_EQ(ts_tell(b), start) << "a failed view leaves the stream alone";
+            continue;
+        }
+        ++committed;
+        ts_span_commit(b, span);
+        ASSERT_EQ(seen_a, seen_b);
+        ASSERT_EQ(ts_tell(a), ts_tell(b));
+        ts_ungetc(a, last_a);
+        ts_ungetc(b, last_b);
+        ASSERT_EQ(ts_tell(a), ts_tell(b)) << "the position of the character given back";
+        ASSERT_EQ(read_all(a), read_all(b));
+        ASSERT_EQ(a.eof, b.eof);
+        ASSERT_EQ(a.error, b.error);
+    }
+    EXPECT_GT(committed, 5000);
+}
+
 TEST(OutStream, LineEndsWrittenAsCrLf) {
     TempDir dir;
     OutStream out;

@@ -10,21 +10,23 @@ bool can_begin_number(int c) {
 }
 
 // Skips white space and junk lines up to the first character that can begin a number.
-void skip_to_number(TextStream& s) {
+template <class Src>
+void skip_to_number(Src& in) {
     for (;;) {
-        int c = ts_getc(s);
-        while (is_scan_space(c)) c = ts_getc(s);
+        int c = in.get();
+        while (is_scan_space(c)) c = in.get();
         if (c == END_OF_DATA) return;
-        if (can_begin_number(c)) { ts_ungetc(s, c); return; }
-        while (c != '\n' && c != END_OF_DATA) c = ts_getc(s);
+        if (can_begin_number(c)) { in.unget(c); return; }
+        while (c != '\n' && c != END_OF_DATA) c = in.get();
         if (c == END_OF_DATA) return;
     }
 }
 
-bool expect(TextStream& s, char sep) {
-    int c = ts_getc(s);
+template <class Src>
+bool expect(Src& in, char sep) {
+    int c = in.get();
     if (c == sep) return true;
-    ts_ungetc(s, c);
+    in.unget(c);
     return false;
 }
 
@@ -32,26 +34,41 @@ void end_if_read_error(const ConversionRun& run) {
     if (run.stream3.error) end_on_read_error(run.nom_file3);
 }
 
-}  // namespace
-
-FixRead parse_fix(TextStream& s) {
+template <class Src>
+FixRead parse_fix_from(Src& in) {
     FixRead r;
-    StreamSource in{s};
-    skip_to_number(s);
+    skip_to_number(in);
     float* reals[] = {&r.values.lat, &r.values.longit, &r.values.utlat, &r.values.utlongit, &r.values.ignora8};
     for (int i = 0; i < 5; ++i) {
         if (!scan_real(in, *reals[i])) return r;
         r.set |= static_cast<uint16_t>(1u << i);
-        if (!expect(s, ',')) return r;
+        if (!expect(in, ',')) return r;
     }
     int16_t* ints[] = {&r.values.gg, &r.values.mese, &r.values.anno, &r.values.hh, &r.values.mm, &r.values.ss};
     const char seps[] = {'/', '/', ',', ':', ':'};
     for (int i = 0; i < 6; ++i) {
         if (!scan_int16(in, *ints[i])) return r;
         r.set |= static_cast<uint16_t>(1u << (5 + i));
-        if (i < 5 && !expect(s, seps[i])) return r;
+        if (i < 5 && !expect(in, seps[i])) return r;
     }
     return r;
+}
+
+}  // namespace
+
+FixRead parse_fix(TextStream& s) {
+    // A record mostly lies whole in the bytes already read: it is parsed there, and only when that
+    // falls short (the bytes end, a 0x1A) is it parsed again through the stream itself.
+    StreamSpan span;
+    if (ts_span_open(s, span)) {
+        FixRead r = parse_fix_from(span);
+        if (!span.failed) {
+            ts_span_commit(s, span);
+            return r;
+        }
+    }
+    StreamSource in{s};
+    return parse_fix_from(in);
 }
 
 void apply_fix_read(PositionFix& fix, const FixRead& r) {

@@ -100,6 +100,33 @@ void ts_ungetc(TextStream& s, int c) {
     s.pushback_pos = s.before;
 }
 
+bool ts_span_open(const TextStream& s, StreamSpan& span) {
+    if (s.kind == SourceKind::console || s.eof || s.error || s.interrupted) return false;
+    size_t limit = s.len;
+    if (s.kind == SourceKind::memory && s.fail_at >= 0) {
+        int64_t fail = s.fail_at - s.buf_start;
+        if (fail <= static_cast<int64_t>(s.pos)) return false;
+        if (fail < static_cast<int64_t>(limit)) limit = static_cast<size_t>(fail);
+    }
+    if (s.pos >= limit) return false;
+    span = StreamSpan{};
+    span.buf = s.buf.data();
+    span.pos = s.pos;
+    span.limit = limit;
+    span.base = s.buf_start;
+    span.before = s.before;
+    span.pushback = s.pushback;
+    span.pushback_pos = s.pushback_pos;
+    return true;
+}
+
+void ts_span_commit(TextStream& s, const StreamSpan& span) {
+    s.pos = span.pos;
+    s.before = span.before;
+    s.pushback = span.pushback;
+    s.pushback_pos = span.pushback_pos;
+}
+
 int64_t ts_tell(const TextStream& s) {
     if (s.pushback >= 0) return s.pushback_pos;
     return s.buf_start + static_cast<int64_t>(s.pos);
@@ -198,31 +225,45 @@ void os_open_fd(OutStream& s, int fd, std::string_view name) {
     s.name.assign(name.begin(), name.end());
 }
 
-bool os_write(OutStream& s, std::string_view text) {
-    while (!text.empty()) {
-        size_t room = s.buf.size() < kWriteChunk ? kWriteChunk - s.buf.size() : 0;
-        size_t take = std::min(text.size(), std::max<size_t>(room, 1));
-        const char* lf = static_cast<const char*>(std::memchr(text.data(), '\n', take));
-        if (lf) take = static_cast<size_t>(lf - text.data());
-        s.buf.append(text.data(), take);
-        if (lf) {
-            s.buf += "\r\n";
-            ++take;
-        }
-        text.remove_prefix(take);
-        if (s.buf.size() >= kWriteChunk) os_flush(s);
-    }
+namespace {
+
+// The stream's buffer as the formatter's window; a full window is written out.
+void os_drain(FormatSink& sink) {
+    OutStream& s = *static_cast<OutStream*>(sink.target);
+    s.used = static_cast<size_t>(sink.at - sink.start);
+    os_flush(s);
+    sink.at = sink.start;
+}
+
+}  // namespace
+
+bool os_format(OutStream& s, FormatString fmt, const FormatArg* args, size_t count) {
+    if (s.buf.size() < kWriteChunk) s.buf.resize(kWriteChunk);
+    FormatSink sink;
+    sink.start = s.buf.data();
+    sink.at = sink.start + s.used;
+    sink.end = sink.start + s.buf.size();
+    sink.crlf = true;
+    sink.drain = os_drain;
+    sink.target = &s;
+    format_into(sink, fmt, args, count);
+    s.used = static_cast<size_t>(sink.at - sink.start);
     return !s.error;
+}
+
+bool os_write(OutStream& s, std::string_view text) {
+    const FormatArg args[] = {format_arg(text)};
+    return os_format(s, "%s", args, 1);
 }
 
 bool os_flush(OutStream& s) {
     size_t done = 0;
-    while (!s.error && done < s.buf.size()) {
-        long n = file_write(s.fd, s.buf.data() + done, s.buf.size() - done);
+    while (!s.error && done < s.used) {
+        long n = file_write(s.fd, s.buf.data() + done, s.used - done);
         if (n <= 0) { s.error = true; break; }
         done += static_cast<size_t>(n);
     }
-    s.buf.clear();
+    s.used = 0;
     return !s.error;
 }
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/format.h"
+
 enum class SourceKind { file, memory, console };
 
 struct TextStream {
@@ -57,6 +59,49 @@ inline int ts_getc(TextStream& s) {
     }
     return ts_getc_slow(s);
 }
+// A view of the bytes a stream holds in memory, read by the same rules as the stream (CR dropped,
+// one character of pushback) but kept in registers: a reader over many characters parses through
+// it, and commits what it read with ts_span_commit. The view fails, and is then dropped, wherever
+// the stream would have to do more than hand out a byte: at the end of the bytes in memory, at a
+// 0x1A.
+struct StreamSpan {
+    const unsigned char* buf = nullptr;
+    size_t pos = 0;
+    size_t limit = 0;
+    int64_t base = 0;         // file offset of buf[0]
+    int64_t before = 0;
+    int pushback = -1;
+    int64_t pushback_pos = 0;
+    bool failed = false;
+    int get() {
+        if (pushback >= 0) {
+            int c = pushback;
+            pushback = -1;
+            before = pushback_pos;
+            return c;
+        }
+        before = base + static_cast<int64_t>(pos);
+        for (;;) {
+            if (pos == limit) { failed = true; return END_OF_DATA; }
+            unsigned char c = buf[pos];
+            if (c == '\r') { ++pos; continue; }
+            if (c == 0x1A) { failed = true; return END_OF_DATA; }
+            ++pos;
+            return c;
+        }
+    }
+    void unget(int c) {
+        if (c < 0) return;
+        pushback = c;
+        pushback_pos = before;
+    }
+};
+
+// Opens a view of the stream's bytes in memory; false when there are none to read this way.
+bool ts_span_open(const TextStream& s, StreamSpan& span);
+// Makes the stream stand where the view stands, as if it had read the same characters.
+void ts_span_commit(TextStream& s, const StreamSpan& span);
+
 // Gives back the character returned last; END_OF_DATA is ignored.
 void ts_ungetc(TextStream& s, int c);
 // Offset in the file of the first byte not yet consumed, CR bytes counted.
@@ -70,13 +115,17 @@ bool ts_read_line(TextStream& s, std::string& line);
 struct OutStream {
     int fd = -1;
     std::string name;
-    std::string buf;
+    std::string buf;   // the output buffer, its full size from the first write
+    size_t used = 0;   // bytes of buf waiting to be written
     bool error = false;
 };
 
 void os_open_fd(OutStream& s, int fd, std::string_view name);
 // Appends text with LF written as CR LF; false once any write of the stream failed.
 bool os_write(OutStream& s, std::string_view text);
+// Formats straight into the stream's buffer, LF written as CR LF; false once any write of the
+// stream failed.
+bool os_format(OutStream& s, FormatString fmt, const FormatArg* args, size_t count);
 // Writes out what is buffered; false once any write of the stream failed.
 bool os_flush(OutStream& s);
 // Flushes and closes; false when a write failed.

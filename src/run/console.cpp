@@ -39,10 +39,18 @@ void clear_screen() { terminal_clear(); }
 
 void move_cursor(int column, int row) { terminal_move(column, row); }
 
-void write_formatted(bool error_stream, const char* fmt, const FormatArg* args, size_t count) {
+void write_formatted(bool error_stream, FormatString fmt, const FormatArg* args, size_t count) {
     if (!error_stream) {
-        auto out = [](void*, std::string_view piece) { terminal_out(piece); };
-        format_into(FormatSink{out, nullptr}, fmt, args, count);
+        char window[kFormatWindow];
+        FormatSink sink;
+        sink.start = sink.at = window;
+        sink.end = window + sizeof window;
+        sink.drain = [](FormatSink& full) {
+            terminal_out(std::string_view(full.start, static_cast<size_t>(full.at - full.start)));
+            full.at = full.start;
+        };
+        format_into(sink, fmt, args, count);
+        sink.drain(sink);
         return;
     }
     std::string text;

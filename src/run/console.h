@@ -13,21 +13,21 @@ void clear_screen();
 // Places the cursor; a coordinate below 1 is taken as 1.
 void move_cursor(int column, int row);
 
-// Formats into a text kept from one call to the next (no allocation per text) and writes it to
-// standard output, or to the error stream.
-void write_formatted(bool error_stream, const char* fmt, const FormatArg* args, size_t count);
+// Formats the text (in a window on the stack) and writes it to standard output, or to the error
+// stream.
+void write_formatted(bool error_stream, FormatString fmt, const FormatArg* args, size_t count);
 
 // Formatted output to standard output at the cursor.
 template <class... A>
-void write_text(const char* fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+void write_text(FormatString fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., format_end()};
     write_formatted(false, fmt, args, sizeof...(A));
 }
 
 // Formatted output to the error stream, shown at the cursor like standard output.
 template <class... A>
-void write_error(const char* fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+void write_error(FormatString fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., format_end()};
     write_formatted(true, fmt, args, sizeof...(A));
 }
 

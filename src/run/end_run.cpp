@@ -31,10 +31,8 @@ void end_run(int status) {
     process_exit(status);
 }
 
-void write_output_args(OutStream& out, const char* fmt, const FormatArg* args, size_t count) {
-    auto put = [](void* target, std::string_view piece) { os_write(*static_cast<OutStream*>(target), piece); };
-    format_into(FormatSink{put, &out}, fmt, args, count);
-    if (out.error) end_run(1);  // end_run reports the file whose write failed
+void write_output_args(OutStream& out, FormatString fmt, const FormatArg* args, size_t count) {
+    if (!os_format(out, fmt, args, count)) end_run(1);  // end_run reports the file whose write failed
 }
 
 void end_on_read_error(const std::string& name) {

@@ -18,13 +18,13 @@ void register_run(ConversionRun* run);
 // its message), writes out the console, restores the terminal and ends the process.
 [[noreturn]] void end_run(int status);
 
-// Writes formatted text to an output file of the run, piece by piece into its buffer; a write error
+// Writes formatted text to an output file of the run, straight into its buffer; a write error
 // ends the run with its message, status 1.
-void write_output_args(OutStream& out, const char* fmt, const FormatArg* args, size_t count);
+void write_output_args(OutStream& out, FormatString fmt, const FormatArg* args, size_t count);
 
 template <class... A>
-void write_output(OutStream& out, const char* fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., FormatArg{FormatArg::integer, 0, 0, {}}};
+void write_output(OutStream& out, FormatString fmt, const A&... a) {
+    const FormatArg args[] = {format_arg(a)..., format_end()};
     write_output_args(out, fmt, args, sizeof...(A));
 }
 
