@@ -34,8 +34,9 @@ void end_if_read_error(const ConversionRun& run) {
     if (run.stream3.error) end_on_read_error(run.nom_file3);
 }
 
+// Flattened: with every read inlined, a view of the stream stays in registers.
 template <class Src>
-FixRead parse_fix_from(Src& in) {
+[[gnu::flatten]] FixRead parse_fix_from(Src& in) {
     FixRead r;
     skip_to_number(in);
     float* reals[] = {&r.values.lat, &r.values.longit, &r.values.utlat, &r.values.utlongit, &r.values.ignora8};
@@ -61,9 +62,10 @@ FixRead parse_fix(TextStream& s) {
     // falls short (the bytes end, a 0x1A) is it parsed again through the stream itself.
     StreamSpan span;
     if (ts_span_open(s, span)) {
-        FixRead r = parse_fix_from(span);
-        if (!span.failed) {
-            ts_span_commit(s, span);
+        StreamSpan local = span;
+        FixRead r = parse_fix_from(local);
+        if (!local.failed) {
+            ts_span_commit(s, local);
             return r;
         }
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "matching/search_rules.h"
+#include "platform/files.h"
 #include "run/end_run.h"
 
 namespace {
@@ -46,6 +47,10 @@ bool finish_at(ConversionRun& run, PositionIndex& index, size_t i, const Positio
 void build_position_index(ConversionRun& run, PositionIndex& index) {
     PositionFix cumulative;
     uint16_t cumulative_set = 0;
+    // A record takes some 70 bytes: room for the whole log at once spares copying it over as it
+    // grows (pages never reached are never touched).
+    int64_t size = run.stream3.kind == SourceKind::file ? file_size(run.stream3.fd) : -1;
+    if (size > 0) index.reads.reserve(static_cast<size_t>(std::min<int64_t>(size / 48 + 16, int64_t{1} << 26)));
     for (;;) {
         IndexedRead r;
         r.own = parse_fix(run.stream3);

@@ -65,6 +65,16 @@ inline void put(FormatSink& out, const char* p, size_t n) {
     put_long(out, p, n);
 }
 
+// Writes a literal run of a compiled format, whose storage always has 16 readable bytes past it.
+inline void put_literal(FormatSink& out, const char* p, size_t n) {
+    if (n <= 16 && out.end - out.at >= 16) {
+        std::memcpy(out.at, p, 16);  // the bytes past n are written over next
+        out.at += n;
+        return;
+    }
+    put_long(out, p, n);
+}
+
 // Writes a text argument, each LF as CR LF when the sink asks for it.
 void put_text(FormatSink& out, const char* p, size_t n) {
     if (!out.crlf) {
@@ -84,19 +94,37 @@ void put_text(FormatSink& out, const char* p, size_t n) {
     }
 }
 
-void pad(FormatSink& out, size_t count) {
-    static const char spaces[] = "                ";
-    if (count <= 16 && out.end - out.at >= 16) {
-        std::memcpy(out.at, spaces, 16);  // the bytes past count are written over next
-        out.at += count;
-        return;
-    }
+void pad_long(FormatSink& out, size_t count) {
     while (count > 0) {
         if (out.at == out.end) out.drain(out);
         size_t k = std::min(count, static_cast<size_t>(out.end - out.at));
         std::memset(out.at, ' ', k);
         out.at += k;
         count -= k;
+    }
+}
+
+inline void pad(FormatSink& out, size_t count) {
+    if (count <= 16 && out.end - out.at >= 16) {
+        std::memcpy(out.at, "                ", 16);  // the bytes past count are written over next
+        out.at += count;
+        return;
+    }
+    pad_long(out, count);
+}
+
+// Starts a field of len bytes (at most 64) right-aligned in width: writes the padding and leaves
+// room for the field and 16 bytes more, which the digit writers may fill with bytes written over
+// next.
+inline void begin_field(FormatSink& out, size_t width, size_t len) {
+    size_t padding = width > len ? width - len : 0;
+    if (padding <= 16) {
+        reserve(out, 16 + len + 16);
+        std::memcpy(out.at, "                ", 16);
+        out.at += padding;
+    } else {
+        pad_long(out, padding);
+        reserve(out, len + 16);
     }
 }
 
@@ -107,34 +135,67 @@ constexpr uint64_t kPowers[20] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1000
     1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
     10000000000000000000u};
 
-// Number of decimal digits of v (1 for 0).
+static const char kPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// Number of decimal digits of v (1 for 0), without a branch on v.
 inline int decimal_length(uint64_t v) {
-    if (v < 10) return 1;
-    int guess = ((64 - __builtin_clzll(v)) * 1233) >> 12;  // about log10 of the highest bit
-    return guess + (v >= kPowers[guess]);
+    int guess = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;  // about log10 of the highest bit
+    return guess + (v >= kPowers[guess]) + (v == 0);
 }
 
 // Writes the last count decimal digits of v (leading zeros included) just before end, two at a time.
-inline void put_digits(char* end, uint64_t v, int count) {
-    static const char pairs[] =
-        "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-        "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+void put_digits(char* end, uint64_t v, int count) {
     for (; count >= 2; count -= 2, v /= 100) {
         end -= 2;
-        std::memcpy(end, pairs + 2 * (v % 100), 2);
+        std::memcpy(end, kPairs + 2 * (v % 100), 2);
     }
     if (count) *--end = static_cast<char>('0' + v % 10);
 }
 
+// The eight decimal digits of v (below 10^8, leading zeros included) as ASCII, the first digit in
+// the lowest byte: the halves, then the pairs, then the digits are split in parallel lanes of one
+// 64-bit word (the quotients by 100 and by 10 by multiplication, exact for these lane values).
+inline uint64_t eight_digits(uint32_t v) {
+    uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+    uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+    x = tens | ((x - tens * 10) << 8);
+    return x + 0x3030303030303030ull;
+}
+
+// Writes the count (1 to 10) last decimal digits of v at p, and up to 8 bytes past them that are
+// written over next. The digits are made in a register and stored at once, whatever the count.
+inline void put_short_digits(char* p, uint32_t v, int count) {
+    if (count > 8) {
+        uint32_t head = v / 100000000;
+        v -= head * 100000000;
+        std::memcpy(p, kPairs + 2 * head + (count == 9), 2);
+        p += count - 8;
+        count = 8;
+    }
+    uint64_t digits = eight_digits(v) >> (8 * (8 - count));
+    std::memcpy(p, &digits, 8);
+}
+
+// Writes the count digits of v (count is its decimal length) at p, with 16 bytes of room.
+inline void put_whole_digits(char* p, uint64_t v, int count) {
+    if (v < 100) std::memcpy(p, kPairs + 2 * v + (v < 10), 2);
+    else if (v <= UINT32_MAX) put_short_digits(p, static_cast<uint32_t>(v), count);
+    else put_digits(p + count, v, count);
+}
+
 void put_integer(FormatSink& out, uint32_t width, long long v) {
-    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    bool negative = v < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     int digits = decimal_length(magnitude);
-    size_t len = static_cast<size_t>(digits) + (v < 0);
-    if (len < width) pad(out, width - len);
-    reserve(out, len);
-    if (v < 0) *out.at = '-';
-    put_digits(out.at + len, magnitude, digits);
-    out.at += len;
+    begin_field(out, width, static_cast<size_t>(digits) + negative);
+    *out.at = '-';
+    out.at += negative;
+    put_whole_digits(out.at, magnitude, digits);
+    out.at += digits;
 }
 
 // ---- Reals ----
@@ -175,19 +236,18 @@ bool split_binary(uint64_t m, int e, int precision, FixedParts& f) {
         q = product >> shift;
         uint64_t r = product & ((uint64_t{1} << shift) - 1);
         uint64_t half = uint64_t{1} << (shift - 1);
-        up = r > half || (r == half && ((precision > 0 ? q : f.whole) & 1));
+        up = (r > half) | ((r == half) & (((precision > 0 ? q : f.whole) & 1) != 0));
     } else {
         unsigned __int128 product = static_cast<unsigned __int128>(frac) * scale;
         q = static_cast<uint64_t>(product >> shift);
         unsigned __int128 r = product - (static_cast<unsigned __int128>(q) << shift);
         unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-        up = r > half || (r == half && ((precision > 0 ? q : f.whole) & 1));
+        up = (r > half) | ((r == half) & (((precision > 0 ? q : f.whole) & 1) != 0));
     }
-    if (up && ++q == scale) {  // the decimals carry into the whole part
-        q = 0;
-        ++f.whole;
-    }
-    f.part = q;
+    q += up;
+    bool carry = q == scale;  // the decimals carry into the whole part
+    f.whole += carry;
+    f.part = carry ? 0 : q;
     return true;
 }
 
@@ -248,22 +308,21 @@ char* general_fixed_digits(char* buf, long double v, int precision) {
 }
 
 void put_parts(FormatSink& out, uint32_t width, int precision, const FixedParts& f) {
-    bool minus = f.negative && (f.whole != 0 || f.part != 0);  // rounds to zero: no minus sign
+    bool minus = f.negative & ((f.whole | f.part) != 0);  // rounds to zero: no minus sign
     int whole_digits = decimal_length(f.whole);
     size_t len = static_cast<size_t>(minus) + static_cast<size_t>(whole_digits) +
                  (precision > 0 ? static_cast<size_t>(precision) + 1 : 0);
-    if (len < width) pad(out, width - len);
-    reserve(out, len);
-    char* p = out.at;
-    if (minus) *p++ = '-';
-    p += whole_digits;
-    put_digits(p, f.whole, whole_digits);
+    begin_field(out, width, len);
+    *out.at = '-';
+    out.at += minus;
+    put_whole_digits(out.at, f.whole, whole_digits);
+    out.at += whole_digits;
     if (precision > 0) {
-        *p++ = '.';
-        p += precision;
-        put_digits(p, f.part, precision);
+        *out.at++ = '.';
+        if (precision <= 9) put_short_digits(out.at, static_cast<uint32_t>(f.part), precision);
+        else put_digits(out.at + precision, f.part, precision);
+        out.at += precision;
     }
-    out.at = p;
 }
 
 void put_general(FormatSink& out, uint32_t width, int precision, long double v) {
@@ -318,56 +377,56 @@ void append_to_string(void* target, std::string_view piece) { static_cast<std::s
 
 // ---- Format strings ----
 
-// A format string taken apart once: its literal runs and its conversions, in order.
+// A format string taken apart once: steps of a literal run and the conversion after it (the last
+// step may have none).
 struct Step {
-    char conversion = 0;  // 'd', 'i', 'f', 's', or 0 for a literal run
+    uint32_t text_at[2] = {0, 0};  // the run in CompiledFormat::texts[0] as it stands, in [1] with LF as CR LF
+    uint32_t text_len[2] = {0, 0};
+    char conversion = 0;           // 'd', 'i', 'f', 's', or 0 for none
     uint32_t width = 0;
     int precision = -1;
-    const char* text = nullptr;  // a literal run, in the format itself
-    uint32_t len = 0;
-    uint32_t crlf_at = 0;        // the run with LF as CR LF, in CompiledFormat::crlf_text
-    uint32_t crlf_len = 0;
 };
 
 struct CompiledFormat {
     const char* fmt = nullptr;
     std::vector<Step> steps;
-    std::string crlf_text;
+    std::string texts[2];          // the literal runs, with 16 bytes after the last one
     size_t conversions = 0;
 };
 
-void add_literal(CompiledFormat& c, const char* p, size_t n) {
-    Step step;
-    step.text = p;
-    step.len = static_cast<uint32_t>(n);
-    step.crlf_at = static_cast<uint32_t>(c.crlf_text.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == '\n') c.crlf_text += '\r';
-        c.crlf_text += p[i];
+// Ends the literal run of the step being built: the bytes from run to run_end, with "%%" as "%".
+void close_literal(CompiledFormat& c, Step& step, const std::string& run) {
+    for (int crlf = 0; crlf < 2; ++crlf) {
+        std::string& texts = c.texts[crlf];
+        step.text_at[crlf] = static_cast<uint32_t>(texts.size());
+        for (char ch : run) {
+            if (crlf && ch == '\n') texts += '\r';
+            texts += ch;
+        }
+        step.text_len[crlf] = static_cast<uint32_t>(texts.size() - step.text_at[crlf]);
     }
-    step.crlf_len = static_cast<uint32_t>(c.crlf_text.size() - step.crlf_at);
-    c.steps.push_back(step);
 }
 
 void compile(CompiledFormat& c, const char* fmt) {
     c.fmt = fmt;
     c.steps.clear();
-    c.crlf_text.clear();
+    c.texts[0].clear();
+    c.texts[1].clear();
     c.conversions = 0;
+    std::string run;
     for (const char* p = fmt; *p; ++p) {
         if (*p != '%') {
-            const char* run_end = std::strchr(p, '%');
-            if (!run_end) run_end = p + std::strlen(p);
-            add_literal(c, p, static_cast<size_t>(run_end - p));
-            p = run_end - 1;
+            run += *p;
             continue;
         }
         ++p;
         if (*p == '%') {
-            add_literal(c, p, 1);
+            run += '%';
             continue;
         }
         Step step;
+        close_literal(c, step, run);
+        run.clear();
         while (*p >= '0' && *p <= '9') step.width = step.width * 10 + static_cast<uint32_t>(*p++ - '0');
         if (*p == '.') {
             step.precision = 0;
@@ -380,13 +439,20 @@ void compile(CompiledFormat& c, const char* fmt) {
         c.steps.push_back(step);
         ++c.conversions;
     }
+    if (!run.empty()) {
+        Step step;
+        close_literal(c, step, run);
+        c.steps.push_back(step);
+    }
+    for (std::string& texts : c.texts) texts.append(16, '\0');
 }
 
 // The program has a few dozen format strings, each a literal at its own address: each is taken
 // apart once and found again by its address.
 const CompiledFormat& compiled(const char* fmt) {
     static CompiledFormat table[128];
-    size_t slot = (reinterpret_cast<uintptr_t>(fmt) >> 3) % 128;
+    // literals lie side by side: a multiplicative hash spreads neighbouring addresses
+    size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(fmt) * 0x9E3779B97F4A7C15ull) >> 57);
     for (size_t probe = 0; probe < 128; ++probe, slot = (slot + 1) % 128) {
         CompiledFormat& c = table[slot];
         if (c.fmt == fmt) return c;
@@ -407,13 +473,13 @@ void format_into(FormatSink& out, FormatString format_string, const FormatArg* a
     const CompiledFormat& c = compiled(fmt);
     if (c.conversions > count) format_misuse(fmt, "too few arguments");
     if (c.conversions < count) format_misuse(fmt, "too many arguments");
-    const char* crlf_text = c.crlf_text.data();
+    const int crlf = out.crlf ? 1 : 0;
+    const char* texts = c.texts[crlf].data();
     const FormatArg* a = args;
     for (const Step& step : c.steps) {
+        put_literal(out, texts + step.text_at[crlf], step.text_len[crlf]);
         switch (step.conversion) {
         case 0:
-            if (out.crlf) put(out, crlf_text + step.crlf_at, step.crlf_len);
-            else put(out, step.text, step.len);
             break;
         case 'd':
         case 'i':
