@@ -171,6 +171,54 @@ TEST(ScanInt16, TableOfInputs) {
     }
 }
 
+// Numbers read in place from a view of a stream's bytes (the quick way, where it applies) give
+// the same value, the same answer and leave the same rest as the scan through the stream itself:
+// random texts from pieces of numbers and of what can stop one.
+TEST(ScanReal, InPlaceLikeThroughTheStream) {
+    const char* pieces[] = {"0", "7", "45", "000", ".", "-", "+", "e", "E", " ", "\r", "\n", ",", ":",
+                            "INF", "NAN", "\x1a", "12345678901234567890", "3.4028236e38", "1.4e-45"};
+    uint64_t seed = 99;
+    auto next = [&seed](uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    auto read_rest = [](TextStream& s) {
+        std::string rest;
+        for (int c = ts_getc(s); c != END_OF_DATA; c = ts_getc(s)) rest.push_back(static_cast<char>(c));
+        return rest;
+    };
+    int in_place = 0;
+    for (int round = 0; round < 40000; ++round) {
+        std::string text;
+        for (uint64_t n = 1 + next(6); n > 0; --n) text += pieces[next(sizeof pieces / sizeof pieces[0])];
+        bool as_int = next(2) == 0, given_back = next(2) == 0;
+        TextStream a, b;
+        ts_open_memory(a, text);
+        ts_open_memory(b, text);
+        if (given_back) {
+            ts_ungetc(a, ts_getc(a));
+            ts_ungetc(b, ts_getc(b));
+        }
+        StreamSpan span;
+        if (!ts_span_open(b, span)) continue;
+        StreamSource through{a};
+        float fa = 1.0f, fb = 1.0f;
+        int16_t ia = 1, ib = 1;
+        bool ok_a = as_int ? scan_int16(through, ia) : scan_real(through, fa);
+        bool ok_b = as_int ? scan_int16(span, ib) : scan_real(span, fb);
+        if (span.failed) continue;  // a reader then starts again through the stream
+        ++in_place;
+        ts_span_commit(b, span);
+        SCOPED_TRACE(text);
+        ASSERT_EQ(ok_a, ok_b);
+        ASSERT_EQ(ia, ib);
+        ASSERT_EQ(std::memcmp(&fa, &fb, sizeof fa), 0) << fa << " " << fb;
+        ASSERT_EQ(ts_tell(a), ts_tell(b));
+        ASSERT_EQ(read_rest(a), read_rest(b));
+    }
+    EXPECT_GT(in_place, 10000);
+}
+
 TEST(TraceField, ConvertsLikeTheLayerReader) {
     EXPECT_EQ(text_to_trace_number("345.5,"), 345.5f);
     EXPECT_EQ(text_to_trace_number(" 345\n"), 345.0f);

@@ -21,8 +21,7 @@ bool quick_float(const DecimalText& d, float& value) {
     static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (d.digits.size() > 16 || d.exponent < -22 || d.exponent > 22) return false;
-    uint64_t digits = 0;
-    for (char c : d.digits) digits = digits * 10 + static_cast<uint64_t>(c - '0');
+    uint64_t digits = d.digits.head;
     if (digits >= (uint64_t{1} << 53)) return false;
     double exact_operand = static_cast<double>(digits);
     double q = d.exponent >= 0 ? exact_operand * kPowers[d.exponent] : exact_operand / kPowers[-d.exponent];

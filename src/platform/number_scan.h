@@ -15,6 +15,7 @@
 // The scanner reads through any source with get() (a byte, or -1 at the end) and unget(c).
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,9 +49,13 @@ constexpr long long kExponentLimit = 1000000000;
 struct ScanDigits {
     char text[kMaxSignificantDigits + 1];  // and the sticky digit
     size_t n = 0;
+    uint64_t head = 0;                     // the value of the first 19 digits
     bool empty() const { return n == 0; }
     size_t size() const { return n; }
-    void push_back(char c) { text[n++] = c; }
+    void push_back(char c) {
+        if (n < 19) head = head * 10 + static_cast<uint64_t>(c - '0');
+        text[n++] = c;
+    }
     const char* begin() const { return text; }
     const char* end() const { return text + n; }
 };
@@ -81,9 +86,64 @@ bool match_letters(Src& in, const char* rest) {
     return true;
 }
 
+// A source that can lend its next bytes in place (a view of a stream's buffer) has a quick way for
+// the usual number: digits with at most one point, followed in the same bytes by a character that
+// cannot continue it. Anything else (no digit, an exponent, INF or NAN, many digits, a CR or 0x1A
+// inside, the end of the bytes) is left to the scan proper, which then starts from the beginning.
+template <class Src>
+concept LendsBytes = requires(Src& in, const unsigned char*& p, const unsigned char*& end) {
+    { in.lend(p, end) } -> std::same_as<bool>;
+    in.took_until(p);
+};
+
+template <class Src>
+bool quick_decimal_in(Src& in, DecimalText& out) {
+    const unsigned char *p, *end;
+    if (!in.lend(p, end)) return false;
+    while (p < end && is_scan_space(*p)) ++p;
+    if (p < end && (*p == '+' || *p == '-')) out.negative = *p++ == '-';
+    bool any_digit = false;
+    long long scale = 0;
+    while (p < end && *p == '0') { any_digit = true; ++p; }
+    for (; p < end && is_digit(*p); ++p) {
+        if (out.digits.size() == 19) return false;
+        any_digit = true;
+        out.digits.push_back(static_cast<char>(*p));
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        if (out.digits.empty())
+            for (; p < end && *p == '0'; ++p) { any_digit = true; --scale; }
+        for (; p < end && is_digit(*p); ++p) {
+            if (out.digits.size() == 19) return false;
+            any_digit = true;
+            out.digits.push_back(static_cast<char>(*p));
+            --scale;
+        }
+    }
+    if (!any_digit || p == end || *p == 'e' || *p == 'E' || *p == '\r' || *p == 0x1A) return false;
+    out.kind = DecimalText::finite;
+    out.exponent = scale;
+    in.took_until(p);
+    return true;
+}
+
+// The quick way into out; when it does not apply, out is left as it was made, empty.
+template <class Src>
+bool quick_decimal(Src& in, DecimalText& out) {
+    if (quick_decimal_in(in, out)) return true;
+    out.negative = false;
+    out.digits.n = 0;
+    out.digits.head = 0;
+    return false;
+}
+
 template <class Src>
 DecimalText scan_decimal(Src& in) {
-    DecimalText out;
+    DecimalText out;  // one object for both ways, returned in place
+    if constexpr (LendsBytes<Src>) {
+        if (quick_decimal(in, out)) return out;
+    }
     int c = skip_scan_space(in);
     if (c == '+' || c == '-') {
         out.negative = c == '-';
@@ -144,8 +204,29 @@ bool scan_real(Src& in, float& target) {
 }
 
 // Reads a 16-bit integer into target; false (target unchanged) when no number could be read.
+// The quick way for the usual integer, as for reals.
+template <class Src>
+bool quick_int16(Src& in, int16_t& target) {
+    const unsigned char *p, *end;
+    if (!in.lend(p, end)) return false;
+    while (p < end && is_scan_space(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (p == end || !is_digit(*p)) return false;
+    uint32_t v = 0;
+    for (; p < end && is_digit(*p); ++p) v = (v * 10 + static_cast<uint32_t>(*p - '0')) & 0xFFFFu;
+    if (p == end || *p == '\r' || *p == 0x1A) return false;
+    in.took_until(p);
+    if (negative) v = (0x10000u - v) & 0xFFFFu;
+    target = static_cast<int16_t>(v >= 0x8000u ? static_cast<int32_t>(v) - 0x10000 : static_cast<int32_t>(v));
+    return true;
+}
+
 template <class Src>
 bool scan_int16(Src& in, int16_t& target) {
+    if constexpr (LendsBytes<Src>) {
+        if (quick_int16(in, target)) return true;
+    }
     int c = skip_scan_space(in);
     bool negative = false;
     if (c == '+' || c == '-') { negative = c == '-'; c = in.get(); }

@@ -95,6 +95,27 @@ struct StreamSpan {
         pushback = c;
         pushback_pos = before;
     }
+    // The bytes from the next character on, when they can be read in place: no character given
+    // back, or the one given back still just in front of them.
+    bool lend(const unsigned char*& p, const unsigned char*& end) const {
+        size_t at = pos;
+        if (pushback >= 0) {
+            if (pos == 0 || pushback_pos != base + static_cast<int64_t>(pos) - 1 || buf[pos - 1] != pushback)
+                return false;
+            at = pos - 1;
+        }
+        p = buf + at;
+        end = buf + limit;
+        return true;
+    }
+    // The reader took the bytes in place up to t, then read the one at t and gave it back.
+    void took_until(const unsigned char* t) {
+        size_t at = static_cast<size_t>(t - buf);
+        pos = at + 1;
+        before = base + static_cast<int64_t>(at);
+        pushback = *t;
+        pushback_pos = before;
+    }
 };
 
 // Opens a view of the stream's bytes in memory; false when there are none to read this way.
