@@ -12,41 +12,34 @@
 namespace {
 
 TEST(Format, RealsWithWidthAndPrecision) {
-    struct Case { FormatString fmt; long double v; const char* out; };
-    const long double inf = std::numeric_limits<long double>::infinity();
-    const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    const Case cases[] = {
-        {"%13.9f", 45.5L, " 45.500000000"},
-        {"%13.9f", static_cast<float>(45.00035), " 45.000350952"},
-        {"%.3f", -0.0004L, "0.000"},
-        {"%10.3f", -0.0004L, "     0.000"},
-        {"%.3f", -0.0L, "0.000"},
-        {"%.3f", -0.0006L, "-0.001"},
-        {"%.0f", 0.5L, "0"},          // exact halves go to the even digit
-        {"%.0f", 1.5L, "2"},
-        {"%.0f", 2.5L, "2"},
-        {"%.0f", -0.5L, "0"},
-        {"%.3f", 0.0625L, "0.062"},
-        {"%.3f", 0.1875L, "0.188"},
-        {"%.2f", 0.125L, "0.12"},
-        {"%.1f", 0.15L, "0.2"},       // 0.15 as a long double lies above the half
-        {"%.1f", static_cast<double>(0.15), "0.1"},   // as a double below
-        {"%.1f", static_cast<float>(0.15), "0.2"},  // as a float above it again
-        {"%4.2f", 16.7f, "16.70"},
-        {"%5.3f", 345.5L / 16.7L, "20.689"},
-        {"%f", 1.0L, "1.000000"},
-        {"%10.3f", inf, "      +INF"},
-        {"%10.3f", -inf, "      -INF"},
-        {"%10.3f", nan, "      +NAN"},
-        {"%10.3f", -nan, "      -NAN"},
-        {"%2.1f", -inf, "-INF"},
-        {"%8.3f", 123456789.0L, "123456789.000"},
-        {"%.9f", static_cast<float>(3.4e38), "339999995214436424907732413799364296704.000000000"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fmt.text);
-        EXPECT_EQ(format(c.fmt, c.v), c.out);
-    }
+    const long double kInf = std::numeric_limits<long double>::infinity();
+    const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+    EXPECT_EQ(format<"%13.9f">(45.5L), " 45.500000000");
+    EXPECT_EQ(format<"%13.9f">(static_cast<float>(45.00035)), " 45.000350952");
+    EXPECT_EQ(format<"%.3f">(-0.0004L), "0.000");
+    EXPECT_EQ(format<"%10.3f">(-0.0004L), "     0.000");
+    EXPECT_EQ(format<"%.3f">(-0.0L), "0.000");
+    EXPECT_EQ(format<"%.3f">(-0.0006L), "-0.001");
+    EXPECT_EQ(format<"%.0f">(0.5L), "0");  // exact halves go to the even digit
+    EXPECT_EQ(format<"%.0f">(1.5L), "2");
+    EXPECT_EQ(format<"%.0f">(2.5L), "2");
+    EXPECT_EQ(format<"%.0f">(-0.5L), "0");
+    EXPECT_EQ(format<"%.3f">(0.0625L), "0.062");
+    EXPECT_EQ(format<"%.3f">(0.1875L), "0.188");
+    EXPECT_EQ(format<"%.2f">(0.125L), "0.12");
+    EXPECT_EQ(format<"%.1f">(0.15L), "0.2");  // 0.15 as a long double lies above the half
+    EXPECT_EQ(format<"%.1f">(static_cast<double>(0.15)), "0.1");  // as a double below
+    EXPECT_EQ(format<"%.1f">(static_cast<float>(0.15)), "0.2");  // as a float above it again
+    EXPECT_EQ(format<"%4.2f">(16.7f), "16.70");
+    EXPECT_EQ(format<"%5.3f">(345.5L / 16.7L), "20.689");
+    EXPECT_EQ(format<"%f">(1.0L), "1.000000");
+    EXPECT_EQ(format<"%10.3f">(kInf), "      +INF");
+    EXPECT_EQ(format<"%10.3f">(-kInf), "      -INF");
+    EXPECT_EQ(format<"%10.3f">(kNaN), "      +NAN");
+    EXPECT_EQ(format<"%10.3f">(-kNaN), "      -NAN");
+    EXPECT_EQ(format<"%2.1f">(-kInf), "-INF");
+    EXPECT_EQ(format<"%8.3f">(123456789.0L), "123456789.000");
+    EXPECT_EQ(format<"%.9f">(static_cast<float>(3.4e38)), "339999995214436424907732413799364296704.000000000");
 }
 
 // The digits of every kind of long double (small and large magnitudes, exact ties, values just
@@ -99,51 +92,60 @@ TEST(Format, DoubleAndFloatDigitsMatchAnIndependentReference) {
         values.push_back(std::nextafter(values.back(), 1e9));
         values.push_back(static_cast<float>(std::nextafter(static_cast<float>(values.back()), -1e9f)));
     }
-    struct Conversion { FormatString fmt; int precision; };
-    const Conversion conversions[] = {{"%.0f", 0}, {"%.1f", 1}, {"%.3f", 3}, {"%.6f", 6}, {"%.9f", 9},
-                                      {"%.13f", 13}, {"%.18f", 18}, {"%.19f", 19}};
-    for (double v : values) {
-        for (const Conversion& c : conversions) {
+    auto check = [&values]<FormatText F>(int precision) {
+        for (double v : values) {
             char ref[400];
-            std::snprintf(ref, sizeof ref, "%.*f", c.precision, v);
+            std::snprintf(ref, sizeof ref, "%.*f", precision, v);
             std::string expected = ref;
             if (expected[0] == '-' && expected.find_first_not_of("-0.") == std::string::npos) expected.erase(0, 1);
-            ASSERT_EQ(format(c.fmt, v), expected) << c.fmt.text;
+            ASSERT_EQ(format<F>(v), expected) << F.text;
             if (static_cast<double>(static_cast<float>(v)) == v) {
-                ASSERT_EQ(format(c.fmt, static_cast<float>(v)), expected);
+                ASSERT_EQ(format<F>(static_cast<float>(v)), expected);
             }
+            ASSERT_EQ(format<F>(static_cast<long double>(v)), expected) << F.text;
         }
-    }
+    };
+    check.operator()<"%.0f">(0);
+    check.operator()<"%.1f">(1);
+    check.operator()<"%.3f">(3);
+    check.operator()<"%.6f">(6);
+    check.operator()<"%.9f">(9);
+    check.operator()<"%.13f">(13);
+    check.operator()<"%.18f">(18);
+    check.operator()<"%.19f">(19);
 }
 
 TEST(Format, IntegersAndTexts) {
-    EXPECT_EQ(format("%2d ", 5), " 5 ");
-    EXPECT_EQ(format("%2d ", -5), "-5 ");
-    EXPECT_EQ(format("%2d ", -15), "-15 ");
-    EXPECT_EQ(format("%2i", static_cast<int8_t>(-1)), "-1");
-    EXPECT_EQ(format("%2i", static_cast<int8_t>(7)), " 7");
-    EXPECT_EQ(format("%d:%d", static_cast<int8_t>(9), static_cast<int8_t>(59)), "9:59");
-    EXPECT_EQ(format("%ld Bytes", static_cast<int64_t>(5000000000LL)), "5000000000 Bytes");
-    EXPECT_EQ(format(" %d %% \n", 50), " 50 % \n");
-    EXPECT_EQ(format("%s|", std::string("ab\0c", 4)), std::string("ab\0c|", 5));
-    EXPECT_EQ(format("nome file log : %s\n", "L1.log"), "nome file log : L1.log\n");
-    EXPECT_EQ(format("%d", static_cast<long long>(INT64_MIN)), "-9223372036854775808");
-    EXPECT_EQ(format("%3d|%3d", 0, -1234), "  0|-1234");
+    EXPECT_EQ(format<"%2d ">(5), " 5 ");
+    EXPECT_EQ(format<"%2d ">(-5), "-5 ");
+    EXPECT_EQ(format<"%2d ">(-15), "-15 ");
+    EXPECT_EQ(format<"%2i">(static_cast<int8_t>(-1)), "-1");
+    EXPECT_EQ(format<"%2i">(static_cast<int8_t>(7)), " 7");
+    EXPECT_EQ(format<"%d:%d">(static_cast<int8_t>(9), static_cast<int8_t>(59)), "9:59");
+    EXPECT_EQ(format<"%ld Bytes">(static_cast<int64_t>(5000000000LL)), "5000000000 Bytes");
+    EXPECT_EQ(format<" %d %% \n">(50), " 50 % \n");
+    EXPECT_EQ(format<"%s|">(std::string("ab\0c", 4)), std::string("ab\0c|", 5));
+    EXPECT_EQ(format<"nome file log : %s\n">("L1.log"), "nome file log : L1.log\n");
+    EXPECT_EQ(format<"%d">(static_cast<long long>(INT64_MIN)), "-9223372036854775808");
+    EXPECT_EQ(format<"%3d|%3d">(0, -1234), "  0|-1234");
 }
 
 // Texts and padding longer than the formatter's window go out whole and in order.
 TEST(Format, PiecesLongerThanTheWindow) {
     std::string text(3 * kFormatWindow + 5, 'x');
     text[kFormatWindow] = 'y';
-    EXPECT_EQ(format("<%s>", text), "<" + text + ">");
-    EXPECT_EQ(format("%20000s|", "ab"), std::string(19998, ' ') + "ab|");
-    EXPECT_EQ(format("%9000d|%9000.3f", 7, 2.5), std::string(8999, ' ') + "7|" + std::string(8995, ' ') + "2.500");
+    EXPECT_EQ(format<"<%s>">(text), "<" + text + ">");
+    EXPECT_EQ(format<"%20000s|">("ab"), std::string(19998, ' ') + "ab|");
+    EXPECT_EQ(format<"%9000d|%9000.3f">(7, 2.5), std::string(8999, ' ') + "7|" + std::string(8995, ' ') + "2.500");
 }
 
-TEST(FormatDeathTest, WrongArgumentKindAborts) {
-    EXPECT_DEATH(format("%d", 1.5), "integer conversion");
-    EXPECT_DEATH(format("%f", 1), "non-real");
-    EXPECT_DEATH(format("%d %d", 1), "too few");
-}
+// Arguments of the wrong kind or number for a format do not compile.
+static_assert(FormatAccepts<"%d %f %s", int8_t, float, std::string>);
+static_assert(FormatAccepts<"%ld %f", int64_t, long double>);
+static_assert(!FormatAccepts<"%d", double>, "an integer conversion of a real");
+static_assert(!FormatAccepts<"%f", int>, "a real conversion of an integer");
+static_assert(!FormatAccepts<"%s", int>, "a text conversion of an integer");
+static_assert(!FormatAccepts<"%d %d", int>, "too few arguments");
+static_assert(!FormatAccepts<"%d", int, int>, "too many arguments");
 
 }  // namespace

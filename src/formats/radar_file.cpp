@@ -42,7 +42,7 @@ void read_stamp_at(ConversionRun& run, int64_t offset) {
     size_t want = run.ltempo > 0 && run.ltempo < 4 ? static_cast<size_t>(run.ltempo) : 4;
     long got = read_through_block(run, bytes, want, offset);
     if (got < 0) {
-        write_text("Read Failed.\n");
+        write_text<"Read Failed.\n">();
         end_run(1);
     }
     for (long i = 0; i < got; ++i) run.tempo[i] = static_cast<int8_t>(bytes[i]);
@@ -62,7 +62,7 @@ int64_t stamp_offset(int16_t lungbin, double n) {
 void open_radar_file(ConversionRun& run) {
     run.FicheroBIN = file_open_read(run.nom_file);
     if (run.FicheroBIN == kNoFile) {
-        write_text("Error Opening File %s\n", run.nom_file);
+        write_text<"Error Opening File %s\n">(run.nom_file);
         end_run(1);
     }
 }
@@ -70,10 +70,10 @@ void open_radar_file(ConversionRun& run) {
 void read_first_stamp(ConversionRun& run) {
     read_stamp_at(run, kRadarHeaderBytes);
     move_cursor(0, 14);
-    write_text("\nInizio file dati %2i", run.tempo[0]);
-    write_text(":%2i", run.tempo[1]);
-    write_text(":%2i", run.tempo[2]);
-    write_text(":%2i ", run.tempo[3]);
+    write_text<"\nInizio file dati %2i">(run.tempo[0]);
+    write_text<":%2i">(run.tempo[1]);
+    write_text<":%2i">(run.tempo[2]);
+    write_text<":%2i ">(run.tempo[3]);
 }
 
 void read_stamp(ConversionRun& run, double n) {

@@ -9,17 +9,17 @@
 namespace {
 
 [[noreturn]] void end_of_log_in_search(ConversionRun& run) {
-    write_text("\nTerminato il file %s durante la ricerca\n", run.nom_file3);
+    write_text<"\nTerminato il file %s durante la ricerca\n">(run.nom_file3);
     end_run(0);
 }
 
 void show_second_fix(ConversionRun& run, bool at_end) {
     const PositionFix& f = run.fix2;
-    write_text("%f %f %f %f %f %d/%d/%d %d:%d:%d \n", f.lat, f.longit, f.utlat, f.utlongit, f.ignora8, f.gg,
+    write_text<"%f %f %f %f %f %d/%d/%d %d:%d:%d \n">(f.lat, f.longit, f.utlat, f.utlongit, f.ignora8, f.gg,
                f.mese, f.anno, f.hh, f.mm, f.ss);
     if (run.fix2.ss == 0) run.fix2.ss = 60;
     if (at_end) {
-        write_text("\nTerminato il file %s esco\n", run.nom_file3);
+        write_text<"\nTerminato il file %s esco\n">(run.nom_file3);
         end_run(0);
     }
 }

@@ -18,16 +18,16 @@ void start_search(ConversionRun& run) {
         read_fix(run, FixSlot::first);
         const PositionFix& f = run.fix;
         move_cursor(0, 16);
-        write_text("inizio da %2d %2d %2d %10.3f %10.3f %13.9f %13.9f\n", f.hh, f.mm, f.ss, f.utlat, f.utlongit,
+        write_text<"inizio da %2d %2d %2d %10.3f %10.3f %13.9f %13.9f\n">(f.hh, f.mm, f.ss, f.utlat, f.utlongit,
                    f.lat, f.longit);
         if (move_anchor_back(run.tempo)) anchor_moved = true;
-        write_text("ricerca alle %d:%d", run.tempo[0], run.tempo[1]);
+        write_text<"ricerca alle %d:%d">(run.tempo[0], run.tempo[1]);
         if (pos_at_end(run)) {
-            write_text("\nTerminato il file %s durante la ricerca iniziale\n", run.nom_file3);
-            write_text("\nFine file dati %2i", run.tempo[0]);
-            write_text(":%2i", run.tempo[1]);
-            write_text(":%2i", run.tempo[2]);
-            write_text(":%2i ", run.tempo[3]);
+            write_text<"\nTerminato il file %s durante la ricerca iniziale\n">(run.nom_file3);
+            write_text<"\nFine file dati %2i">(run.tempo[0]);
+            write_text<":%2i">(run.tempo[1]);
+            write_text<":%2i">(run.tempo[2]);
+            write_text<":%2i ">(run.tempo[3]);
             end_run(0);
         }
         // Once the anchor was moved back, the target is the moved minute itself, for the whole search.

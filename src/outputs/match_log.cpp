@@ -13,18 +13,18 @@ int16_t logged_trace_number(double n_scan) {
 }
 
 void log_trace_number(ConversionRun& run) {
-    write_output(run.streamlog, "%2d ", logged_trace_number(run.n_scan));
+    write_output<"%2d ">(run.streamlog, logged_trace_number(run.n_scan));
 }
 
 void log_stamp(ConversionRun& run) {
-    for (int8_t part : run.tempo) write_output(run.streamlog, "%2i ", part);
+    for (int8_t part : run.tempo) write_output<"%2i ">(run.streamlog, part);
 }
 
 void log_first_fix(ConversionRun& run) {
     const PositionFix& f = run.fix;
-    write_output(run.streamlog, "=%2d %2d %2d %10.3f %10.3f ", f.hh, f.mm, f.ss, f.lat, f.longit);
+    write_output<"=%2d %2d %2d %10.3f %10.3f ">(run.streamlog, f.hh, f.mm, f.ss, f.lat, f.longit);
 }
 
 void log_result(ConversionRun& run) {
-    write_output(run.streamlog, "%10.3f %10.3f %10.3f \n", run.rate, run.latn, run.longitn);
+    write_output<"%10.3f %10.3f %10.3f \n">(run.streamlog, run.rate, run.latn, run.longitn);
 }

@@ -16,11 +16,6 @@ constexpr int kMaxPrecision = 64;
 constexpr size_t kFixedRoom = 5000 + kMaxPrecision;
 static_assert(kFixedRoom + 32 <= kFormatWindow, "a real always fits in one window");
 
-[[noreturn]] void format_misuse(const char* fmt, const char* what) {
-    std::fprintf(stderr, "format \"%s\": %s\n", fmt, what);
-    std::abort();
-}
-
 // ---- The window ----
 
 // Makes room for n more bytes (at most kFormatWindow).
@@ -44,8 +39,10 @@ inline void copy_short(char* dst, const char* src, size_t n) {
     }
 }
 
+}  // namespace
+
 // Writes n bytes as they are, across windows when they are many.
-void put_long(FormatSink& out, const char* p, size_t n) {
+void format_detail::put_long(FormatSink& out, const char* p, size_t n) {
     while (n > 0) {
         if (out.at == out.end) out.drain(out);
         size_t k = std::min(n, static_cast<size_t>(out.end - out.at));
@@ -56,6 +53,10 @@ void put_long(FormatSink& out, const char* p, size_t n) {
     }
 }
 
+namespace {
+
+using format_detail::put_long;
+
 inline void put(FormatSink& out, const char* p, size_t n) {
     if (n <= 16 && out.end - out.at >= 16) {
         copy_short(out.at, p, n);
@@ -65,18 +66,8 @@ inline void put(FormatSink& out, const char* p, size_t n) {
     put_long(out, p, n);
 }
 
-// Writes a literal run of a compiled format, whose storage always has 16 readable bytes past it.
-inline void put_literal(FormatSink& out, const char* p, size_t n) {
-    if (n <= 16 && out.end - out.at >= 16) {
-        std::memcpy(out.at, p, 16);  // the bytes past n are written over next
-        out.at += n;
-        return;
-    }
-    put_long(out, p, n);
-}
-
 // Writes a text argument, each LF as CR LF when the sink asks for it.
-void put_text(FormatSink& out, const char* p, size_t n) {
+void put_text_bytes(FormatSink& out, const char* p, size_t n) {
     if (!out.crlf) {
         put(out, p, n);
         return;
@@ -187,7 +178,9 @@ inline void put_whole_digits(char* p, uint64_t v, int count) {
     else put_digits(p + count, v, count);
 }
 
-void put_integer(FormatSink& out, uint32_t width, long long v) {
+}  // namespace
+
+void format_detail::put_integer(FormatSink& out, uint32_t width, long long v) {
     bool negative = v < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     int digits = decimal_length(magnitude);
@@ -197,6 +190,8 @@ void put_integer(FormatSink& out, uint32_t width, long long v) {
     put_whole_digits(out.at, magnitude, digits);
     out.at += digits;
 }
+
+namespace {
 
 // ---- Reals ----
 
@@ -211,7 +206,7 @@ struct FixedParts {
 // the fraction bits times 10^precision fit in 128 bits, and their quotient by 2^-e and its
 // remainder give the decimals and the rounding exactly. False when the value's whole part needs
 // more than 64 bits or the precision is beyond 18.
-bool split_binary(uint64_t m, int e, int precision, FixedParts& f) {
+[[gnu::always_inline]] inline bool split_binary(uint64_t m, int e, int precision, FixedParts& f) {
     if (precision > 18) return false;
     f.whole = f.part = 0;
     if (m == 0) return true;
@@ -252,7 +247,7 @@ bool split_binary(uint64_t m, int e, int precision, FixedParts& f) {
 }
 
 // m x 2^e of a finite double, m odd or 0; false for INF and NAN.
-bool double_binary(double v, uint64_t& m, int& e, bool& negative) {
+inline bool double_binary(double v, uint64_t& m, int& e, bool& negative) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     negative = bits >> 63;
@@ -271,7 +266,7 @@ bool double_binary(double v, uint64_t& m, int& e, bool& negative) {
 }
 
 // The same for the x87 long double: a 64-bit m with its integer bit, a 15-bit exponent.
-bool long_double_binary(long double v, uint64_t& m, int& e, bool& negative) {
+inline bool long_double_binary(long double v, uint64_t& m, int& e, bool& negative) {
     static_assert(sizeof(long double) >= 10, "the x87 80-bit long double");
     unsigned char bytes[sizeof(long double)];
     std::memcpy(bytes, &v, sizeof v);
@@ -307,7 +302,7 @@ char* general_fixed_digits(char* buf, long double v, int precision) {
     return p;
 }
 
-void put_parts(FormatSink& out, uint32_t width, int precision, const FixedParts& f) {
+[[gnu::always_inline]] inline void put_parts(FormatSink& out, uint32_t width, int precision, const FixedParts& f) {
     bool minus = f.negative & ((f.whole | f.part) != 0);  // rounds to zero: no minus sign
     int whole_digits = decimal_length(f.whole);
     size_t len = static_cast<size_t>(minus) + static_cast<size_t>(whole_digits) +
@@ -335,28 +330,61 @@ void put_general(FormatSink& out, uint32_t width, int precision, long double v) 
     out.at += len;
 }
 
-void put_real(FormatSink& out, uint32_t width, int precision, const FormatArg& a) {
+}  // namespace
+
+template <int P>
+void format_detail::put_fixed(FormatSink& out, uint32_t width, double v) {
+    uint64_t m;
+    int e;
+    FixedParts f;
+    if (double_binary(v, m, e, f.negative) && split_binary(m, e, P, f)) {
+        put_parts(out, width, P, f);
+        return;
+    }
+    put_general(out, width, P, static_cast<long double>(v));
+}
+
+template <int P>
+void format_detail::put_fixed(FormatSink& out, uint32_t width, long double v) {
+    uint64_t m;
+    int e;
+    FixedParts f;
+    if (long_double_binary(v, m, e, f.negative) && split_binary(m, e, P, f)) {
+        put_parts(out, width, P, f);
+        return;
+    }
+    put_general(out, width, P, v);
+}
+
+void format_detail::put_fixed_any(FormatSink& out, uint32_t width, int precision, long double v) {
     if (precision > kMaxPrecision) precision = kMaxPrecision;
     uint64_t m;
     int e;
     FixedParts f;
-    bool finite = a.kind == FormatArg::real ? double_binary(a.d, m, e, f.negative)
-                                            : long_double_binary(a.f, m, e, f.negative);
-    if (finite && split_binary(m, e, precision, f)) {
+    if (long_double_binary(v, m, e, f.negative) && split_binary(m, e, precision, f)) {
         put_parts(out, width, precision, f);
         return;
     }
-    put_general(out, width, precision, a.kind == FormatArg::real ? static_cast<long double>(a.d) : a.f);
+    put_general(out, width, precision, v);
 }
 
-// ---- Sinks lent by this module ----
-
-// A window on the stack whose full contents go to a callback.
-struct StackWindow {
-    char bytes[kFormatWindow];
-    void (*deliver)(void* target, std::string_view piece);
-    void* target;
+// The writers of the precisions 0 to kQuickPrecision.
+namespace format_detail {
+template <int... P>
+struct FixedWriters {
+    static constexpr void (*for_double[])(FormatSink&, uint32_t, double) = {&put_fixed<P>...};
+    static constexpr void (*for_long_double[])(FormatSink&, uint32_t, long double) = {&put_fixed<P>...};
 };
+template struct FixedWriters<0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18>;
+static_assert(kQuickPrecision == 18, "a writer for each quick precision");
+}  // namespace format_detail
+
+void format_detail::put_text(FormatSink& out, uint32_t width, std::string_view text) {
+    if (text.size() < width) pad(out, width - text.size());
+    put_text_bytes(out, text.data(), text.size());
+}
+
+namespace {
 
 void stack_drain(FormatSink& sink) {
     auto* w = static_cast<StackWindow*>(sink.target);
@@ -364,163 +392,23 @@ void stack_drain(FormatSink& sink) {
     sink.at = sink.start;
 }
 
-FormatSink stack_sink(StackWindow& w) {
-    FormatSink sink;
-    sink.start = sink.at = w.bytes;
-    sink.end = w.bytes + sizeof w.bytes;
+}  // namespace
+
+StackWindow::StackWindow(void (*deliver_to)(void*, std::string_view), void* to) : deliver(deliver_to), target(to) {
+    sink.start = sink.at = bytes;
+    sink.end = bytes + sizeof bytes;
     sink.drain = stack_drain;
-    sink.target = &w;
-    return sink;
+    sink.target = this;
 }
+
+void StackWindow::finish() { stack_drain(sink); }
 
 void append_to_string(void* target, std::string_view piece) { static_cast<std::string*>(target)->append(piece); }
 
-// ---- Format strings ----
-
-// A format string taken apart once: steps of a literal run and the conversion after it (the last
-// step may have none).
-struct Step {
-    uint32_t text_at[2] = {0, 0};  // the run in CompiledFormat::texts[0] as it stands, in [1] with LF as CR LF
-    uint32_t text_len[2] = {0, 0};
-    char conversion = 0;           // 'd', 'i', 'f', 's', or 0 for none
-    uint32_t width = 0;
-    int precision = -1;
-};
-
-struct CompiledFormat {
-    const char* fmt = nullptr;
-    std::vector<Step> steps;
-    std::string texts[2];          // the literal runs, with 16 bytes after the last one
-    size_t conversions = 0;
-};
-
-// Ends the literal run of the step being built: the bytes from run to run_end, with "%%" as "%".
-void close_literal(CompiledFormat& c, Step& step, const std::string& run) {
-    for (int crlf = 0; crlf < 2; ++crlf) {
-        std::string& texts = c.texts[crlf];
-        step.text_at[crlf] = static_cast<uint32_t>(texts.size());
-        for (char ch : run) {
-            if (crlf && ch == '\n') texts += '\r';
-            texts += ch;
-        }
-        step.text_len[crlf] = static_cast<uint32_t>(texts.size() - step.text_at[crlf]);
-    }
-}
-
-void compile(CompiledFormat& c, const char* fmt) {
-    c.fmt = fmt;
-    c.steps.clear();
-    c.texts[0].clear();
-    c.texts[1].clear();
-    c.conversions = 0;
-    std::string run;
-    for (const char* p = fmt; *p; ++p) {
-        if (*p != '%') {
-            run += *p;
-            continue;
-        }
-        ++p;
-        if (*p == '%') {
-            run += '%';
-            continue;
-        }
-        Step step;
-        close_literal(c, step, run);
-        run.clear();
-        while (*p >= '0' && *p <= '9') step.width = step.width * 10 + static_cast<uint32_t>(*p++ - '0');
-        if (*p == '.') {
-            step.precision = 0;
-            ++p;
-            while (*p >= '0' && *p <= '9') step.precision = step.precision * 10 + (*p++ - '0');
-        }
-        if (*p == 'l') ++p;
-        if (*p != 'd' && *p != 'i' && *p != 'f' && *p != 's') format_misuse(fmt, "unknown conversion");
-        step.conversion = *p;
-        c.steps.push_back(step);
-        ++c.conversions;
-    }
-    if (!run.empty()) {
-        Step step;
-        close_literal(c, step, run);
-        c.steps.push_back(step);
-    }
-    for (std::string& texts : c.texts) texts.append(16, '\0');
-}
-
-// The program has a few dozen format strings, each a literal at its own address: each is taken
-// apart once and found again by its address.
-const CompiledFormat& compiled(const char* fmt) {
-    static CompiledFormat table[128];
-    // literals lie side by side: a multiplicative hash spreads neighbouring addresses
-    size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(fmt) * 0x9E3779B97F4A7C15ull) >> 57);
-    for (size_t probe = 0; probe < 128; ++probe, slot = (slot + 1) % 128) {
-        CompiledFormat& c = table[slot];
-        if (c.fmt == fmt) return c;
-        if (c.fmt == nullptr) {
-            compile(c, fmt);
-            return c;
-        }
-    }
-    static CompiledFormat overflow;  // more strings than places: taken apart each time
-    compile(overflow, fmt);
-    return overflow;
-}
-
-}  // namespace
-
-void format_into(FormatSink& out, FormatString format_string, const FormatArg* args, size_t count) {
-    const char* fmt = format_string.text;
-    const CompiledFormat& c = compiled(fmt);
-    if (c.conversions > count) format_misuse(fmt, "too few arguments");
-    if (c.conversions < count) format_misuse(fmt, "too many arguments");
-    const int crlf = out.crlf ? 1 : 0;
-    const char* texts = c.texts[crlf].data();
-    const FormatArg* a = args;
-    for (const Step& step : c.steps) {
-        put_literal(out, texts + step.text_at[crlf], step.text_len[crlf]);
-        switch (step.conversion) {
-        case 0:
-            break;
-        case 'd':
-        case 'i':
-            if (a->kind != FormatArg::integer) format_misuse(fmt, "integer conversion of a non-integer");
-            put_integer(out, step.width, a->i);
-            ++a;
-            break;
-        case 'f':
-            if (a->kind != FormatArg::real && a->kind != FormatArg::long_real) format_misuse(fmt, "%f of a non-real");
-            put_real(out, step.width, step.precision < 0 ? 6 : step.precision, *a);
-            ++a;
-            break;
-        case 's':
-            if (a->kind != FormatArg::text) format_misuse(fmt, "%s of a non-text");
-            if (a->s.n < step.width) pad(out, step.width - a->s.n);
-            put_text(out, a->s.p, a->s.n);
-            ++a;
-            break;
-        }
-    }
-}
-
-void format_append(std::string& out, FormatString fmt, const FormatArg* args, size_t count) {
-    StackWindow w;
-    w.deliver = append_to_string;
-    w.target = &out;
-    FormatSink sink = stack_sink(w);
-    format_into(sink, fmt, args, count);
-    stack_drain(sink);
-}
-
 std::string format_fixed(long double v, int precision) {
     std::string out;
-    StackWindow w;
-    w.deliver = append_to_string;
-    w.target = &out;
-    FormatSink sink = stack_sink(w);
-    FormatArg a;
-    a.kind = FormatArg::long_real;
-    a.f = v;
-    put_real(sink, 0, precision, a);
-    stack_drain(sink);
+    StackWindow w(append_to_string, &out);
+    format_detail::put_fixed_any(w.sink, 0, precision, v);
+    w.finish();
     return out;
 }

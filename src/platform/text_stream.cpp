@@ -223,38 +223,17 @@ void os_open_fd(OutStream& s, int fd, std::string_view name) {
     s = OutStream{};
     s.fd = fd;
     s.name.assign(name.begin(), name.end());
+    s.buf.resize(kWriteChunk);
 }
 
-namespace {
-
-// The stream's buffer as the formatter's window; a full window is written out.
 void os_drain(FormatSink& sink) {
     OutStream& s = *static_cast<OutStream*>(sink.target);
-    s.used = static_cast<size_t>(sink.at - sink.start);
+    os_window_done(s, sink);
     os_flush(s);
     sink.at = sink.start;
 }
 
-}  // namespace
-
-bool os_format(OutStream& s, FormatString fmt, const FormatArg* args, size_t count) {
-    if (s.buf.size() < kWriteChunk) s.buf.resize(kWriteChunk);
-    FormatSink sink;
-    sink.start = s.buf.data();
-    sink.at = sink.start + s.used;
-    sink.end = sink.start + s.buf.size();
-    sink.crlf = true;
-    sink.drain = os_drain;
-    sink.target = &s;
-    format_into(sink, fmt, args, count);
-    s.used = static_cast<size_t>(sink.at - sink.start);
-    return !s.error;
-}
-
-bool os_write(OutStream& s, std::string_view text) {
-    const FormatArg args[] = {format_arg(text)};
-    return os_format(s, "%s", args, 1);
-}
+bool os_write(OutStream& s, std::string_view text) { return os_format<"%s">(s, text); }
 
 bool os_flush(OutStream& s) {
     size_t done = 0;

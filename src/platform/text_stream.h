@@ -136,17 +136,39 @@ bool ts_read_line(TextStream& s, std::string& line);
 struct OutStream {
     int fd = -1;
     std::string name;
-    std::string buf;   // the output buffer, its full size from the first write
+    std::string buf;   // the output buffer, its full size from the opening
     size_t used = 0;   // bytes of buf waiting to be written
     bool error = false;
 };
 
 void os_open_fd(OutStream& s, int fd, std::string_view name);
+
+// The stream's buffer as the formatter's window, LF written as CR LF; a full window is written out.
+void os_drain(FormatSink& sink);
+inline FormatSink os_window(OutStream& s) {
+    FormatSink sink;
+    sink.start = s.buf.data();
+    sink.at = sink.start + s.used;
+    sink.end = sink.start + s.buf.size();
+    sink.crlf = true;
+    sink.drain = os_drain;
+    sink.target = &s;
+    return sink;
+}
+inline void os_window_done(OutStream& s, const FormatSink& sink) { s.used = static_cast<size_t>(sink.at - sink.start); }
+
+// Formats straight into the stream's buffer; false once any write of the stream failed.
+template <FormatText F, class... A>
+    requires FormatAccepts<F, A...>
+bool os_format(OutStream& s, const A&... a) {
+    FormatSink sink = os_window(s);
+    format_to<F>(sink, a...);
+    os_window_done(s, sink);
+    return !s.error;
+}
+
 // Appends text with LF written as CR LF; false once any write of the stream failed.
 bool os_write(OutStream& s, std::string_view text);
-// Formats straight into the stream's buffer, LF written as CR LF; false once any write of the
-// stream failed.
-bool os_format(OutStream& s, FormatString fmt, const FormatArg* args, size_t count);
 // Writes out what is buffered; false once any write of the stream failed.
 bool os_flush(OutStream& s);
 // Flushes and closes; false when a write failed.

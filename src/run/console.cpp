@@ -39,24 +39,9 @@ void clear_screen() { terminal_clear(); }
 
 void move_cursor(int column, int row) { terminal_move(column, row); }
 
-void write_formatted(bool error_stream, FormatString fmt, const FormatArg* args, size_t count) {
-    if (!error_stream) {
-        char window[kFormatWindow];
-        FormatSink sink;
-        sink.start = sink.at = window;
-        sink.end = window + sizeof window;
-        sink.drain = [](FormatSink& full) {
-            terminal_out(std::string_view(full.start, static_cast<size_t>(full.at - full.start)));
-            full.at = full.start;
-        };
-        format_into(sink, fmt, args, count);
-        sink.drain(sink);
-        return;
-    }
-    std::string text;
-    format_append(text, fmt, args, count);
-    terminal_err(text);
-}
+void console_out(void*, std::string_view text) { terminal_out(text); }
+
+void console_err(std::string_view text) { terminal_err(text); }
 
 void read_line(std::string& field) {
     TextStream& in = input();

@@ -13,22 +13,26 @@ void clear_screen();
 // Places the cursor; a coordinate below 1 is taken as 1.
 void move_cursor(int column, int row);
 
-// Formats the text (in a window on the stack) and writes it to standard output, or to the error
-// stream.
-void write_formatted(bool error_stream, FormatString fmt, const FormatArg* args, size_t count);
+// Text to standard output at the cursor (the target is not used).
+void console_out(void* unused, std::string_view text);
+// Text to the error stream, shown at the cursor like standard output.
+void console_err(std::string_view text);
 
 // Formatted output to standard output at the cursor.
-template <class... A>
-void write_text(FormatString fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., format_end()};
-    write_formatted(false, fmt, args, sizeof...(A));
+template <FormatText F, class... A>
+    requires FormatAccepts<F, A...>
+void write_text(const A&... a) {
+    StackWindow w(console_out, nullptr);
+    format_to<F>(w.sink, a...);
+    w.finish();
 }
 
-// Formatted output to the error stream, shown at the cursor like standard output.
-template <class... A>
-void write_error(FormatString fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., format_end()};
-    write_formatted(true, fmt, args, sizeof...(A));
+// Formatted output to the error stream, shown at the cursor like standard output; one text, in
+// one piece.
+template <FormatText F, class... A>
+    requires FormatAccepts<F, A...>
+void write_error(const A&... a) {
+    console_err(format<F>(a...));
 }
 
 // Reads one typed line (without its line end) into field; an interrupt ends the run with 255.

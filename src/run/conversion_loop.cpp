@@ -19,8 +19,8 @@ void show_progress(ConversionRun& run) {
     int64_t done = ts_tell(run.stream);
     int64_t percent = run.st_size > 0 ? done * 100 / run.st_size : 0;
     move_cursor(1, 20);
-    write_text("letti %ld Bytes  ", done);
-    write_text(" %d %% \n", static_cast<int16_t>(percent));
+    write_text<"letti %ld Bytes  ">(done);
+    write_text<" %d %% \n">(static_cast<int16_t>(percent));
 }
 
 void convert_line(ConversionRun& run) {
@@ -50,12 +50,12 @@ void conversion_loop(ConversionRun& run) {
         check_interrupt();
         read_layer_line(run);
         if (run.stream.eof) {
-            write_text("\nTerminato il file %s \n", run.nom_file);
+            write_text<"\nTerminato il file %s \n">(run.nom_file);
             end_run(0);
         }
         convert_line(run);
         show_progress(run);
-        if (!return_to_start(run)) write_text("Errore di posizionamento ");
+        if (!return_to_start(run)) write_text<"Errore di posizionamento ">();
     }
 }
 

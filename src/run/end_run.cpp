@@ -19,7 +19,7 @@ void end_run(int status) {
         ending = true;
         for (OutStream* out : {&active_run->streamout, &active_run->streamlog}) {
             if (out->fd >= 0 && !os_close(*out)) {
-                write_error("Errore di scrittura del file %s\n", out->name);
+                write_error<"Errore di scrittura del file %s\n">(out->name);
                 status = 1;
             }
         }
@@ -31,12 +31,8 @@ void end_run(int status) {
     process_exit(status);
 }
 
-void write_output_args(OutStream& out, FormatString fmt, const FormatArg* args, size_t count) {
-    if (!os_format(out, fmt, args, count)) end_run(1);  // end_run reports the file whose write failed
-}
-
 void end_on_read_error(const std::string& name) {
-    write_error("Errore di lettura del file %s\n", name);
+    write_error<"Errore di lettura del file %s\n">(name);
     end_run(1);
 }
 

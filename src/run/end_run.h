@@ -20,12 +20,10 @@ void register_run(ConversionRun* run);
 
 // Writes formatted text to an output file of the run, straight into its buffer; a write error
 // ends the run with its message, status 1.
-void write_output_args(OutStream& out, FormatString fmt, const FormatArg* args, size_t count);
-
-template <class... A>
-void write_output(OutStream& out, FormatString fmt, const A&... a) {
-    const FormatArg args[] = {format_arg(a)..., format_end()};
-    write_output_args(out, fmt, args, sizeof...(A));
+template <FormatText F, class... A>
+    requires FormatAccepts<F, A...>
+void write_output(OutStream& out, const A&... a) {
+    if (!os_format<F>(out, a...)) end_run(1);  // end_run reports the file whose write failed
 }
 
 // Ends the run after a read error (not the end of the file) on the named text file: status 1.
