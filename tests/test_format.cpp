@@ -128,6 +128,23 @@ TEST(Format, IntegersAndTexts) {
     EXPECT_EQ(format<"nome file log : %s\n">("L1.log"), "nome file log : L1.log\n");
     EXPECT_EQ(format<"%d">(static_cast<long long>(INT64_MIN)), "-9223372036854775808");
     EXPECT_EQ(format<"%3d|%3d">(0, -1234), "  0|-1234");
+    // every small value and the edges, in every kind of width, against the C library
+    std::vector<long long> values = {INT64_MIN, INT64_MAX, 99999, 100000, 4294967295, 4294967296};
+    for (long long v = -1100; v <= 1100; ++v) values.push_back(v);
+    auto check = [&values]<FormatText F>() {
+        std::string reference = F.text;
+        reference.insert(reference.size() - 1, "ll");
+        for (long long v : values) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, reference.c_str(), v);
+            ASSERT_EQ(format<F>(v), expected) << F.text;
+        }
+    };
+    check.operator()<"%d">();
+    check.operator()<"%2d">();
+    check.operator()<"%3d">();
+    check.operator()<"%5d">();
+    check.operator()<"%17d">();
 }
 
 // Texts and padding longer than the formatter's window go out whole and in order.

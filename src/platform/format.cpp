@@ -1,12 +1,14 @@
 #include "platform/format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -171,11 +173,57 @@ inline void put_short_digits(char* p, uint32_t v, int count) {
     std::memcpy(p, &digits, 8);
 }
 
+}  // namespace
+
+constexpr std::array<char, 4004> format_detail::kTriples = [] {
+    std::array<char, 4004> t{};
+    for (int i = 0; i < 1000; ++i) {
+        t[4 * i] = static_cast<char>('0' + i / 100);
+        t[4 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+        t[4 * i + 2] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+namespace {
+
+using format_detail::kTriples;
+
+// Writes the three digits of v (below 1000) at p, and one byte past them that is written over next.
+inline void put_triple(char* p, uint32_t v) { std::memcpy(p, kTriples.data() + 4 * v, 4); }
+
 // Writes the count digits of v (count is its decimal length) at p, with 16 bytes of room.
 inline void put_whole_digits(char* p, uint64_t v, int count) {
-    if (v < 100) std::memcpy(p, kPairs + 2 * v + (v < 10), 2);
+    if (v < 1000) std::memcpy(p, kTriples.data() + 4 * v + (3 - count), 4);
     else if (v <= UINT32_MAX) put_short_digits(p, static_cast<uint32_t>(v), count);
     else put_digits(p + count, v, count);
+}
+
+// Writes the P decimals of part (below 10^P) at p, with 16 bytes of room: three at a time from
+// the table for the precisions the program prints, in a register for the others.
+template <int P>
+inline void put_decimals(char* p, uint64_t part) {
+    uint32_t v = static_cast<uint32_t>(part);
+    if constexpr (P == 3) {
+        put_triple(p, v);
+    } else if constexpr (P == 6) {
+        put_triple(p, v / 1000);
+        put_triple(p + 3, v % 1000);
+    } else if constexpr (P == 9) {
+        put_triple(p, v / 1000000);
+        put_triple(p + 3, v / 1000 % 1000);
+        put_triple(p + 6, v % 1000);
+    } else if constexpr (P <= 9) {
+        put_short_digits(p, v, P);
+    } else {
+        put_digits(p + P, part, P);
+    }
+}
+
+// The same for a precision known only when the program runs.
+inline void put_decimals(char* p, uint64_t part, int precision) {
+    if (precision <= 9) put_short_digits(p, static_cast<uint32_t>(part), precision);
+    else put_digits(p + precision, part, precision);
 }
 
 }  // namespace
@@ -302,7 +350,10 @@ char* general_fixed_digits(char* buf, long double v, int precision) {
     return p;
 }
 
-[[gnu::always_inline]] inline void put_parts(FormatSink& out, uint32_t width, int precision, const FixedParts& f) {
+// Writes a rounded real right-aligned in width; Precision is a constant (a writer's own precision)
+// or a run-time int.
+template <class Precision>
+[[gnu::always_inline]] inline void put_parts(FormatSink& out, uint32_t width, Precision precision, const FixedParts& f) {
     bool minus = f.negative & ((f.whole | f.part) != 0);  // rounds to zero: no minus sign
     int whole_digits = decimal_length(f.whole);
     size_t len = static_cast<size_t>(minus) + static_cast<size_t>(whole_digits) +
@@ -314,8 +365,8 @@ char* general_fixed_digits(char* buf, long double v, int precision) {
     out.at += whole_digits;
     if (precision > 0) {
         *out.at++ = '.';
-        if (precision <= 9) put_short_digits(out.at, static_cast<uint32_t>(f.part), precision);
-        else put_digits(out.at + precision, f.part, precision);
+        if constexpr (std::is_same_v<Precision, int>) put_decimals(out.at, f.part, precision);
+        else put_decimals<Precision::value>(out.at, f.part);
         out.at += precision;
     }
 }
@@ -338,7 +389,7 @@ void format_detail::put_fixed(FormatSink& out, uint32_t width, double v) {
     int e;
     FixedParts f;
     if (double_binary(v, m, e, f.negative) && split_binary(m, e, P, f)) {
-        put_parts(out, width, P, f);
+        put_parts(out, width, std::integral_constant<int, P>{}, f);
         return;
     }
     put_general(out, width, P, static_cast<long double>(v));
@@ -350,7 +401,7 @@ void format_detail::put_fixed(FormatSink& out, uint32_t width, long double v) {
     int e;
     FixedParts f;
     if (long_double_binary(v, m, e, f.negative) && split_binary(m, e, P, f)) {
-        put_parts(out, width, P, f);
+        put_parts(out, width, std::integral_constant<int, P>{}, f);
         return;
     }
     put_general(out, width, P, v);

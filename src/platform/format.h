@@ -145,6 +145,26 @@ void put_fixed(FormatSink& out, uint32_t width, long double v);
 void put_fixed_any(FormatSink& out, uint32_t width, int precision, long double v);
 void put_text(FormatSink& out, uint32_t width, std::string_view text);
 
+// The three digits of every number below 1000, four bytes each (the fourth unused), and four
+// bytes more so that any entry can be read four bytes from any of its places.
+extern const std::array<char, 4004> kTriples;
+
+// An integer with a width known when compiled: the usual small one written here, any other by
+// put_integer.
+template <uint32_t Width>
+inline void put_integer_in(FormatSink& out, long long v) {
+    if (static_cast<unsigned long long>(v) < 1000 && Width <= 16 && out.end - out.at >= 40) {
+        uint32_t u = static_cast<uint32_t>(v);
+        uint32_t len = 1 + (u >= 10) + (u >= 100);
+        std::memcpy(out.at, "                ", 16);  // the bytes past the padding are written over next
+        out.at += Width > len ? Width - len : 0;
+        std::memcpy(out.at, kTriples.data() + 4 * u + (3 - len), 4);
+        out.at += len;
+        return;
+    }
+    put_integer(out, Width, v);
+}
+
 // Writes a literal run of L bytes, read 16 bytes at a time when it is short.
 template <size_t L>
 inline void put_literal(FormatSink& out, const char* p) {
@@ -179,7 +199,7 @@ inline void put_step(FormatSink& out, const T& v) {
     constexpr Step s = kLayout<F>.steps[I];
     using U = std::remove_cvref_t<T>;
     if constexpr (s.conversion == 'd') {
-        put_integer(out, s.width, static_cast<long long>(v));
+        put_integer_in<s.width>(out, static_cast<long long>(v));
     } else if constexpr (s.conversion == 'f') {
         if constexpr (s.precision > kQuickPrecision) put_fixed_any(out, s.width, s.precision, static_cast<long double>(v));
         else if constexpr (std::is_same_v<U, long double>) put_fixed<s.precision>(out, s.width, v);
