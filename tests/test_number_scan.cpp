@@ -117,6 +117,8 @@ TEST(ScanReal, ShortDecimalsMatchAnIndependentReference) {
         float v = 0;
         ASSERT_TRUE(scan_real(in, v)) << t;
         ASSERT_EQ(v, std::strtof(t.c_str(), nullptr)) << t;
+        // the trace field: a double first, then a float
+        ASSERT_EQ(text_to_trace_number(t), static_cast<float>(std::strtod(t.c_str(), nullptr))) << t;
     }
 }
 

@@ -37,6 +37,18 @@ bool quick_float(const DecimalText& d, float& value) {
     return true;
 }
 
+// The same for a double: D x 10^e with D below 2^53 and |e| at most 22 is one IEEE operation on
+// exact operands, whose result is the exact value correctly rounded.
+bool quick_double(const DecimalText& d, double& value) {
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (d.digits.size() > 16 || d.exponent < -22 || d.exponent > 22) return false;
+    if (d.digits.head >= (uint64_t{1} << 53)) return false;
+    double exact_operand = static_cast<double>(d.digits.head);
+    value = d.exponent >= 0 ? exact_operand * kPowers[d.exponent] : exact_operand / kPowers[-d.exponent];
+    return true;
+}
+
 template <class T>
 bool decimal_to(const DecimalText& d, T& out) {
     switch (d.kind) {
@@ -54,6 +66,11 @@ bool decimal_to(const DecimalText& d, T& out) {
     T value = 0;
     if constexpr (std::is_same_v<T, float>) {
         if (!d.digits.empty() && quick_float(d, value)) {
+            out = d.negative ? -value : value;
+            return true;
+        }
+    } else {
+        if (!d.digits.empty() && quick_double(d, value)) {
             out = d.negative ? -value : value;
             return true;
         }

@@ -27,6 +27,13 @@ struct StringSource {
     const char* end;
     int get() { return p < end ? static_cast<unsigned char>(*p++) : -1; }
     void unget(int c) { if (c >= 0) --p; }
+    // Its bytes, for the quick way of the scanner (see LendsBytes).
+    bool lend(const unsigned char*& from, const unsigned char*& to) const {
+        from = reinterpret_cast<const unsigned char*>(p);
+        to = reinterpret_cast<const unsigned char*>(end);
+        return true;
+    }
+    void took_until(const unsigned char* t) { p = reinterpret_cast<const char*>(t); }
 };
 
 struct StreamSource {
