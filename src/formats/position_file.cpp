@@ -1,6 +1,13 @@
 #include "formats/position_file.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
 #include "platform/number_scan.h"
+#include "platform/threads.h"
 #include "run/end_run.h"
 
 namespace {
@@ -71,6 +78,140 @@ FixRead parse_fix(TextStream& s) {
     }
     StreamSource in{s};
     return parse_fix_from(in);
+}
+
+namespace {
+
+// Where a parse of a block left the file: the offset of the next character, as ts_tell gives it.
+int64_t span_tell(const StreamSpan& span) {
+    return span.pushback >= 0 ? span.pushback_pos : span.base + static_cast<int64_t>(span.pos);
+}
+
+// A view of the block from one of its offsets, as a stream freshly placed there would read it.
+StreamSpan view_at(const unsigned char* block, size_t n, int64_t base, int64_t offset) {
+    StreamSpan span;
+    span.buf = block;
+    span.pos = static_cast<size_t>(offset - base);
+    span.limit = n;
+    span.base = base;
+    span.before = offset;
+    return span;
+}
+
+// The parses of one piece of a block: from a line start on, until a parse ends at or after
+// `until` or the block falls short.
+struct PieceParses {
+    std::vector<FixRead> reads;
+    std::vector<int64_t> ends;  // where each parse left the file
+    bool fell_short = false;
+};
+
+void parse_piece(const unsigned char* block, size_t n, int64_t base, int64_t from, int64_t until, PieceParses& out) {
+    StreamSpan span = view_at(block, n, base, from);
+    for (;;) {
+        FixRead r = parse_fix_from(span);
+        if (span.failed) {
+            out.fell_short = true;
+            return;
+        }
+        out.reads.push_back(r);
+        out.ends.push_back(span_tell(span));
+        if (out.ends.back() >= until) return;
+    }
+}
+
+// True when the block's bytes from a to b are all white space: a parse starting at a skips them
+// and goes on exactly as one starting at b.
+bool blank_between(const unsigned char* block, int64_t base, int64_t a, int64_t b) {
+    for (int64_t i = a; i < b; ++i)
+        if (!is_scan_space(block[i - base])) return false;
+    return true;
+}
+
+// Parses a block of the file (n bytes from offset base) in pieces at once, and hands over in order
+// the parses that a parse from the block's start would make, as far as they lie whole in the
+// block. Each piece starts at a line start; a piece's parses join the sequence from the first one
+// that starts where the sequence stands, give or take white space. Where none does, the sequence
+// goes on through that piece itself. Returns the offset where the last parse handed over left the
+// file (base when there was none).
+int64_t parse_block(const unsigned char* block, size_t n, int64_t base, unsigned pieces, FixSink take, void* context) {
+    std::vector<int64_t> starts{base};
+    for (unsigned j = 1; j < pieces; ++j) {
+        const void* lf = std::memchr(block + n * j / pieces, '\n', n - n * j / pieces);
+        if (!lf) break;
+        int64_t start = base + (static_cast<const unsigned char*>(lf) - block) + 1;
+        if (start > starts.back() && start < base + static_cast<int64_t>(n)) starts.push_back(start);
+    }
+    std::vector<PieceParses> parses(starts.size());
+    auto piece_end = [&](size_t j) { return j + 1 < starts.size() ? starts[j + 1] : INT64_MAX; };
+    struct Work {
+        const unsigned char* block;
+        size_t n;
+        int64_t base;
+        const std::vector<int64_t>* starts;
+        std::vector<PieceParses>* parses;
+    } work{block, n, base, &starts, &parses};
+    run_pieces(starts.size(), [](void* context, size_t j) {
+        const Work& w = *static_cast<const Work*>(context);
+        int64_t until = j + 1 < w.starts->size() ? (*w.starts)[j + 1] : INT64_MAX;
+        parse_piece(w.block, w.n, w.base, (*w.starts)[j], until, (*w.parses)[j]);
+    }, &work);
+
+    int64_t at = base;  // where the sequence stands
+    for (size_t j = 0; j < starts.size(); ++j) {
+        const PieceParses& p = parses[j];
+        // the piece's parse i starts where parse i - 1 ended, the first at the piece's start
+        size_t i = 0;
+        while (i < p.ends.size() && (i == 0 ? starts[j] : p.ends[i - 1]) < at) ++i;
+        int64_t piece_at = i == 0 ? starts[j] : (i <= p.ends.size() ? p.ends[i - 1] : INT64_MAX);
+        if (i <= p.ends.size() && piece_at >= at && blank_between(block, base, at, piece_at)) {
+            for (; i < p.reads.size(); ++i) take(context, p.reads[i]);
+            if (!p.ends.empty() && p.ends.back() > at) at = p.ends.back();
+            if (p.fell_short) return at;
+            continue;
+        }
+        // out of step with this piece: the sequence goes on through it by itself
+        StreamSpan span = view_at(block, n, base, at);
+        while (at < piece_end(j)) {
+            FixRead r = parse_fix_from(span);
+            if (span.failed) return at;
+            take(context, r);
+            at = span_tell(span);
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+void parse_all_fixes(TextStream& s, FixSink take, void* context, unsigned threads, size_t min_piece) {
+    constexpr int64_t kBlock = 8 << 20;
+    int64_t size = s.kind == SourceKind::file && s.fail_at < 0 ? file_size(s.fd) : -1;
+    std::vector<unsigned char> block;
+    while (threads > 1 && size > 0 && !s.eof && !s.error) {
+        int64_t start = ts_tell(s);
+        int64_t n = std::min(size - start, kBlock);
+        unsigned pieces = static_cast<unsigned>(std::min<int64_t>(threads, n / static_cast<int64_t>(min_piece)));
+        if (pieces < 2) break;
+        block.resize(static_cast<size_t>(n));
+        int64_t got = 0;
+        while (got < n) {
+            long k = file_read_at(s.fd, block.data() + got, static_cast<size_t>(n - got), start + got);
+            if (k <= 0) break;
+            got += k;
+        }
+        // The stream reads on from where it stood, whatever the reads above did to the file position.
+        if (got < n || !ts_seek(s, start)) break;
+        int64_t end = parse_block(block.data(), static_cast<size_t>(n), start, pieces, take, context);
+        if (end == start || !ts_seek(s, end)) break;  // no record whole in a block: the long way
+    }
+    // The rest, and always the last parse, through the stream itself: it meets the end of the data
+    // or the error exactly where one parse after the other would.
+    for (;;) {
+        FixRead r = parse_fix(s);
+        take(context, r);
+        if (s.eof || s.error) return;
+    }
 }
 
 void apply_fix_read(PositionFix& fix, const FixRead& r) {
