@@ -7,7 +7,7 @@
 //      run on a pseudo-terminal (80 x 25) against the run piped to a file, system calls per layer
 //      line (strace), the piped run against cat of the same input and output bytes, and the peak
 //      memory of a layer file that is one 300 MB line.
-// Every time is the best of three runs.
+// The times of the last table are the best of seven runs, taken in turns; the others are one run.
 // Usage: bench LAYGPS_PATHS [--quick] [--bytes]   (--quick: a tenth of the sizes; --bytes: the last table only)
 #include <cerrno>
 #include <chrono>
@@ -99,16 +99,6 @@ Timing run_on_terminal(const std::string& program, const std::string& dir, const
     t.peak_kib = ru.ru_maxrss;
     t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return t;
-}
-
-template <class F>
-Timing best_of_three(F run_once) {
-    Timing best = run_once();
-    for (int i = 0; i < 2; ++i) {
-        Timing t = run_once();
-        if (t.seconds < best.seconds) best = t;
-    }
-    return best;
 }
 
 double seconds_of(const std::string& command) {
@@ -212,8 +202,19 @@ int main(int argc, char** argv) {
     bytes_plan.lungbin = 16;
     std::string b = make_survey(base, bytes_plan, "bytes");
     std::printf("\nthe conversion against its bytes, N = %ld layer lines, GPS at 1 s, lungbin 16\n", bytes_plan.lines);
-    Timing piped = best_of_three([&] { return run(program, b, bytes_plan, "--indexed"); });
-    Timing terminal = best_of_three([&] { return run_on_terminal(program, b, bytes_plan); });
+    // The three timings are taken in turns, seven times, and the best of each kept: on a shared
+    // machine whose speed drifts, each then meets the same spells of it.
+    std::string cat = "cd " + b + " && cat survey.bin survey.lay survey.pos survey.out survey.log >cat.copy";
+    Timing piped = run(program, b, bytes_plan, "--indexed");
+    Timing terminal = run_on_terminal(program, b, bytes_plan);
+    double cat_seconds = seconds_of(cat);
+    for (int i = 1; i < 7; ++i) {
+        Timing p = run(program, b, bytes_plan, "--indexed");
+        if (p.seconds < piped.seconds) piped = p;
+        Timing t = run_on_terminal(program, b, bytes_plan);
+        if (t.seconds < terminal.seconds) terminal = t;
+        cat_seconds = std::min(cat_seconds, seconds_of(cat));
+    }
     std::printf("  piped to a file         %8.3f s   (status %d)\n", piped.seconds, piped.status);
     std::printf("  on a terminal (80x25)   %8.3f s   %.2f x the piped run\n", terminal.seconds,
                 terminal.seconds / piped.seconds);
@@ -221,9 +222,6 @@ int main(int argc, char** argv) {
     if (calls < 0) std::printf("  system calls            (strace not found: apt-get install strace)\n");
     else std::printf("  system calls            %8ld     %.4f per layer line\n", calls,
                      static_cast<double>(calls) / static_cast<double>(bytes_plan.lines));
-    std::string cat = "cd " + b + " && cat survey.bin survey.lay survey.pos survey.out survey.log >cat.copy";
-    double cat_seconds = seconds_of(cat);
-    for (int i = 0; i < 2; ++i) cat_seconds = std::min(cat_seconds, seconds_of(cat));
     std::printf("  cat of the same bytes   %8.3f s   the piped run takes %.1f x as long\n", cat_seconds,
                 piped.seconds / cat_seconds);
 

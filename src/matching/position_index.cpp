@@ -73,8 +73,10 @@ void build_position_index(ConversionRun& run, PositionIndex& index) {
         int ssold = reference_second(index.reads[i - 1].cumulative.ss, run.passo_gps);
         index.entries.push_back({time_key(f.hh, f.mm), static_cast<uint32_t>(i), 2 * f.ss - ssold});
     }
-    std::stable_sort(index.entries.begin(), index.entries.end(),
-                     [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
+    // A log in time order is sorted already, and a stable sort would keep it as it is.
+    auto by_key = [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; };
+    if (!std::is_sorted(index.entries.begin(), index.entries.end(), by_key))
+        std::stable_sort(index.entries.begin(), index.entries.end(), by_key);
     for (size_t j = 1; j < index.entries.size(); ++j)
         if (index.entries[j].key == index.entries[j - 1].key)
             index.entries[j].reach = std::max(index.entries[j].reach, index.entries[j - 1].reach);

@@ -100,8 +100,19 @@ void wrap(std::string& out) {
 // cursor moves to column 1 of the next row, so a text of exactly 80 characters and its line end
 // move two rows.
 void put(std::string& out, std::string_view text) {
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        if (!wrap_due) {
+            // A run of plain ASCII characters short of column 80, with the cursor in registers.
+            Cell* cells = model.cells[model.row - 1];
+            int column = model.column;
+            for (; p < end && column < kColumns && *p >= 0x20 && *p < 0x7F; ++p, ++column)
+                cells[column - 1] = (Cell{*p} << 8) | 1;
+            model.column = column;
+            if (p == end) break;
+        }
+        unsigned char c = *p++;
         if (is_continuation(c)) {
             if (!wrap_due && model.column == 1) continue;  // a piece of a character cut off before
             Cell& cell = model.cells[model.row - 1][wrap_due ? kColumns - 1 : model.column - 2];
