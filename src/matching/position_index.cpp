@@ -98,11 +98,20 @@ bool index_fix_search(ConversionRun& run, long double t) {
     }
 
     // The bucket of the trace's hour and minute: its first parse whose step reaches the trace time.
+    // Traces come mostly in time order: the bucket of the last search is tried first.
     uint32_t key = time_key(run.tempo[0], run.tempo[1]);
-    auto lo = std::lower_bound(index.entries.begin(), index.entries.end(), key,
-                               [](const IndexEntry& e, uint32_t k) { return e.key < k; });
-    auto hi = std::upper_bound(lo, index.entries.end(), key,
-                               [](uint32_t k, const IndexEntry& e) { return k < e.key; });
+    if (!index.bucket_known || index.bucket_key != key) {
+        auto first = std::lower_bound(index.entries.begin(), index.entries.end(), key,
+                                      [](const IndexEntry& e, uint32_t k) { return e.key < k; });
+        auto past = std::upper_bound(first, index.entries.end(), key,
+                                     [](uint32_t k, const IndexEntry& e) { return k < e.key; });
+        index.bucket_known = true;
+        index.bucket_key = key;
+        index.bucket_first = static_cast<size_t>(first - index.entries.begin());
+        index.bucket_past = static_cast<size_t>(past - index.entries.begin());
+    }
+    auto lo = index.entries.begin() + static_cast<std::ptrdiff_t>(index.bucket_first);
+    auto hi = index.entries.begin() + static_cast<std::ptrdiff_t>(index.bucket_past);
     auto hit = std::partition_point(lo, hi, [t](const IndexEntry& e) { return static_cast<long double>(e.reach) < t; });
     size_t found = last;
     auto exact = [&](size_t i) {

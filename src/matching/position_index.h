@@ -31,6 +31,9 @@ struct PositionIndex {
     size_t free_from = 0;            // from here on a parse's hour, minute, second and reference
                                      // second do not depend on the fix before the search
     size_t matched = 0;              // the parse matched last
+    bool bucket_known = false;       // the entries of the last search's hour and minute
+    uint32_t bucket_key = 0;
+    size_t bucket_first = 0, bucket_past = 0;
     int restored = -1;               // whether the file went back to the saved position: -1 not tried yet
 };
 
