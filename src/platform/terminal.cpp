@@ -105,11 +105,19 @@ void put(std::string& out, std::string_view text) {
     while (p < end) {
         if (!wrap_due) {
             // A run of plain ASCII characters short of column 80, with the cursor in registers.
-            Cell* cells = model.cells[model.row - 1];
-            int column = model.column;
-            for (; p < end && column < kColumns && *p >= 0x20 && *p < 0x7F; ++p, ++column)
-                cells[column - 1] = (Cell{*p} << 8) | 1;
-            model.column = column;
+            Cell* cells = model.cells[model.row - 1] + (model.column - 1);
+            size_t room = std::min(static_cast<size_t>(end - p), static_cast<size_t>(kColumns - model.column));
+            size_t n = 0;
+            for (; n + 8 <= room; n += 8) {  // eight at a time while all eight are plain
+                uint64_t x;
+                std::memcpy(&x, p + n, 8);
+                if (((x - 0x2020202020202020ull) | x | (x + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k) cells[n + k] = ((x >> (8 * k) & 0xFF) << 8) | 1;
+            }
+            for (; n < room && static_cast<unsigned char>(p[n] - 0x20) < 0x5F; ++n) cells[n] = (Cell{p[n]} << 8) | 1;
+            p += n;
+            model.column += static_cast<int>(n);
             if (p == end) break;
         }
         unsigned char c = *p++;
