@@ -172,6 +172,9 @@ TEST(OutStream, LineEndsWrittenAsCrLf) {
     EXPECT_TRUE(os_write(out, "a\nb\r\n"));
     EXPECT_TRUE(os_close(out));
     EXPECT_EQ(dir.read("o.txt"), "a\r\nb\r\r\n");
+    OutStream never_opened;  // takes the text in its buffer, and fails when it writes it out
+    EXPECT_FALSE(os_write(never_opened, std::string(3 * 65536, 'x'))) << "ends, its first block failed";
+    EXPECT_FALSE(os_flush(never_opened));
 }
 
 }  // namespace

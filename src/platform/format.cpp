@@ -381,42 +381,37 @@ void put_general(FormatSink& out, uint32_t width, int precision, long double v) 
     out.at += len;
 }
 
+// A real rounded by integer arithmetic where its value allows, by the general conversion otherwise;
+// Precision as for put_parts.
+template <class Real, class Precision>
+[[gnu::always_inline]] inline void put_real(FormatSink& out, uint32_t width, Precision precision, Real v) {
+    uint64_t m;
+    int e;
+    FixedParts f;
+    bool finite;
+    if constexpr (std::is_same_v<Real, double>) finite = double_binary(v, m, e, f.negative);
+    else finite = long_double_binary(v, m, e, f.negative);
+    if (finite && split_binary(m, e, precision, f)) {
+        put_parts(out, width, precision, f);
+        return;
+    }
+    put_general(out, width, precision, static_cast<long double>(v));
+}
+
 }  // namespace
 
 template <int P>
 void format_detail::put_fixed(FormatSink& out, uint32_t width, double v) {
-    uint64_t m;
-    int e;
-    FixedParts f;
-    if (double_binary(v, m, e, f.negative) && split_binary(m, e, P, f)) {
-        put_parts(out, width, std::integral_constant<int, P>{}, f);
-        return;
-    }
-    put_general(out, width, P, static_cast<long double>(v));
+    put_real(out, width, std::integral_constant<int, P>{}, v);
 }
 
 template <int P>
 void format_detail::put_fixed(FormatSink& out, uint32_t width, long double v) {
-    uint64_t m;
-    int e;
-    FixedParts f;
-    if (long_double_binary(v, m, e, f.negative) && split_binary(m, e, P, f)) {
-        put_parts(out, width, std::integral_constant<int, P>{}, f);
-        return;
-    }
-    put_general(out, width, P, v);
+    put_real(out, width, std::integral_constant<int, P>{}, v);
 }
 
 void format_detail::put_fixed_any(FormatSink& out, uint32_t width, int precision, long double v) {
-    if (precision > kMaxPrecision) precision = kMaxPrecision;
-    uint64_t m;
-    int e;
-    FixedParts f;
-    if (long_double_binary(v, m, e, f.negative) && split_binary(m, e, precision, f)) {
-        put_parts(out, width, precision, f);
-        return;
-    }
-    put_general(out, width, precision, v);
+    put_real(out, width, std::min(precision, kMaxPrecision), v);
 }
 
 // The writers of the precisions 0 to kQuickPrecision.

@@ -230,7 +230,9 @@ void os_drain(FormatSink& sink) {
     OutStream& s = *static_cast<OutStream*>(sink.target);
     os_window_done(s, sink);
     os_flush(s);
-    sink.at = sink.start;
+    if (s.buf.size() < kWriteChunk) s.buf.resize(kWriteChunk);  // a stream never opened has no room yet
+    sink.start = sink.at = s.buf.data();
+    sink.end = sink.start + s.buf.size();
 }
 
 bool os_write(OutStream& s, std::string_view text) { return os_format<"%s">(s, text); }
