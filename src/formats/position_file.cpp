@@ -142,37 +142,38 @@ int64_t parse_block(const unsigned char* block, size_t n, int64_t base, unsigned
         int64_t start = base + (static_cast<const unsigned char*>(lf) - block) + 1;
         if (start > starts.back() && start < base + static_cast<int64_t>(n)) starts.push_back(start);
     }
+    std::vector<int64_t> untils(starts.size(), INT64_MAX);  // a piece's parses go on to the next piece's start
+    for (size_t j = 0; j + 1 < starts.size(); ++j) untils[j] = starts[j + 1];
     std::vector<PieceParses> parses(starts.size());
-    auto piece_end = [&](size_t j) { return j + 1 < starts.size() ? starts[j + 1] : INT64_MAX; };
     struct Work {
         const unsigned char* block;
         size_t n;
         int64_t base;
-        const std::vector<int64_t>* starts;
-        std::vector<PieceParses>* parses;
-    } work{block, n, base, &starts, &parses};
+        const std::vector<int64_t>& starts;
+        const std::vector<int64_t>& untils;
+        std::vector<PieceParses>& parses;
+    } work{block, n, base, starts, untils, parses};
     run_pieces(starts.size(), [](void* context, size_t j) {
         const Work& w = *static_cast<const Work*>(context);
-        int64_t until = j + 1 < w.starts->size() ? (*w.starts)[j + 1] : INT64_MAX;
-        parse_piece(w.block, w.n, w.base, (*w.starts)[j], until, (*w.parses)[j]);
+        parse_piece(w.block, w.n, w.base, w.starts[j], w.untils[j], w.parses[j]);
     }, &work);
 
     int64_t at = base;  // where the sequence stands
     for (size_t j = 0; j < starts.size(); ++j) {
         const PieceParses& p = parses[j];
         // the piece's parse i starts where parse i - 1 ended, the first at the piece's start
+        auto start_of = [&](size_t i) { return i == 0 ? starts[j] : p.ends[i - 1]; };
         size_t i = 0;
-        while (i < p.ends.size() && (i == 0 ? starts[j] : p.ends[i - 1]) < at) ++i;
-        int64_t piece_at = i == 0 ? starts[j] : (i <= p.ends.size() ? p.ends[i - 1] : INT64_MAX);
-        if (i <= p.ends.size() && piece_at >= at && blank_between(block, base, at, piece_at)) {
+        while (i < p.ends.size() && start_of(i) < at) ++i;
+        if (start_of(i) >= at && blank_between(block, base, at, start_of(i))) {
             for (; i < p.reads.size(); ++i) take(context, p.reads[i]);
-            if (!p.ends.empty() && p.ends.back() > at) at = p.ends.back();
+            at = std::max(at, start_of(p.reads.size()));
             if (p.fell_short) return at;
             continue;
         }
         // out of step with this piece: the sequence goes on through it by itself
         StreamSpan span = view_at(block, n, base, at);
-        while (at < piece_end(j)) {
+        while (at < untils[j]) {
             FixRead r = parse_fix_from(span);
             if (span.failed) return at;
             take(context, r);
