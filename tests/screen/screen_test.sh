@@ -16,11 +16,14 @@ only=("${@:3}")
 want() { [ ${#only[@]} = 0 ] || [[ " ${only[*]} " == *" $1 "* ]]; }
 
 # start NAME: runs the converter in a new 80x25 pane inside the scenario folder; the pane then
-# shows the exit status and whether the terminal is back in line mode.
+# shows the exit status and whether the terminal is back in line mode. The keys wait for the first
+# prompt: typed before the program has set up its terminal, they would reach it through the
+# terminal's line mode (Enter as LF, which Wine's console hands over as Ctrl+J, not as Enter).
 start() {
   tmux -S "$sock" new-session -d -s "$1" -x 80 -y 25 -c "$work/$1" \
     "$laygps; printf \"STATUS=%s %s\" \$? \$(stty -a | grep -o -- '-\\?icanon' | head -1); sleep 600"
   sleep 0.3
+  for _ in $(seq 1 100); do screen "$1" | grep -q 'nome file \*.bin' && break; sleep 0.1; done
 }
 keys() { tmux -S "$sock" send-keys -t "$1" "${@:2}"; sleep 0.15; }
 wait_status() {
@@ -115,8 +118,9 @@ if want long; then
   "$maker" long "$work/long"
   start long
   keys long survey Enter survey Enter survey Enter 16.7 Enter 1 Enter 16 Enter
-  # Interrupted once the conversion shows its progress, however long the start took.
-  for _ in $(seq 1 100); do screen long | grep -q '^letti ' && break; sleep 0.1; done
+  # Interrupted once the conversion shows its progress ("letti ... Bytes", wherever a console puts
+  # it), however long the start took: a fast run of the whole file takes only seconds.
+  for _ in $(seq 1 600); do screen long | grep -q ' Bytes ' && break; sleep 0.1; done
   keys long C-c
   wait_status long
   check long "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen long)
