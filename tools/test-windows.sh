@@ -24,9 +24,9 @@ ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Con
 # key for Ctrl-Z, so the scenarios that compare whole screens run on Linux only; the interrupts
 # are checked here.
 echo "== screen scenarios in tmux: interrupts"
-# Wine's console under tmux now and then loses a run: its pane is gone before the first key, or
-# the run neither takes the interrupt nor ends in time (about one pass in five here, on Wine's side
-# of the terminal). A pass that fails is tried again, three passes at most.
+# Wine's console under tmux now and then loses a run: its pane is gone before the first key
+# (about one pass in ten here, on Wine's side of the terminal). A pass that fails is tried again,
+# three passes at most.
 for pass in 1 2 3; do
   if "$top/tests/screen/screen_test.sh" "$top/tools/wine-laygps.sh" "$linux/tests/screen_fixtures" prompt long; then
     exit 0
