@@ -107,6 +107,10 @@ struct PieceParses {
 };
 
 void parse_piece(const unsigned char* block, size_t n, int64_t base, int64_t from, int64_t until, PieceParses& out) {
+    // room for records of some 50 bytes, so the lists are not copied over as they grow
+    size_t expected = static_cast<size_t>((std::min(until, base + static_cast<int64_t>(n)) - from) / 50 + 16);
+    out.reads.reserve(expected);
+    out.ends.reserve(expected);
     StreamSpan span = view_at(block, n, base, from);
     for (;;) {
         FixRead r = parse_fix_from(span);

@@ -5,6 +5,7 @@
 
 #include "matching/search_rules.h"
 #include "platform/files.h"
+#include "platform/threads.h"
 #include "run/end_run.h"
 
 namespace {
@@ -45,24 +46,28 @@ bool finish_at(ConversionRun& run, PositionIndex& index, size_t i, const Positio
 }  // namespace
 
 void build_position_index(ConversionRun& run, PositionIndex& index) {
-    PositionFix cumulative;
-    uint16_t cumulative_set = 0;
     // A record takes some 70 bytes: room for the whole log at once spares copying it over as it
     // grows (pages never reached are never touched).
     int64_t size = run.stream3.kind == SourceKind::file ? file_size(run.stream3.fd) : -1;
     if (size > 0) index.reads.reserve(static_cast<size_t>(std::min<int64_t>(size / 48 + 16, int64_t{1} << 26)));
-    for (;;) {
+    struct Fold {
+        PositionIndex& index;
+        PositionFix cumulative;
+        uint16_t cumulative_set;
+    } fold{index, PositionFix{}, 0};
+    parse_all_fixes(run.stream3, [](void* context, const FixRead& parse) {
+        Fold& f = *static_cast<Fold*>(context);
         IndexedRead r;
-        r.own = parse_fix(run.stream3);
-        apply_fix_read(cumulative, r.own);
-        cumulative_set |= r.own.set;
-        r.cumulative = cumulative;
-        r.cumulative_set = cumulative_set;
-        r.read_error = run.stream3.error;
-        r.at_end = run.stream3.eof;
-        index.reads.push_back(r);
-        if (r.read_error || r.at_end) break;
-    }
+        r.own = parse;
+        apply_fix_read(f.cumulative, parse);
+        f.cumulative_set |= parse.set;
+        r.cumulative = f.cumulative;
+        r.cumulative_set = f.cumulative_set;
+        f.index.reads.push_back(r);
+    }, &fold, std::min(processor_count(), 8u));
+    // the last parse met the end of the data or the read error
+    index.reads.back().read_error = run.stream3.error;
+    index.reads.back().at_end = run.stream3.eof;
     size_t n = index.reads.size();
     size_t first_second = n;
     for (size_t i = 0; i < n; ++i)
