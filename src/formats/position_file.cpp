@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/files.h"
@@ -192,22 +193,26 @@ int64_t parse_block(const unsigned char* block, size_t n, int64_t base, unsigned
 void parse_all_fixes(TextStream& s, FixSink take, void* context, unsigned threads, size_t min_piece) {
     constexpr int64_t kBlock = 8 << 20;
     int64_t size = s.kind == SourceKind::file && s.fail_at < 0 ? file_size(s.fd) : -1;
-    std::vector<unsigned char> block;
+    std::unique_ptr<unsigned char[]> block;  // not cleared first: the reads fill it
+    int64_t block_size = 0;
     while (threads > 1 && size > 0 && !s.eof && !s.error) {
         int64_t start = ts_tell(s);
         int64_t n = std::min(size - start, kBlock);
         unsigned pieces = static_cast<unsigned>(std::min<int64_t>(threads, n / static_cast<int64_t>(min_piece)));
         if (pieces < 2) break;
-        block.resize(static_cast<size_t>(n));
+        if (block_size < n) {
+            block.reset(new unsigned char[static_cast<size_t>(n)]);
+            block_size = n;
+        }
         int64_t got = 0;
         while (got < n) {
-            long k = file_read_at(s.fd, block.data() + got, static_cast<size_t>(n - got), start + got);
+            long k = file_read_at(s.fd, block.get() + got, static_cast<size_t>(n - got), start + got);
             if (k <= 0) break;
             got += k;
         }
         // The stream reads on from where it stood, whatever the reads above did to the file position.
         if (got < n || !ts_seek(s, start)) break;
-        int64_t end = parse_block(block.data(), static_cast<size_t>(n), start, pieces, take, context);
+        int64_t end = parse_block(block.get(), static_cast<size_t>(n), start, pieces, take, context);
         if (end == start || !ts_seek(s, end)) break;  // no record whole in a block: the long way
     }
     // The rest, and always the last parse, through the stream itself: it meets the end of the data

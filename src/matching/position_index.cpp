@@ -73,6 +73,7 @@ void build_position_index(ConversionRun& run, PositionIndex& index) {
     for (size_t i = 0; i < n; ++i)
         if (index.reads[i].cumulative_set & kSecondBit) { first_second = i; break; }
     index.free_from = std::min(n, first_second + 1);
+    index.entries.reserve(n - index.free_from);
     for (size_t i = index.free_from; i < n; ++i) {
         const PositionFix& f = index.reads[i].cumulative;
         int ssold = reference_second(index.reads[i - 1].cumulative.ss, run.passo_gps);
