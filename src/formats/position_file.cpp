@@ -210,8 +210,9 @@ void parse_all_fixes(TextStream& s, FixSink take, void* context, unsigned thread
             if (k <= 0) break;
             got += k;
         }
-        // The stream reads on from where it stood, whatever the reads above did to the file position.
-        if (got < n || !ts_seek(s, start)) break;
+        // The stream reads on from where it stood, whatever the reads above did to the file
+        // position, and a block that could not be read whole is parsed the long way.
+        if (!ts_seek(s, start) || got < n) break;
         int64_t end = parse_block(block.get(), static_cast<size_t>(n), start, pieces, take, context);
         if (end == start || !ts_seek(s, end)) break;  // no record whole in a block: the long way
     }
