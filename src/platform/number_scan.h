@@ -210,7 +210,6 @@ bool scan_real(Src& in, float& target) {
     return decimal_to_float(scan_decimal(in), target);
 }
 
-// Reads a 16-bit integer into target; false (target unchanged) when no number could be read.
 // The quick way for the usual integer, as for reals.
 template <class Src>
 bool quick_int16(Src& in, int16_t& target) {
@@ -229,6 +228,7 @@ bool quick_int16(Src& in, int16_t& target) {
     return true;
 }
 
+// Reads a 16-bit integer into target; false (target unchanged) when no number could be read.
 template <class Src>
 bool scan_int16(Src& in, int16_t& target) {
     if constexpr (LendsBytes<Src>) {
