@@ -337,62 +337,6 @@ TEST(PositionFile, RecordsAcrossReadBlocksParseAsInMemory) {
     ts_close(file_run.stream3);
 }
 
-// All the parses of a log at once, in pieces on several threads, are the parses one after the other:
-// records split over lines, junk and blank lines, partial records, CR LF and lone CRs, a 0x1A,
-// a last record without its line end, and starts on a character given back.
-TEST(PositionFile, AllParsesInPiecesAsOneAfterTheOther) {
-    const char* pieces[] = {"45.00001000,9.00002000,500000.700,5000000.900,120.10,12/05/2024,10:00:01\n",
-                            "45.5,9.25,500000,5000000,100,12/05/2024,10:05:00\r\n",
-                            "45.0,\n9.0,1,2,3,1/2/3,\n4:5:6\n", "7,8,9\n", ",\n", "\n\n", "  \t \n", "\r",
-                            "$GPGGA,junk*5C\n", "5\n", "1,2,3,4,5,1/2/3,4:5:6,A\n", "-INF,+NAN,1e5,.5,5.,1/2/3,4:5:6\n",
-                            "1.23456789012345678901234567890,2,3,4,5,1/2/3,4:5:6\n", "x\n"};
-    uint64_t seed = 5;
-    auto next = [&seed](uint64_t n) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return (seed >> 33) % n;
-    };
-    struct Collected {
-        std::vector<FixRead> reads;
-        static void take(void* self, const FixRead& r) { static_cast<Collected*>(self)->reads.push_back(r); }
-    };
-    for (int round = 0; round < 300; ++round) {
-        std::string bytes = "lat,lon\n";
-        size_t size = 200 + next(40000);
-        while (bytes.size() < size) bytes += pieces[next(sizeof pieces / sizeof pieces[0])];
-        if (next(10) == 0) bytes.insert(bytes.size() - next(bytes.size() / 2), "\x1a");
-        if (next(5) == 0) bytes.pop_back();
-        TempDir dir;
-        dir.write("p.pos", bytes);
-        TextStream a, b;
-        ts_open_fd(a, SourceKind::file, file_open_read(dir.path("p.pos")));
-        ts_open_fd(b, SourceKind::file, file_open_read(dir.path("p.pos")));
-        for (uint64_t n = next(4); n > 0; --n) {  // the same start on both
-            parse_fix(a);
-            parse_fix(b);
-        }
-        if (next(2) == 0) {
-            ts_ungetc(a, ts_getc(a));
-            ts_ungetc(b, ts_getc(b));
-        }
-        Collected one_by_one, in_pieces;
-        parse_all_fixes(a, Collected::take, &one_by_one, 1);
-        unsigned threads = 2 + static_cast<unsigned>(next(7));
-        parse_all_fixes(b, Collected::take, &in_pieces, threads, 16 + next(2000));
-        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(threads) + " threads");
-        ASSERT_EQ(one_by_one.reads.size(), in_pieces.reads.size());
-        for (size_t i = 0; i < one_by_one.reads.size(); ++i) {
-            ASSERT_EQ(one_by_one.reads[i].set, in_pieces.reads[i].set) << "parse " << i;
-            ASSERT_EQ(std::memcmp(&one_by_one.reads[i].values, &in_pieces.reads[i].values, sizeof(PositionFix)), 0)
-                << "parse " << i;
-        }
-        EXPECT_EQ(ts_tell(a), ts_tell(b));
-        EXPECT_EQ(a.eof, b.eof);
-        EXPECT_EQ(a.error, b.error);
-        ts_close(a);
-        ts_close(b);
-    }
-}
-
 TEST(PositionFile, SixteenBitIntegers) {
     ConversionRun run = pos_run("h\n1,2,3,4,5,65541/40000/2024,10:5:0\n");
     read_fix(run, FixSlot::second);

@@ -1,7 +1,8 @@
 // The indexed fix search against the literal re-read of the GPS log for every trace: byte-identical
 // output tables, match logs, console texts and exit statuses on generated surveys, messy ones
-// included (partial records, junk lines, gaps, unaligned steps, traces back in time, logs that end
-// early, read errors).
+// included (partial records, junk lines, runs of lines without a time, gaps, unaligned steps, traces
+// back in time, logs that end early, read errors), and with an index that passes its budget part way
+// through its build and leaves the search to the re-read.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -16,10 +17,11 @@ struct Outcome {
     std::string out, log;
 };
 
-Outcome run_path(const TempDir& dir, const std::string& answers, const char* path, long fail_at) {
+Outcome run_path(const TempDir& dir, const std::string& answers, const char* path, long fail_at, long budget = -1) {
     RunOptions o;
     o.args = {path};
     if (fail_at >= 0) o.args.insert(o.args.end(), {"--fail-pos-at", std::to_string(fail_at)});
+    if (budget >= 0) o.args.insert(o.args.end(), {"--index-budget", std::to_string(budget)});
     Outcome r;
     r.run = run_program(LAYGPS_PATHS_BIN, dir.dir, answers, o);
     r.out = dir.read("survey.out");
@@ -46,12 +48,16 @@ TEST_P(SearchPaths, IdenticalResults) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " passo " + std::to_string(passo_gps) + " fail_at " +
                      std::to_string(fail_at));
         Outcome a = run_path(dir, answers, "--rescan", fail_at);
-        Outcome b = run_path(dir, answers, "--indexed", fail_at);
-        EXPECT_EQ(a.run.status, b.run.status);
-        EXPECT_TRUE(a.run.out == b.run.out) << "console texts differ";
-        EXPECT_EQ(a.run.err, b.run.err);
-        EXPECT_TRUE(a.out == b.out) << "output tables differ";
-        EXPECT_TRUE(a.log == b.log) << "match logs differ";
+        std::vector<Outcome> others{run_path(dir, answers, "--indexed", fail_at)};
+        // An index of some 36 bytes a parse, given room for about a third of the log's records.
+        if (seed % 3 == 0) others.push_back(run_path(dir, answers, "--indexed", fail_at, plan.fixes * 12));
+        for (const Outcome& b : others) {
+            EXPECT_EQ(a.run.status, b.run.status);
+            EXPECT_TRUE(a.run.out == b.run.out) << "console texts differ";
+            EXPECT_EQ(a.run.err, b.run.err);
+            EXPECT_TRUE(a.out == b.out) << "output tables differ";
+            EXPECT_TRUE(a.log == b.log) << "match logs differ";
+        }
         ASSERT_TRUE(a.run.status == 0 || a.run.status == 1);
         converted += static_cast<int>(std::count(a.out.begin(), a.out.end(), '\n'));
         if (a.run.out.find("Terminato il file survey.bin") == std::string::npos) ++ended_early;

@@ -40,6 +40,21 @@ std::string gps_line(Random& rnd, long j, long t, bool messy) {
     return line;
 }
 
+// A run of lines that each set a few fields of a record but no hour, minute or second.
+std::string timeless_run(Random& rnd, long j, const std::string& eol) {
+    std::string run;
+    for (long k = 1 + rnd.below(60); k > 0; --k) {
+        std::string v = std::to_string(j % 90) + "." + std::to_string(k);
+        switch (rnd.below(3)) {
+            case 0: run += v; break;
+            case 1: run += v + "," + std::to_string(k); break;
+            default: run += v + ",9.5,500000.25,5000000.75," + std::to_string(k) + ",1/2/2024"; break;
+        }
+        run += eol;
+    }
+    return run;
+}
+
 }  // namespace
 
 void write_survey(const std::string& dir, const SurveyPlan& plan) {
@@ -49,7 +64,7 @@ void write_survey(const std::string& dir, const SurveyPlan& plan) {
     // GPS log.
     std::string pos = "latitude,longitude,x,y,alt,date,time\n";
     std::string eol = messy && rnd.chance(300) ? "\r\n" : "\n";
-    long offset = messy && rnd.chance(300) ? 5 : 0;  // unaligned to the minute
+    long offset = (messy && rnd.chance(300)) || (plan.timeless_runs && rnd.chance(500)) ? 5 : 0;  // unaligned to the minute
     long end_early = messy && rnd.chance(150) ? plan.fixes / 2 + rnd.below(plan.fixes / 2) : plan.fixes;
     std::vector<long> times;
     for (long j = 0; j < plan.fixes; ++j) {
@@ -61,6 +76,7 @@ void write_survey(const std::string& dir, const SurveyPlan& plan) {
         if (messy && rnd.chance(10)) pos += eol;                            // a blank line
         pos += gps_line(rnd, j, t, messy) + eol;
         if (messy && rnd.chance(5)) pos += gps_line(rnd, j, t, messy) + eol;  // the same second twice
+        if (plan.timeless_runs && rnd.chance(40)) pos += timeless_run(rnd, j, eol);
     }
     if (messy && rnd.chance(100) && !pos.empty()) pos.resize(pos.size() - eol.size());  // no final line end
     if (messy && rnd.chance(50)) pos.insert(pos.size() / 2 + static_cast<size_t>(rnd.below(static_cast<long>(pos.size() / 2))), "\x1a");
@@ -115,6 +131,7 @@ SurveyPlan varied_plan(uint64_t seed) {
     const int steps[] = {1, 5, 10};
     plan.step = steps[seed % 3];
     plan.messy = seed % 5 != 0;
+    plan.timeless_runs = seed % 4 == 1;
     plan.start = static_cast<long>(seed * 7919 % 86400);
     return plan;
 }

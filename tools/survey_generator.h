@@ -1,7 +1,8 @@
 // Deterministic survey generator: a layer file of N lines, a radar data file whose stamps advance
 // evenly across the whole GPS log, and a GPS log of M fixes, all from one seed. The messy variant
 // damages the files the way field data gets damaged: partial records, junk lines, gaps, unaligned
-// steps, traces back in time, a log that ends early, odd line ends.
+// steps, traces back in time, a log that ends early, odd line ends; runs of lines that set no
+// time field where asked for.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct SurveyPlan {
     long start = 10 * 3600;  // time of the first GPS record, seconds after midnight
     uint64_t seed = 1;
     bool messy = false;
+    bool timeless_runs = false;  // runs of lines that set no time field (lone numbers, records cut
+                                 // after the date), as a damaged log holds; half of such logs unaligned
 };
 
 // Writes survey.bin, survey.lay and survey.pos into dir (which must exist).

@@ -43,6 +43,7 @@ bool third_field(std::string_view line, std::string_view& field) {
 }
 
 void read_layer_header(ConversionRun& run) {
+    FileInHand reading(run.nom_file2);
     // Each line replaces the previous one; a file of fewer lines leaves the last one read.
     std::string line;
     for (int i = 0; i < kLayerHeaderLines; ++i) {
@@ -55,6 +56,7 @@ void read_layer_header(ConversionRun& run) {
 }
 
 void read_layer_line(ConversionRun& run) {
+    FileInHand reading(run.nom_file2);
     int c = ts_getc(run.stream);
     end_if_read_error(run);
     if (c == END_OF_DATA) return;  // nothing read: the buffers keep the previous line

@@ -33,14 +33,5 @@ bool restore_pos(ConversionRun& run);
 // start on a character that can never begin a number discards that character and the rest of its
 // line first.
 FixRead parse_fix(TextStream& s);
-// Parses the records from the stream's position to the end of its data and hands each parse to
-// take(context, parse), in order: the same parses as parse_fix one after the other, the last one
-// the parse that met the end of the data or failed, and the stream then stands as it would. A
-// large file is read in blocks, each parsed in pieces of at least min_piece bytes by up to
-// `threads` threads at once.
-using FixSink = void (*)(void* context, const FixRead& parse);
-constexpr size_t kFixPiece = 1 << 20;
-void parse_all_fixes(TextStream& s, FixSink take, void* context, unsigned threads, size_t min_piece = kFixPiece);
-
 // Copies the fields a parse set into a fix.
 void apply_fix_read(PositionFix& fix, const FixRead& r);

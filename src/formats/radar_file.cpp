@@ -38,6 +38,7 @@ long read_through_block(ConversionRun& run, unsigned char* dst, size_t want, int
 }
 
 void read_stamp_at(ConversionRun& run, int64_t offset) {
+    FileInHand reading(run.nom_file);
     unsigned char bytes[4];
     size_t want = run.ltempo > 0 && run.ltempo < 4 ? static_cast<size_t>(run.ltempo) : 4;
     long got = read_through_block(run, bytes, want, offset);
@@ -65,6 +66,7 @@ void open_radar_file(ConversionRun& run) {
         write_text<"Error Opening File %s\n">(run.nom_file);
         end_run(1);
     }
+    note_file_opened(run.nom_file);
 }
 
 void read_first_stamp(ConversionRun& run) {

@@ -28,7 +28,7 @@ void show_second_fix(ConversionRun& run, bool at_end) {
 
 void fix_search(ConversionRun& run) {
     long double t = trace_time(run.tempo);
-    if (run.search_path == SearchPath::indexed) {
+    if (index_in_use(run)) {
         if (!index_fix_search(run, t)) end_of_log_in_search(run);
         return;
     }
@@ -41,7 +41,7 @@ void fix_search(ConversionRun& run) {
 }
 
 void fix_search_second(ConversionRun& run) {
-    if (run.search_path == SearchPath::indexed) {
+    if (index_in_use(run)) {
         show_second_fix(run, !index_read_second(run));
         return;
     }

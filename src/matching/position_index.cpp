@@ -1,16 +1,18 @@
 #include "matching/position_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "matching/search_rules.h"
 #include "platform/files.h"
-#include "platform/threads.h"
 #include "run/end_run.h"
 
 namespace {
 
 constexpr uint16_t kSecondBit = 1u << 10;
+constexpr uint16_t kTimeBits = 7u << 8;  // hour, minute, second
 
 uint32_t time_key(int hh, int mm) {
     return static_cast<uint32_t>(static_cast<uint16_t>(hh)) << 16 | static_cast<uint16_t>(mm);
@@ -18,107 +20,171 @@ uint32_t time_key(int hh, int mm) {
 
 // The first fix after parse i, starting the search from the fix before.
 PositionFix folded(const PositionIndex& index, size_t i, const PositionFix& before) {
-    FixRead r{index.reads[i].cumulative, index.reads[i].cumulative_set};
+    const IndexedRead& r = index.read(i);
     PositionFix f = before;
-    apply_fix_read(f, r);
+    apply_fix_read(f, FixRead{r.fold, r.folded});
     return f;
 }
 
-PositionIndex& index_of(ConversionRun& run) {
-    if (!run.index) {
-        run.index = std::make_shared<PositionIndex>();
-        build_position_index(run, *run.index);
+// Room for one more parse within the budget; false when there is none. The memory is taken from
+// malloc, not new, so that running out of it is an answer here and never the end of the run.
+bool make_room(PositionIndex& index, size_t budget) {
+    size_t chunk = index.count / kIndexChunk;
+    size_t table = (chunk + 1) * sizeof(IndexedRead*);
+    if ((index.count + 1) * sizeof(IndexedRead) + table > budget) return false;
+    if (index.count % kIndexChunk != 0) return true;
+    if (chunk == index.chunk_room) {
+        size_t room = index.chunk_room ? 2 * index.chunk_room : 16;
+        void* grown = std::realloc(index.chunks, room * sizeof(IndexedRead*));
+        if (!grown) return false;
+        index.chunks = static_cast<IndexedRead**>(grown);
+        index.chunk_room = room;
     }
-    return *run.index;
+    void* block = std::malloc(kIndexChunk * sizeof(IndexedRead));
+    if (!block) return false;
+    index.chunks[chunk] = static_cast<IndexedRead*>(block);
+    index.chunk_count = chunk + 1;
+    return true;
 }
+
+// The entries of the parses whose hour, minute and reference second no longer depend on the fix
+// before the search, sorted by hour and minute, in reading order within each.
+bool make_entries(PositionIndex& index, int16_t passo_gps, size_t budget) {
+    size_t n = index.count;
+    size_t first_second = n;
+    for (size_t i = 0; i < n; ++i)
+        if (index.read(i).folded & kSecondBit) { first_second = i; break; }
+    index.free_from = std::min(n, first_second + 1);
+    size_t count = n - index.free_from;
+    if (n * sizeof(IndexedRead) + index.chunk_count * sizeof(IndexedRead*) + count * sizeof(IndexEntry) > budget)
+        return false;
+    index.entries = static_cast<IndexEntry*>(std::malloc(std::max<size_t>(count, 1) * sizeof(IndexEntry)));
+    if (!index.entries) return false;
+    index.entry_count = count;
+    for (size_t i = index.free_from; i < n; ++i) {
+        const PositionFix& f = index.read(i).fold;
+        int ssold = reference_second(index.read(i - 1).fold.ss, passo_gps);
+        index.entries[i - index.free_from] = {time_key(f.hh, f.mm), static_cast<uint32_t>(i), 2 * f.ss - ssold};
+    }
+    // A log in time order is sorted already. Reading order breaks the ties, so a plain sort keeps
+    // each bucket as read, and takes no memory of its own.
+    IndexEntry* first = index.entries;
+    IndexEntry* past = first + count;
+    auto by_key = [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; };
+    if (!std::is_sorted(first, past, by_key))
+        std::sort(first, past, [](const IndexEntry& a, const IndexEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.read < b.read;
+        });
+    for (size_t j = 1; j < count; ++j)
+        if (first[j].key == first[j - 1].key) first[j].reach = std::max(first[j].reach, first[j - 1].reach);
+    return true;
+}
+
+PositionIndex& index_of(ConversionRun& run) { return *run.index; }
 
 // Ends the search at parse i: the read error exit, or the fix as the re-read leaves it.
 bool finish_at(ConversionRun& run, PositionIndex& index, size_t i, const PositionFix& before, bool matched) {
-    const IndexedRead& r = index.reads[i];
-    if (r.read_error) end_on_read_error(run.nom_file3);
+    const bool last = i + 1 == index.count;
+    if (last && index.read_error) end_on_read_error(run.nom_file3);
     PositionFix prev = i == 0 ? before : folded(index, i - 1, before);
     run.ssold = reference_second(prev.ss, run.passo_gps);
     run.fix = folded(index, i, before);
     index.matched = i;
-    return matched && !r.at_end;
+    return matched && !(last && index.at_end);
 }
 
 }  // namespace
 
-void build_position_index(ConversionRun& run, PositionIndex& index) {
-    // A record takes some 70 bytes: room for the whole log at once spares copying it over as it
-    // grows (pages never reached are never touched).
-    int64_t size = run.stream3.kind == SourceKind::file ? file_size(run.stream3.fd) : -1;
-    if (size > 0) index.reads.reserve(static_cast<size_t>(std::min<int64_t>(size / 48 + 16, int64_t{1} << 26)));
-    struct Fold {
-        PositionIndex& index;
-        PositionFix cumulative;
-        uint16_t cumulative_set;
-    } fold{index, PositionFix{}, 0};
-    parse_all_fixes(run.stream3, [](void* context, const FixRead& parse) {
-        Fold& f = *static_cast<Fold*>(context);
-        IndexedRead r;
-        r.own = parse;
-        apply_fix_read(f.cumulative, parse);
-        f.cumulative_set |= parse.set;
-        r.cumulative = f.cumulative;
-        r.cumulative_set = f.cumulative_set;
-        f.index.reads.push_back(r);
-    }, &fold, std::min(processor_count(), 8u));
-    // the last parse met the end of the data or the read error
-    index.reads.back().read_error = run.stream3.error;
-    index.reads.back().at_end = run.stream3.eof;
-    size_t n = index.reads.size();
-    size_t first_second = n;
-    for (size_t i = 0; i < n; ++i)
-        if (index.reads[i].cumulative_set & kSecondBit) { first_second = i; break; }
-    index.free_from = std::min(n, first_second + 1);
-    index.entries.reserve(n - index.free_from);
-    for (size_t i = index.free_from; i < n; ++i) {
-        const PositionFix& f = index.reads[i].cumulative;
-        int ssold = reference_second(index.reads[i - 1].cumulative.ss, run.passo_gps);
-        index.entries.push_back({time_key(f.hh, f.mm), static_cast<uint32_t>(i), 2 * f.ss - ssold});
+bool build_position_index(TextStream& s, int16_t passo_gps, size_t budget, PositionIndex& index) {
+    PositionFix fold;
+    uint16_t folded = 0;
+    size_t timeless = 0;  // parses in a row up to here that set no hour, minute or second
+    for (;;) {
+        FixRead r = parse_fix(s);
+        apply_fix_read(fold, r);
+        folded |= r.set;
+        timeless = r.set & kTimeBits ? 0 : timeless + 1;
+        // In a run of parses that set no time field every parse meets a search exactly as the
+        // first one does: same hour and minute, same step. So only the first can match, and the
+        // second can be the second fix after it; the others count only for their values, which
+        // the third parse of the run takes over, folded, as they come.
+        if (timeless <= 3) {
+            if (!make_room(index, budget)) break;
+            ++index.count;
+        }
+        index.read(index.count - 1) = IndexedRead{fold, r.set, folded};
+        if (s.eof || s.error) {
+            index.at_end = s.eof;
+            index.read_error = s.error;
+            if (make_entries(index, passo_gps, budget)) return true;
+            break;
+        }
     }
-    // A log in time order is sorted already, and a stable sort would keep it as it is.
-    auto by_key = [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; };
-    if (!std::is_sorted(index.entries.begin(), index.entries.end(), by_key))
-        std::stable_sort(index.entries.begin(), index.entries.end(), by_key);
-    for (size_t j = 1; j < index.entries.size(); ++j)
-        if (index.entries[j].key == index.entries[j - 1].key)
-            index.entries[j].reach = std::max(index.entries[j].reach, index.entries[j - 1].reach);
+    free_position_index(index);
+    return false;
+}
+
+void free_position_index(PositionIndex& index) {
+    for (size_t j = 0; j < index.chunk_count; ++j) std::free(index.chunks[j]);
+    std::free(index.chunks);
+    std::free(index.entries);
+    index = PositionIndex{};
+}
+
+bool index_in_use(ConversionRun& run) {
+    if (run.search_path != SearchPath::indexed) return false;
+    if (run.index) return true;
+    FileInHand reading(run.nom_file3);
+    int64_t size = run.stream3.kind == SourceKind::file ? file_size(run.stream3.fd) : -1;
+    size_t budget = SIZE_MAX;
+    if (run.index_budget >= 0) budget = static_cast<size_t>(run.index_budget);
+    else if (size >= 0) budget = static_cast<size_t>(size) + (size_t{8} << 20);
+    auto index = std::make_shared<PositionIndex>();
+    const int64_t start = ts_tell(run.stream3);
+    if (build_position_index(run.stream3, run.passo_gps, budget, *index)) {
+        run.index = std::move(index);
+        return true;
+    }
+    // The re-read reads the file anew from where the index began, and meets a read error where it
+    // lies; without a way back there is no way on.
+    if (!ts_seek(run.stream3, start)) end_out_of_memory();
+    run.stream3.error = false;
+    run.search_path = SearchPath::rescan;
+    return false;
 }
 
 bool index_fix_search(ConversionRun& run, long double t) {
     PositionIndex& index = index_of(run);
     const PositionFix before = run.fix;
-    const size_t last = index.reads.size() - 1;  // always the parse that ended the data
+    const size_t last = index.count - 1;  // always the parse that ended the data
 
     // Parses whose hour, minute or reference second still come from the fix before the search.
-    PositionFix cur = before;
     for (size_t i = 0; i < index.free_from; ++i) {
-        int16_t ssold = reference_second(cur.ss, run.passo_gps);
-        apply_fix_read(cur, index.reads[i].own);
-        const IndexedRead& r = index.reads[i];
-        if (r.read_error || r.at_end) return finish_at(run, index, i, before, false);
-        if (fix_matches(cur, ssold, run.tempo, t)) return finish_at(run, index, i, before, true);
+        if (i == last) return finish_at(run, index, i, before, false);
+        PositionFix prev = i == 0 ? before : folded(index, i - 1, before);
+        if (fix_matches(folded(index, i, before), reference_second(prev.ss, run.passo_gps), run.tempo, t))
+            return finish_at(run, index, i, before, true);
     }
 
     // The bucket of the trace's hour and minute: its first parse whose step reaches the trace time.
     // Traces come mostly in time order: the bucket of the last search is tried first.
     uint32_t key = time_key(run.tempo[0], run.tempo[1]);
+    const IndexEntry* entries = index.entries;
+    const IndexEntry* past_all = entries + index.entry_count;
     if (!index.bucket_known || index.bucket_key != key) {
-        auto first = std::lower_bound(index.entries.begin(), index.entries.end(), key,
-                                      [](const IndexEntry& e, uint32_t k) { return e.key < k; });
-        auto past = std::upper_bound(first, index.entries.end(), key,
-                                     [](uint32_t k, const IndexEntry& e) { return k < e.key; });
+        const IndexEntry* first = std::lower_bound(entries, past_all, key,
+                                                   [](const IndexEntry& e, uint32_t k) { return e.key < k; });
+        const IndexEntry* past = std::upper_bound(first, past_all, key,
+                                                  [](uint32_t k, const IndexEntry& e) { return k < e.key; });
         index.bucket_known = true;
         index.bucket_key = key;
-        index.bucket_first = static_cast<size_t>(first - index.entries.begin());
-        index.bucket_past = static_cast<size_t>(past - index.entries.begin());
+        index.bucket_first = static_cast<size_t>(first - entries);
+        index.bucket_past = static_cast<size_t>(past - entries);
     }
-    auto lo = index.entries.begin() + static_cast<std::ptrdiff_t>(index.bucket_first);
-    auto hi = index.entries.begin() + static_cast<std::ptrdiff_t>(index.bucket_past);
-    auto hit = std::partition_point(lo, hi, [t](const IndexEntry& e) { return static_cast<long double>(e.reach) < t; });
+    const IndexEntry* lo = entries + index.bucket_first;
+    const IndexEntry* hi = entries + index.bucket_past;
+    const IndexEntry* hit =
+        std::partition_point(lo, hi, [t](const IndexEntry& e) { return static_cast<long double>(e.reach) < t; });
     size_t found = last;
     auto exact = [&](size_t i) {
         PositionFix prev = folded(index, i - 1, before);
@@ -128,7 +194,7 @@ bool index_fix_search(ConversionRun& run, long double t) {
         found = hit->read;
     } else {
         // The running maximum says no parse of the bucket matches; confirm it the literal way.
-        for (auto e = lo; e != hi; ++e)
+        for (const IndexEntry* e = lo; e != hi; ++e)
             if (exact(e->read)) { found = e->read; break; }
     }
     if (found >= last) return finish_at(run, index, last, before, false);
@@ -137,8 +203,10 @@ bool index_fix_search(ConversionRun& run, long double t) {
 
 bool index_read_second(ConversionRun& run) {
     PositionIndex& index = index_of(run);
-    const IndexedRead& r = index.reads[index.matched + 1];
-    if (r.read_error) end_on_read_error(run.nom_file3);
-    apply_fix_read(run.fix2, r.own);
-    return !r.at_end;
+    size_t i = index.matched + 1;
+    const IndexedRead& r = index.read(i);
+    const bool last = i + 1 == index.count;
+    if (last && index.read_error) end_on_read_error(run.nom_file3);
+    apply_fix_read(run.fix2, FixRead{r.fold, r.own});
+    return !(last && index.at_end);
 }

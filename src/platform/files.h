@@ -30,5 +30,8 @@ int64_t file_size(int fd);
 // Closes the file; false when the system reports an error (data that may not have been written).
 bool file_close(int fd);
 
+// Prepares the process for a run: the arithmetic the converter's results rest on (long double
+// at 64-bit precision) set explicitly rather than left to the runtime's start-up.
+void process_start();
 // Ends the process with status; nothing is flushed here.
 [[noreturn]] void process_exit(int status);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console_device.h"
+#include "platform/format.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ constexpr unsigned char kCtrlZ = 0x1A;
 constexpr auto kFrame = std::chrono::milliseconds(33);
 constexpr auto kPipeDelay = std::chrono::milliseconds(100);
 constexpr size_t kBlock = 1 << 16;
+// The longest frame: every cell of the screen redrawn, each row placed, the cursor placed.
+constexpr size_t kWholeFrame = kRows * (kColumns * 7 + 8) + 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,6 +29,7 @@ bool out_is_tty = false;
 bool err_is_tty = false;
 bool in_is_tty = false;
 std::string pending;       // bytes for standard output, decided and not yet written
+std::string err_frame;     // an error text as the terminal is to show it
 Clock::time_point since;   // when the oldest pending text (pipe) or the last frame (terminal) was
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -205,7 +209,13 @@ void terminal_start(bool terminal_input) {
     out_is_tty = streams.out_is_terminal;
     err_is_tty = streams.err_is_terminal;
     in_is_tty = streams.in_is_terminal;
+    // Room taken at once for what the end of a run writes, so that it can still write when
+    // memory has run out: a block for standard output, and a whole frame on each side.
+    pending.reserve(kBlock + kWholeFrame);
+    err_frame.reserve(kFormatWindow + kWholeFrame);
 }
+
+void terminal_give_back() { device_restore(); }
 
 void terminal_end() {
     terminal_flush();
@@ -235,10 +245,10 @@ void terminal_err(std::string_view text) {
     terminal_flush();
     if (out_is_tty && err_is_tty) {
         // The error stream shows on the same screen, at the cursor, in order with standard output.
-        std::string shown_text;
-        put(shown_text, text);
-        draw_frame(shown_text);
-        device_write(2, shown_text.data(), shown_text.size());
+        err_frame.clear();
+        put(err_frame, text);
+        draw_frame(err_frame);
+        device_write(2, err_frame.data(), err_frame.size());
     } else {
         device_write(2, text.data(), text.size());
     }

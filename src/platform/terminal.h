@@ -12,6 +12,9 @@ void terminal_start(bool terminal_input);
 // The last thing before the process ends: writes out what is gathered, lets the user read the
 // screen where the window closes with the program, and gives the terminal its own settings back.
 void terminal_end();
+// Gives the terminal its own settings back and does nothing else: for an end that can write no
+// more.
+void terminal_give_back();
 
 // True once an interrupt (Ctrl-C, or a termination request) has arrived.
 bool terminal_interrupted();

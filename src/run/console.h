@@ -27,12 +27,16 @@ void write_text(const A&... a) {
     w.finish();
 }
 
+inline void console_err_piece(void*, std::string_view text) { console_err(text); }
+
 // Formatted output to the error stream, shown at the cursor like standard output; one text, in
-// one piece.
+// one piece up to the window's size. It takes no memory, so it can report that memory ran out.
 template <FormatText F, class... A>
     requires FormatAccepts<F, A...>
 void write_error(const A&... a) {
-    console_err(format<F>(a...));
+    StackWindow w(console_err_piece, nullptr);
+    format_to<F>(w.sink, a...);
+    w.finish();
 }
 
 // Reads one typed line (without its line end) into field; an interrupt ends the run with 255.

@@ -8,6 +8,7 @@
 #include "matching/start_search.h"
 #include "outputs/match_log.h"
 #include "outputs/output_table.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "run/console.h"
 #include "run/dialogue.h"
@@ -59,10 +60,13 @@ void conversion_loop(ConversionRun& run) {
     }
 }
 
-void run_converter(SearchPath path, int64_t pos_fail_at) {
+void run_converter(SearchPath path, int64_t pos_fail_at, int64_t index_budget) {
+    process_start();
+    end_run_when_memory_runs_out();
     static ConversionRun run;
     run.search_path = path;
     run.pos_fail_at = pos_fail_at;
+    run.index_budget = index_budget;
     run_dialogue(run);
     conversion_loop(run);
 }

@@ -6,6 +6,7 @@
 
 [[noreturn]] void conversion_loop(ConversionRun& run);
 
-// The whole run: dialogue, then the conversion. pos_fail_at makes the position file report a read
-// error at that offset (comparison runs of the two search paths only).
-[[noreturn]] void run_converter(SearchPath path, int64_t pos_fail_at = -1);
+// The whole run: dialogue, then the conversion. For comparison runs of the two search paths only:
+// pos_fail_at makes the position file report a read error at that offset, and index_budget sets
+// the budget of the GPS index in bytes.
+[[noreturn]] void run_converter(SearchPath path, int64_t pos_fail_at = -1, int64_t index_budget = -1);

@@ -60,6 +60,7 @@ void run_dialogue(ConversionRun& run) {
         end_run(1);
     }
     ts_open_fd(run.stream, SourceKind::file, fd);
+    note_file_opened(run.nom_file2);
     run.st_size = std::max<int64_t>(file_size(fd), 0);
     write_text<"\nDimensione del file in bytes: %ld \n">(run.st_size);
 
@@ -69,6 +70,7 @@ void run_dialogue(ConversionRun& run) {
         end_run(1);
     }
     os_open_fd(run.streamout, fd, run.nom_fileout);
+    note_file_opened(run.nom_fileout);
 
     fd = file_create(run.nom_filelog);
     if (fd < 0) {
@@ -76,6 +78,7 @@ void run_dialogue(ConversionRun& run) {
         end_run(1);
     }
     os_open_fd(run.streamlog, fd, run.nom_filelog);
+    note_file_opened(run.nom_filelog);
 
     fd = file_open_update(run.nom_file3);
     if (fd < 0) {
@@ -83,5 +86,6 @@ void run_dialogue(ConversionRun& run) {
         end_run(1);
     }
     ts_open_fd(run.stream3, SourceKind::file, fd);
+    note_file_opened(run.nom_file3);
     run.stream3.fail_at = run.pos_fail_at;
 }

@@ -1,5 +1,7 @@
 #include "run/end_run.h"
 
+#include <new>
+
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "run/console.h"
@@ -9,6 +11,10 @@ namespace {
 
 ConversionRun* active_run = nullptr;
 bool ending = false;
+const std::string* file_reading = nullptr;
+const std::string* file_opened = nullptr;
+
+void on_allocation_failure() { end_out_of_memory(); }
 
 }  // namespace
 
@@ -35,6 +41,27 @@ void end_on_read_error(const std::string& name) {
     write_error<"Errore di lettura del file %s\n">(name);
     end_run(1);
 }
+
+void end_out_of_memory() {
+    static bool reported = false;
+    if (reported) {
+        // Ending took memory after all: end without another word, the terminal given back.
+        terminal_give_back();
+        process_exit(1);
+    }
+    reported = true;
+    const std::string* name = file_reading ? file_reading : file_opened;
+    if (name) write_error<"Memoria insufficiente per il file %s\n">(*name);
+    else write_error<"Memoria insufficiente\n">();
+    end_run(1);
+}
+
+void end_run_when_memory_runs_out() { std::set_new_handler(on_allocation_failure); }
+
+FileInHand::FileInHand(const std::string& name) : outer(file_reading) { file_reading = &name; }
+FileInHand::~FileInHand() { file_reading = outer; }
+
+void note_file_opened(const std::string& name) { file_opened = &name; }
 
 void check_interrupt() {
     if (terminal_interrupted()) end_run(kStatusInterrupted);

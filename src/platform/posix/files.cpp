@@ -56,4 +56,7 @@ int64_t file_size(int fd) {
 
 bool file_close(int fd) { return fd < 0 || ::close(fd) == 0; }
 
+// The x87 unit starts at 64-bit precision on these systems, in every thread.
+void process_start() {}
+
 void process_exit(int status) { ::_exit(status); }

@@ -55,4 +55,13 @@ int64_t file_size(int fd) {
 
 bool file_close(int fd) { return fd < 0 || _close(fd) == 0; }
 
+// Windows leaves the x87 unit at 53-bit precision, and only the C runtime's start-up of the main
+// thread sets 64 bits: the precision is set here once more, whatever ran before.
+void process_start() {
+    uint16_t control;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<uint16_t>(control | 0x0300);  // precision control: 64-bit mantissa
+    __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
 void process_exit(int status) { ExitProcess(static_cast<UINT>(status)); }
