@@ -110,6 +110,44 @@ TEST(BadInputs, OneMegabyteSingleLineLayerFile) {
     EXPECT_EQ(s.out(), header + "ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n");
 }
 
+// Under an address-space limit of 64 MiB: a GPS log whose tail is millions of lone numbers, as a
+// damaged log holds, converts exactly as it does without the limit; a layer line longer than the
+// memory ends the run with the message and status 1, the lines before it whole in both outputs.
+TEST(BadInputs, LittleMemory) {
+    if (converter_path() != native_converter_path()) GTEST_SKIP() << "the limit is one of this system's processes";
+    if (LAYGPS_SANITIZED) GTEST_SKIP() << "a sanitizer build cannot start under an address-space limit";
+    RunOptions limited;
+    limited.address_space_limit = 64l << 20;
+    const std::string answers = "survey\nsurvey\nsurvey\n16.7\n10\n1024\n";
+
+    Survey damaged;
+    usual(damaged);
+    std::string tail;
+    for (int i = 0; i < 3000000; ++i) tail += static_cast<char>('0' + i % 10), tail += '\n';
+    damaged.pos(gps_log(10, 3, 0, 30) + tail);
+    RunResult free_run = damaged.run();
+    std::string out = damaged.out(), log = damaged.log();
+    RunResult r = damaged.run(answers, limited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, free_run.status);
+    EXPECT_EQ(r.out, free_run.out);
+    EXPECT_EQ(r.err, free_run.err);
+    EXPECT_EQ(damaged.out(), out);
+    EXPECT_EQ(damaged.log(), log);
+
+    Survey before;  // the lines before the long one, alone
+    usual(before);
+    before.run();
+    Survey long_line;
+    usual(long_line);
+    long_line.layer("12,L1,346,\n13,L1,346," + std::string(64 << 20, '7') + ",\n14,L1,346,\n");
+    r = long_line.run(answers, limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Memoria insufficiente per il file survey.lay\n");
+    EXPECT_EQ(long_line.out(), before.out());
+    EXPECT_EQ(long_line.log(), before.log());
+}
+
 TEST(BadInputs, OddPositionFields) {
     struct Case { const char* what; std::string records; const char* out; const char* log; };
     const Case cases[] = {

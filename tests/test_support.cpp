@@ -34,6 +34,10 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
             struct rlimit rl = {static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
             ::setrlimit(RLIMIT_FSIZE, &rl);
         }
+        if (options.address_space_limit >= 0) {
+            struct rlimit rl = {static_cast<rlim_t>(options.address_space_limit), static_cast<rlim_t>(options.address_space_limit)};
+            ::setrlimit(RLIMIT_AS, &rl);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -29,6 +29,7 @@ struct RunResult {
 struct RunOptions {
     bool merged = false;          // stdout and stderr into one capture (console), in the order written
     long file_size_limit = -1;    // bytes a written file may reach (SIGXFSZ ignored)
+    long address_space_limit = -1;  // bytes of address space the program may take
     std::vector<std::string> args;
 };
 

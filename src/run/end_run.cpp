@@ -43,17 +43,18 @@ void end_on_read_error(const std::string& name) {
 }
 
 void end_out_of_memory() {
-    static bool reported = false;
-    if (reported) {
-        // Ending took memory after all: end without another word, the terminal given back.
-        terminal_give_back();
-        process_exit(1);
+    // Each step of the end takes no memory where it can; where one takes some after all and fails,
+    // the end goes on without that step.
+    static int attempts = 0;
+    ++attempts;
+    if (attempts == 1) {
+        const std::string* name = file_reading ? file_reading : file_opened;
+        if (name) write_error<"Memoria insufficiente per il file %s\n">(*name);
+        else write_error<"Memoria insufficiente\n">();
     }
-    reported = true;
-    const std::string* name = file_reading ? file_reading : file_opened;
-    if (name) write_error<"Memoria insufficiente per il file %s\n">(*name);
-    else write_error<"Memoria insufficiente\n">();
-    end_run(1);
+    if (attempts <= 2) end_run(1);  // a message that failed is left out
+    terminal_give_back();           // the end itself failed: the terminal back, and out
+    process_exit(1);
 }
 
 void end_run_when_memory_runs_out() { std::set_new_handler(on_allocation_failure); }
