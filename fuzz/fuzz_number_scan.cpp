@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/number_scan.h"
+#include "textio/number_scan.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The parameter answers: one shared character stream read by the number input rules.
 #include <gtest/gtest.h>
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "run/console.h"
 #include "run/dialogue.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/format.h"
+#include "textio/format.h"
 
 namespace {
 

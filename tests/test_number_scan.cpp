@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/number_scan.h"
+#include "textio/number_scan.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "formats/layer_file.h"
 #include "formats/position_file.h"
 #include "formats/radar_file.h"
-#include "platform/files.h"
+#include "os/files.h"
 #include "outputs/match_log.h"
 #include "test_support.h"
 

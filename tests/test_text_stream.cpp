@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/text_stream.h"
+#include "os/files.h"
+#include "textio/text_stream.h"
 #include "test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/number_scan.h"
+#include "textio/number_scan.h"
 #include "run/end_run.h"
 
 namespace {

@@ -1,23 +1,14 @@
-// The position file: a header line, then GPS records of the form
-//   lat,longit,utlat,utlongit,altitude,day/month/year,hour:minute:second
-// parsed field by field, not line by line, continuing exactly where the previous parse stopped.
+// The position file of a run: its header line skipped, its records read one after the other into
+// the run's two fixes, its end, and the position saved after the start record and restored for
+// every trace's search. The grammar of one record is position_record.h.
 #pragma once
 
 #include <cstdint>
 
-#include "formats/position_fix.h"
-#include "platform/text_stream.h"
+#include "formats/position_record.h"
 #include "run/conversion_run.h"
 
 enum class FixSlot { first, second };
-
-// Which fields one parse set (one bit per field, in record order) and their values.
-struct FixRead {
-    PositionFix values;
-    uint16_t set = 0;
-};
-
-constexpr uint16_t kAllFixFields = 0x7FF;
 
 // Discards characters up to and including the first LF, or to the end of the file.
 void skip_pos_header(ConversionRun& run);
@@ -28,10 +19,3 @@ void read_fix(ConversionRun& run, FixSlot slot);
 bool pos_at_end(const ConversionRun& run);
 void save_pos(ConversionRun& run);
 bool restore_pos(ConversionRun& run);
-
-// One record parse over any text stream: the stream primitive under read_fix. A parse that would
-// start on a character that can never begin a number discards that character and the rest of its
-// line first.
-FixRead parse_fix(TextStream& s);
-// Copies the fields a parse set into a fix.
-void apply_fix_read(PositionFix& fix, const FixRead& r);

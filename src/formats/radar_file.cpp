@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/files.h"
+#include "os/files.h"
 #include "run/console.h"
 #include "run/end_run.h"
 
@@ -39,9 +39,8 @@ long read_through_block(ConversionRun& run, unsigned char* dst, size_t want, int
 
 void read_stamp_at(ConversionRun& run, int64_t offset) {
     FileInHand reading(run.nom_file);
-    unsigned char bytes[4];
-    size_t want = run.ltempo > 0 && run.ltempo < 4 ? static_cast<size_t>(run.ltempo) : 4;
-    long got = read_through_block(run, bytes, want, offset);
+    unsigned char bytes[ltempo];
+    long got = read_through_block(run, bytes, ltempo, offset);
     if (got < 0) {
         write_text<"Read Failed.\n">();
         end_run(1);

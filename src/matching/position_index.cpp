@@ -6,7 +6,7 @@
 #include <new>
 
 #include "matching/search_rules.h"
-#include "platform/files.h"
+#include "os/files.h"
 #include "run/end_run.h"
 
 namespace {

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "platform/format.h"
-#include "run/end_run.h"
+#include "outputs/write_output.h"
 
 int16_t logged_trace_number(double n_scan) {
     if (!std::isfinite(n_scan)) return 0;

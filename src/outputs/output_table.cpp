@@ -1,7 +1,6 @@
 #include "outputs/output_table.h"
 
-#include "platform/format.h"
-#include "run/end_run.h"
+#include "outputs/write_output.h"
 
 void write_out_header(ConversionRun& run) {
     write_output<"%sora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\n">(run.streamout, run.mes3);

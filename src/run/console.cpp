@@ -1,6 +1,6 @@
 #include "run/console.h"
 
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 #include "run/end_run.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/format.h"
-#include "platform/number_scan.h"
+#include "textio/format.h"
+#include "textio/number_scan.h"
 
 void console_start();
 // Takes the typed answers from the given bytes instead of standard input (tests, fuzzing).

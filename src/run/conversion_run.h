@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "formats/position_fix.h"
-#include "platform/text_stream.h"
+#include "textio/text_stream.h"
 
 struct PositionIndex;
+
+// Bytes of a trace stamp at the start of every trace record of the radar data file.
+constexpr size_t ltempo = 4;
 
 // Name fields hold a base name, its four-character extension and the terminator.
 constexpr size_t kNameField = 16;
@@ -41,7 +44,6 @@ struct ConversionRun {
     float scan_m = 16.7f;      // traces per metre
     int16_t passo_gps = 10;    // GPS step in seconds
     int16_t lungbin = 1024;    // bytes of samples in one trace record
-    int16_t ltempo = 4;        // bytes of a trace stamp
 
     int8_t tempo[4] = {0, 0, 0, 0};  // trace stamp: hour, minute, second, hundredths
 
@@ -58,7 +60,7 @@ struct ConversionRun {
     std::string mes;   // current line, line end removed
     std::string mes2;  // current line with its line end, split into fields
     std::string mes3;  // processed header line
-    float dist = 0;    // trace number as read from the third field
+    float dist = 0;    // the trace number as read from the third field, not a distance
     double n_scan = 0; // trace number rounded to an integer value
 
     PositionFix fix;   // first fix: lat .. ss

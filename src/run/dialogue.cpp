@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "os/files.h"
 #include "run/console.h"
 #include "run/end_run.h"
 

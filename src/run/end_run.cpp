@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "platform/files.h"
-#include "platform/terminal.h"
+#include "os/files.h"
+#include "terminal/terminal.h"
 #include "run/console.h"
 #include "run/conversion_run.h"
 

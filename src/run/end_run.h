@@ -2,10 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-
-#include "platform/format.h"
-#include "platform/text_stream.h"
 
 struct ConversionRun;
 
@@ -17,14 +13,6 @@ void register_run(ConversionRun* run);
 // Flushes and closes the output table and the match log (a failed write makes the status 1 after
 // its message), writes out the console, restores the terminal and ends the process.
 [[noreturn]] void end_run(int status);
-
-// Writes formatted text to an output file of the run, straight into its buffer; a write error
-// ends the run with its message, status 1.
-template <FormatText F, class... A>
-    requires FormatAccepts<F, A...>
-void write_output(OutStream& out, const A&... a) {
-    if (!os_format<F>(out, a...)) end_run(1);  // end_run reports the file whose write failed
-}
 
 // Ends the run after a read error (not the end of the file) on the named text file: status 1.
 [[noreturn]] void end_on_read_error(const std::string& name);

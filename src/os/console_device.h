@@ -1,6 +1,6 @@
-// The operating system's side of the console: the standard streams, the input terminal's modes,
-// the interrupt keys. The terminal layer above it (terminal.cpp) does the screen, the rendering
-// and the line editing the same way on every system.
+// The console device: the operating system's side of the console, that is, the standard streams,
+// the input terminal's modes, the interrupt keys. The screen model above it (src/terminal/) does
+// the screen, the rendering and the line editing the same way on every system.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 // Files on Windows: names in UTF-16 (the file system's own), descriptors of the C runtime opened
 // in binary mode so that it translates nothing, 64-bit offsets and sizes.
-#include "platform/files.h"
+#include "os/files.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
-#include "platform/win/wide.h"
+#include "os/win/wide.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-// The terminal under the console: VT100/ANSI sequences when standard output is a terminal, the
-// texts alone otherwise; raw line input with echo and Backspace when standard input is a
-// terminal; the interrupt keys; restoring the terminal's settings on every way out.
+// The screen model, under the console operations of run/console and over the console device of
+// src/os/: VT100/ANSI sequences when standard output is a terminal, the texts alone otherwise;
+// raw line input with echo and Backspace when standard input is a terminal; the interrupt keys;
+// restoring the terminal's settings on every way out. It owns standard output, on a terminal and
+// on a pipe alike; the console's input stream is run/console's, filled from here.
 #pragma once
 
 #include <cstddef>

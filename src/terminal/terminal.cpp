@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "terminal/terminal.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console_device.h"
-#include "platform/format.h"
+#include "os/console_device.h"
+#include "textio/format.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/format.h"
+#include "textio/format.h"
 
 enum class SourceKind { file, memory, console };
 

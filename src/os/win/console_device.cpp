@@ -3,11 +3,11 @@
 // processing; a console that refuses that mode gets the same screen through the console API.
 // Typed answers are read as UTF-16 key events and handed up in UTF-8; texts go to a console in
 // UTF-16, so neither depends on the console's code page. Pipes and files pass bytes untouched.
-#include "platform/console_device.h"
+#include "os/console_device.h"
 
 #include <string>
 
-#include "platform/win/wide.h"
+#include "os/win/wide.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Files on POSIX systems: names are bytes, so a UTF-8 name is the name itself.
-#include "platform/files.h"
+#include "os/files.h"
 
 #include <cerrno>
 #include <fcntl.h>

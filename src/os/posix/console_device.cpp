@@ -1,5 +1,5 @@
 // The console on POSIX systems: file descriptors 0, 1, 2, termios and signals.
-#include "platform/console_device.h"
+#include "os/console_device.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,9 +1,9 @@
-#include "platform/text_stream.h"
+#include "textio/text_stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/format.h"
+#include "textio/format.h"
 
 #include <algorithm>
 #include <array>

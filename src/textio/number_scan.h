@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_stream.h"
+#include "textio/text_stream.h"
 
 struct StringSource {
     const char* p;

@@ -1,4 +1,4 @@
-#include "platform/number_scan.h"
+#include "textio/number_scan.h"
 
 #include <algorithm>
 #include <charconv>
