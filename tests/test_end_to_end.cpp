@@ -223,188 +223,173 @@ TEST(StartSearch, GpsSwitchedOnLate) {
 // ---- The conversion ----
 
 // The usual survey: GPS every 10 s from 10:03:00 to 10:07:50, first trace at 10:05:00.
-Survey usual_survey(const std::map<long, std::array<int, 4>>& stamps, const std::string& data, long traces = 401) {
-    Survey s;
+void usual_survey(Survey& s, const std::map<long, std::array<int, 4>>& stamps, const std::string& data) {
     std::map<long, std::array<int, 4>> all = stamps;
     all.emplace(0, std::array<int, 4>{10, 5, 0, 0});
-    s.radar(1024, traces, all);
+    s.radar(1024, 401, all);
     s.layer(data);
     s.pos(gps_log(10, 3, 0, 30));
-    return s;
 }
 
-TEST(Conversion, RoadOfOneLayerLine) {
-    Survey s = usual_survey({{346, {10, 5, 7, 25}}}, "12,L1,345.5,0.12,\n");
-    RunResult r = s.run();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "12,L1,345.5,0.12,10,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,20.689\r\n");
-    EXPECT_EQ(s.log(), "346 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n");
-    EXPECT_TRUE(contains(r.out, "ricerca alle 10:545.050781 9.050781 500130.000000 5000130.000000 113.000000 12/5/2024 10:5:10 \n"));
-    std::string size = std::to_string(s.dir.read("survey.lay").size());
-    EXPECT_TRUE(contains(r.out, "letti " + size + " Bytes   100 % \n\nTerminato il file survey.bin \n"));
-    EXPECT_EQ(r.err, "");
-}
+// A conversion on a small survey: the output table after its header, the match log, and texts the
+// console must and must not show ({size} standing for the layer file's size).
+struct ConversionCase {
+    const char* what;
+    void (*make)(Survey& s);
+    std::string out, log;
+    std::vector<std::string> shown = {}, not_shown = {};
+    const char* answers = kDefaultAnswers;
+};
 
-const char* kThreeLinesOut =
+const std::string kLine346 = "10,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,";
+const std::string kLog346 = "346 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n";
+const std::string kThreeLinesOut =
     "1,L1,100,10,4,15,50,500075.500,5000075.500, 45.029491425,  9.029492378, 107.000,5.988\r\n"
     "2,L1,200,10,5,55,0,500175.000,5000175.000, 45.068359375,  9.068359375, 117.000,11.976\r\n";
-const char* kThreeLinesLog =
+const std::string kThreeLinesLog =
     "100 10  4 15 50 =10  4 10     45.027      9.027      0.000     45.029      9.029 \r\n"
     "200 10  5 55  0 =10  5 50     45.066      9.066      0.000     45.068      9.068 \r\n";
+const std::map<long, std::array<int, 4>> kThreeStamps = {{100, {10, 4, 15, 50}}, {200, {10, 5, 55, 0}}, {300, {10, 6, 0, 0}}};
 
-TEST(Conversion, ThreeLines) {
-    Survey s = usual_survey({{100, {10, 4, 15, 50}}, {200, {10, 5, 55, 0}}, {300, {10, 6, 0, 0}}},
-                            "1,L1,100,\n2,L1,200,\n3,L1,300,\n");
-    RunResult r = s.run();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) + kThreeLinesOut +
-                           "3,L1,300,10,6,0,0,500180.000,5000180.000, 45.070312500,  9.070312500, 118.000,17.964\r\n");
-    EXPECT_EQ(s.log(), std::string(kThreeLinesLog) +
-                           "300 10  6  0  0 =10  6  0     45.070      9.070      0.000     45.070      9.070 \r\n");
-    EXPECT_TRUE(contains(r.out, "\nTerminato il file survey.bin \n"));
-    EXPECT_TRUE(contains(r.out, "45.070312 9.070312 500180.000000 5000180.000000 118.000000 12/5/2024 10:6:0 \n"))
-        << "the second fix is shown before its second 0 is taken as 60";
-}
-
-TEST(Conversion, LastLineWithoutLineEndNotConverted) {
-    Survey s = usual_survey({{100, {10, 4, 15, 50}}, {200, {10, 5, 55, 0}}, {300, {10, 6, 0, 0}}},
-                            "1,L1,100,\n2,L1,200,\n3,L1,300,");
-    RunResult r = s.run();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) + kThreeLinesOut);
-    EXPECT_EQ(s.log(), kThreeLinesLog);
-    EXPECT_TRUE(contains(r.out, "\nTerminato il file survey.bin \n"));
-}
-
-TEST(Conversion, TraceBeyondTheEndOfTheGpsLog) {
-    Survey s = usual_survey({{100, {10, 4, 15, 50}}, {400, {10, 9, 0, 0}}}, "1,L1,100,\n4,L1,400,\n5,L1,100,\n");
-    RunResult r = s.run();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "1,L1,100,10,4,15,50,500075.500,5000075.500, 45.029491425,  9.029492378, 107.000,5.988\r\n");
-    EXPECT_EQ(s.log(), "100 10  4 15 50 =10  4 10     45.027      9.027      0.000     45.029      9.029 \r\n"
-                       "400 10  9  0  0 ");
-    EXPECT_TRUE(contains(r.out, "\nTerminato il file survey.pos durante la ricerca\n"));
-    EXPECT_FALSE(contains(r.out, "Terminato il file survey.bin"));
-}
-
-TEST(Conversion, GpsLogEndsAtTheSecondFix) {
-    Survey s = usual_survey({{5, {10, 7, 55, 0}}}, "1,L1,5,\n");
-    RunResult r = s.run();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), kOutHeader);
-    EXPECT_EQ(s.log(), " 5 10  7 55  0 =10  7 50     45.113      9.113 ");
-    EXPECT_TRUE(contains(r.out, "ricerca alle 10:5"
-                                "0.000000 0.000000 0.000000 0.000000 0.000000 0/0/0 0:0:0 \n"
-                                "\nTerminato il file survey.pos esco\n"))
-        << "the failed second read shows the values left from before";
-}
-
-TEST(Conversion, UnalignedFixesExtrapolateBackward) {
-    Survey s;
-    s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 5, 3, 0}}});
-    s.layer("1,L1,10,\n");
-    s.pos(gps_log(10, 3, 5, 30));
-    RunResult r = s.run();
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "1,L1,10,10,5,3,0,500118.000,5000118.000, 45.046092987,  9.046093941, 113.000,0.599\r\n");
-    EXPECT_EQ(s.log(), "10 10  5  3  0 =10  5 15     45.051      9.051      0.000     45.046      9.046 \r\n");
-}
-
-TEST(Conversion, GpsStepFromThePrompt) {
-    struct Case { const char* step; const char* out; const char* log; };
-    const Case cases[] = {
-        // Step 5: the record at second 55 is followed by a reference of -5, so 10:06:00 matches.
-        {"5", "1,L1,10,10,6,2,0,500364.000,5000364.000, 45.142189026,  9.142187119, 136.000,0.599\r\n",
-         "10 10  6  2  0 =10  6  0     45.141      9.141      0.001     45.142      9.142 \r\n"},
-        // Step 10 on the same log: 10:06:00 shows a step of -55 and 10:06:05 matches.
-        {"10", "1,L1,10,10,6,2,0,500364.000,5000364.000, 45.142189026,  9.142187119, 137.000,0.599\r\n",
-         "10 10  6  2  0 =10  6  5     45.145      9.145      0.001     45.142      9.142 \r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.step);
-        Survey s;
-        s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 6, 2, 0}}});
-        s.layer("1,L1,10,\n");
-        s.pos(gps_log(10, 3, 0, 60, 5));
-        RunResult r = s.run(std::string("survey\nsurvey\nsurvey\n16.7\n") + c.step + "\n1024\n");
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(s.out(), std::string(kOutHeader) + c.out);
-        EXPECT_EQ(s.log(), c.log);
-    }
-}
-
-TEST(Conversion, TraceNumberAbove32767) {
-    Survey s;
-    s.radar(12, 40001, {{0, {10, 5, 0, 0}}, {40000, {10, 5, 7, 25}}});
-    s.layer("12,L1,40000,\n");
-    s.pos(gps_log(10, 3, 0, 30));
-    RunResult r = s.run("survey\nsurvey\nsurvey\n16.7\n10\n12\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "12,L1,40000,10,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,2395.209\r\n");
-    EXPECT_EQ(s.log(), "-25536 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n");
-}
-
-TEST(Conversion, RadarFileBeyondFourGiB) {
-    // Trace 140000 of 32004-byte records lies at 4,480,560,158 bytes: beyond any 32-bit offset.
-    // (x(m) is 140000 / 16.7f = 140000 / 16.70000076...)
-    Survey s;
-    const int64_t far = 158 + 140000LL * 32004;
-    s.dir.write("survey.bin", radar_file(32000, 1, {{0, {10, 5, 0, 0}}}));
-    std::filesystem::resize_file(s.dir.path("survey.bin"), static_cast<uintmax_t>(far + 4));  // sparse
-    {
-        std::fstream f(s.dir.path("survey.bin"), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(far);
-        f.write("\x0a\x05\x07\x19", 4);
-    }
-    s.layer("12,L1,140000,\n");
-    s.pos(gps_log(10, 3, 0, 30));
-    RunResult r = s.run("survey\nsurvey\nsurvey\n16.7\n10\n32000\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "12,L1,140000,10,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,8383.233\r\n");
-    EXPECT_EQ(s.log(), "8928 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n");
-}
-
-TEST(Conversion, LineWithoutFinalCommaRunsIntoTheHour) {
-    Survey s = usual_survey({{346, {10, 5, 7, 25}}}, "12,L1,345.5,0.12\n");
-    s.run();
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "12,L1,345.5,0.1210,5,7,25,500127.250,5000127.000, 45.049705505,  9.049707413, 112.000,20.689\r\n");
-}
-
-TEST(Conversion, EqualCoordinatesAndLatitudeWidth) {
-    Survey s = usual_survey({{346, {10, 5, 7, 25}}}, "12,L1,345.5,\n");
+// A log of equal coordinates every 10 s from 10:03:00, its longitude negative.
+std::string equal_coordinates_log() {
     std::string log = "h\n";
     for (int k = 0; k < 30; ++k) {
         char line[120];
         std::snprintf(line, sizeof line, "45.5,-9.25,500000,5000000,0.5,1/1/2024,10:%02d:%02d\n", 3 + k / 6, k % 6 * 10);
         log += line;
     }
-    s.pos(log);
-    s.run();
-    EXPECT_EQ(s.out(), std::string(kOutHeader) +
-                           "12,L1,345.5,10,5,7,25,500000.000,5000000.000, 45.500000000, -9.250000000,   0.500,20.689\r\n");
-    EXPECT_EQ(s.log(), "346 10  5  7 25 =10  5  0     45.500     -9.250      0.000     45.500     -9.250 \r\n");
+    return log;
 }
 
-TEST(Conversion, EqualSecondsAndZeroScansPerMetre) {
-    Survey s = usual_survey({{3, {10, 5, 13, 0}}}, "1,L1,3,\n");
-    s.pos("h\n" + gps_record(0, 10, 3, 0) + gps_record(1, 10, 4, 50) + gps_record(2, 10, 5, 0) +
-          "45.0,9.0,500000,5000000,100,1/1/2024,10:05:10\n"
-          "45.5,9.0,500000,4999990,100,1/1/2024,10:05:10\n" +
-          gps_record(5, 10, 5, 20));
-    RunResult r = s.run("survey\nsurvey\nsurvey\n0\n10\n1024\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(s.out(), std::string(kOutHeader) + "1,L1,3,10,5,13,0,      -NAN,      -INF,         +INF,         -NAN, 100.000, +INF\r\n");
-    EXPECT_EQ(s.log(), " 3 10  5 13  0 =10  5 10     45.000      9.000       +INF       +INF       -NAN \r\n");
+// Trace 140000 of 32004-byte records lies at 4,480,560,158 bytes: beyond any 32-bit offset.
+void radar_beyond_four_gib(Survey& s) {
+    const int64_t far = 158 + 140000LL * 32004;
+    s.dir.write("survey.bin", radar_file(32000, 1, {{0, {10, 5, 0, 0}}}));
+    std::filesystem::resize_file(s.dir.path("survey.bin"), static_cast<uintmax_t>(far + 4));  // sparse
+    std::fstream f(s.dir.path("survey.bin"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(far);
+    f.write("\x0a\x05\x07\x19", 4);
+}
+
+const ConversionCase kConversions[] = {
+    {"the road of one layer line",
+     [](Survey& s) { usual_survey(s, {{346, {10, 5, 7, 25}}}, "12,L1,345.5,0.12,\n"); },
+     "12,L1,345.5,0.12," + kLine346 + "20.689\r\n", kLog346,
+     {"ricerca alle 10:545.050781 9.050781 500130.000000 5000130.000000 113.000000 12/5/2024 10:5:10 \n",
+      "letti {size} Bytes   100 % \n\nTerminato il file survey.bin \n"}},
+    {"three lines, the second fix at second 0 shown before it is taken as 60",
+     [](Survey& s) { usual_survey(s, kThreeStamps, "1,L1,100,\n2,L1,200,\n3,L1,300,\n"); },
+     kThreeLinesOut + "3,L1,300,10,6,0,0,500180.000,5000180.000, 45.070312500,  9.070312500, 118.000,17.964\r\n",
+     kThreeLinesLog + "300 10  6  0  0 =10  6  0     45.070      9.070      0.000     45.070      9.070 \r\n",
+     {"\nTerminato il file survey.bin \n",
+      "45.070312 9.070312 500180.000000 5000180.000000 118.000000 12/5/2024 10:6:0 \n"}},
+    {"a last line without its line end is not converted",
+     [](Survey& s) { usual_survey(s, kThreeStamps, "1,L1,100,\n2,L1,200,\n3,L1,300,"); },
+     kThreeLinesOut, kThreeLinesLog, {"\nTerminato il file survey.bin \n"}},
+    {"a trace beyond the end of the GPS log",
+     [](Survey& s) { usual_survey(s, {{100, {10, 4, 15, 50}}, {400, {10, 9, 0, 0}}}, "1,L1,100,\n4,L1,400,\n5,L1,100,\n"); },
+     "1,L1,100,10,4,15,50,500075.500,5000075.500, 45.029491425,  9.029492378, 107.000,5.988\r\n",
+     "100 10  4 15 50 =10  4 10     45.027      9.027      0.000     45.029      9.029 \r\n"
+     "400 10  9  0  0 ",
+     {"\nTerminato il file survey.pos durante la ricerca\n"}, {"Terminato il file survey.bin"}},
+    {"the GPS log ends at the second fix: the failed read shows the values left from before",
+     [](Survey& s) { usual_survey(s, {{5, {10, 7, 55, 0}}}, "1,L1,5,\n"); },
+     "", " 5 10  7 55  0 =10  7 50     45.113      9.113 ",
+     {"ricerca alle 10:5"
+      "0.000000 0.000000 0.000000 0.000000 0.000000 0/0/0 0:0:0 \n"
+      "\nTerminato il file survey.pos esco\n"}},
+    {"unaligned fixes extrapolate backward",
+     [](Survey& s) {
+         s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 5, 3, 0}}});
+         s.layer("1,L1,10,\n");
+         s.pos(gps_log(10, 3, 5, 30));
+     },
+     "1,L1,10,10,5,3,0,500118.000,5000118.000, 45.046092987,  9.046093941, 113.000,0.599\r\n",
+     "10 10  5  3  0 =10  5 15     45.051      9.051      0.000     45.046      9.046 \r\n"},
+    // A log every 5 s. Step 5: the record at second 55 is followed by a reference of -5, so
+    // 10:06:00 matches. Step 10 on the same log: 10:06:00 shows a step of -55 and 10:06:05 matches.
+    {"GPS step 5 from the prompt",
+     [](Survey& s) {
+         s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 6, 2, 0}}});
+         s.layer("1,L1,10,\n");
+         s.pos(gps_log(10, 3, 0, 60, 5));
+     },
+     "1,L1,10,10,6,2,0,500364.000,5000364.000, 45.142189026,  9.142187119, 136.000,0.599\r\n",
+     "10 10  6  2  0 =10  6  0     45.141      9.141      0.001     45.142      9.142 \r\n", {}, {},
+     "survey\nsurvey\nsurvey\n16.7\n5\n1024\n"},
+    {"GPS step 10 on a log every 5 s",
+     [](Survey& s) {
+         s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 6, 2, 0}}});
+         s.layer("1,L1,10,\n");
+         s.pos(gps_log(10, 3, 0, 60, 5));
+     },
+     "1,L1,10,10,6,2,0,500364.000,5000364.000, 45.142189026,  9.142187119, 137.000,0.599\r\n",
+     "10 10  6  2  0 =10  6  5     45.145      9.145      0.001     45.142      9.142 \r\n"},
+    {"a trace number above 32767 logged modulo 65536",
+     [](Survey& s) {
+         s.radar(12, 40001, {{0, {10, 5, 0, 0}}, {40000, {10, 5, 7, 25}}});
+         s.layer("12,L1,40000,\n");
+         s.pos(gps_log(10, 3, 0, 30));
+     },
+     "12,L1,40000," + kLine346 + "2395.209\r\n",
+     "-25536 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n", {}, {},
+     "survey\nsurvey\nsurvey\n16.7\n10\n12\n"},
+    // x(m) is 140000 / 16.7f = 140000 / 16.70000076...
+    {"a radar data file beyond 4 GiB",
+     [](Survey& s) {
+         radar_beyond_four_gib(s);
+         s.layer("12,L1,140000,\n");
+         s.pos(gps_log(10, 3, 0, 30));
+     },
+     "12,L1,140000," + kLine346 + "8383.233\r\n",
+     "8928 10  5  7 25 =10  5  0     45.047      9.047      0.000     45.050      9.050 \r\n", {}, {},
+     "survey\nsurvey\nsurvey\n16.7\n10\n32000\n"},
+    {"a line without its final comma runs into the hour",
+     [](Survey& s) { usual_survey(s, {{346, {10, 5, 7, 25}}}, "12,L1,345.5,0.12\n"); },
+     "12,L1,345.5,0.12" + kLine346 + "20.689\r\n", kLog346},
+    {"equal coordinates, and the latitude's width with a minus sign",
+     [](Survey& s) {
+         usual_survey(s, {{346, {10, 5, 7, 25}}}, "12,L1,345.5,\n");
+         s.pos(equal_coordinates_log());
+     },
+     "12,L1,345.5,10,5,7,25,500000.000,5000000.000, 45.500000000, -9.250000000,   0.500,20.689\r\n",
+     "346 10  5  7 25 =10  5  0     45.500     -9.250      0.000     45.500     -9.250 \r\n"},
+    {"equal seconds and zero scans per metre",
+     [](Survey& s) {
+         usual_survey(s, {{3, {10, 5, 13, 0}}}, "1,L1,3,\n");
+         s.pos("h\n" + gps_record(0, 10, 3, 0) + gps_record(1, 10, 4, 50) + gps_record(2, 10, 5, 0) +
+               "45.0,9.0,500000,5000000,100,1/1/2024,10:05:10\n"
+               "45.5,9.0,500000,4999990,100,1/1/2024,10:05:10\n" +
+               gps_record(5, 10, 5, 20));
+     },
+     "1,L1,3,10,5,13,0,      -NAN,      -INF,         +INF,         -NAN, 100.000, +INF\r\n",
+     " 3 10  5 13  0 =10  5 10     45.000      9.000       +INF       +INF       -NAN \r\n", {}, {},
+     "survey\nsurvey\nsurvey\n0\n10\n1024\n"},
+};
+
+TEST(Conversion, Cases) {
+    for (const ConversionCase& c : kConversions) {
+        SCOPED_TRACE(c.what);
+        Survey s;
+        c.make(s);
+        RunResult r = s.run(c.answers);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(s.out(), kOutHeader + c.out);
+        EXPECT_EQ(s.log(), c.log);
+        const std::string size = std::to_string(s.dir.read("survey.lay").size());
+        for (std::string text : c.shown) {
+            if (size_t at = text.find("{size}"); at != std::string::npos) text.replace(at, 6, size);
+            EXPECT_TRUE(contains(r.out, text)) << text;
+        }
+        for (const std::string& text : c.not_shown) EXPECT_FALSE(contains(r.out, text)) << text;
+    }
 }
 
 TEST(Conversion, WriteErrorReported) {
-    Survey s = usual_survey({{100, {10, 4, 15, 50}}, {200, {10, 5, 55, 0}}}, "1,L1,100,\n2,L1,200,\n");
+    Survey s;
+    usual_survey(s, {{100, {10, 4, 15, 50}}, {200, {10, 5, 55, 0}}}, "1,L1,100,\n2,L1,200,\n");
     RunOptions small;
     small.file_size_limit = 100;
     RunResult r = s.run(kDefaultAnswers, small);
@@ -416,7 +401,8 @@ TEST(Conversion, WriteErrorReported) {
 TEST(Conversion, ProgressRow) {
     std::string data;
     for (int i = 0; i < 100; ++i) data += std::to_string(i) + ",L1,100,\n";
-    Survey s = usual_survey({{100, {10, 4, 15, 50}}}, data);
+    Survey s;
+    usual_survey(s, {{100, {10, 4, 15, 50}}}, data);
     RunResult r = s.run();
     EXPECT_EQ(r.status, 0);
     long preamble = static_cast<long>(s.dir.read("survey.lay").size() - data.size());

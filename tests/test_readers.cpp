@@ -222,12 +222,6 @@ TEST(MatchLog, TraceNumberModulo65536) {
     EXPECT_EQ(logged_trace_number(std::nan("")), 0);
 }
 
-// Position records over a memory stream.
-struct PosCase {
-    const char* text;
-    std::vector<FixRead> reads;  // successive parses
-};
-
 PositionFix fix_of(float lat, float longit, float utlat, float utlongit, float alt, int gg, int mese, int anno, int hh,
                    int mm, int ss) {
     return PositionFix{lat, longit, utlat, utlongit, alt, static_cast<int16_t>(gg), static_cast<int16_t>(mese),
@@ -249,22 +243,65 @@ ConversionRun pos_run(const std::string& bytes) {
     return run;
 }
 
-TEST(PositionFile, HeaderThenRecords) {
-    ConversionRun run = pos_run("lat,lon,...\n45.5,9.25,500000,5000000,100,12/05/2024,10:05:00\n");
-    read_fix(run, FixSlot::first);
-    expect_fix(run.fix, fix_of(45.5f, 9.25f, 500000, 5000000, 100, 12, 5, 2024, 10, 5, 0));
-    EXPECT_FALSE(pos_at_end(run));
-    read_fix(run, FixSlot::first);
-    EXPECT_TRUE(pos_at_end(run));
-    expect_fix(run.fix, fix_of(45.5f, 9.25f, 500000, 5000000, 100, 12, 5, 2024, 10, 5, 0));
+// Position records over a memory stream: each read into the first fix, the fix it leaves and
+// whether the end of the file is reached. A case of no reads is a file whose header skip meets
+// the end.
+struct PosRead {
+    PositionFix fix;
+    bool at_end;
+};
+struct PosCase {
+    const char* what;
+    std::string text;
+    std::vector<PosRead> reads;
+};
+
+const PositionFix kRecord1 = fix_of(1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 6);
+
+std::string junk_lines() {
+    std::string junk = "h\n";
+    for (int i = 0; i < 1000; ++i) junk += "$GPGGA,junk*5C\n";
+    return junk;
 }
 
-TEST(PositionFile, HeaderAndNoRecords) {
-    ConversionRun run = pos_run("header\n");
-    read_fix(run, FixSlot::first);
-    EXPECT_TRUE(pos_at_end(run));
-    ConversionRun no_lf = pos_run("header without a line end");
-    EXPECT_TRUE(pos_at_end(no_lf)) << "the header skip stops at the end of the file";
+const PosCase kPosCases[] = {
+    {"a header line, then records: the read after the last record sets the end",
+     "lat,lon,...\n45.5,9.25,500000,5000000,100,12/05/2024,10:05:00\n",
+     {{fix_of(45.5f, 9.25f, 500000, 5000000, 100, 12, 5, 2024, 10, 5, 0), false},
+      {fix_of(45.5f, 9.25f, 500000, 5000000, 100, 12, 5, 2024, 10, 5, 0), true}}},
+    {"a header and no records", "header\n", {{PositionFix{}, true}}},
+    {"no line end at all: the header skip stops at the end of the file", "header without a line end", {}},
+    {"a last record without its line end is parsed completely, but the end is already reached",
+     "h\n1,2,3,4,5,1/2/3,4:5:6", {{kRecord1, true}}},
+    {"real forms 1.2e3, -0.5, .5, 5. and 1e", "h\n1.2e3,-0.5,.5,5.,1e,1/2/3,4:5:6\n",
+     {{fix_of(1200, -0.5f, 0.5f, 5, 1, 1, 2, 3, 4, 5, 6), false}}},
+    // A blank before the comma stops the parse; ",9,..." then cannot begin a number, and the rest
+    // of its line goes.
+    {"partial records keep the fields not reached", "h\n1,2,3,4,5,1/2/3,4:5:6\n7,8 ,9,9,9,9/9/9,9:9:9\n",
+     {{kRecord1, false}, {fix_of(7, 8, 3, 4, 5, 1, 2, 3, 4, 5, 6), false}, {fix_of(7, 8, 3, 4, 5, 1, 2, 3, 4, 5, 6), true}}},
+    {"16-bit integers", "h\n1,2,3,4,5,65541/40000/2024,10:5:0\n",
+     {{fix_of(1, 2, 3, 4, 5, 5, -25536, 2024, 10, 5, 0), false}}},
+    {"junk after a record is discarded",
+     "h\n1,2,3,4,5,1/2/3,4:5:6,A\n7,2,3,4,5,1/2/3,4:5:16*5C\n8,2,3,4,5,1/2/3,4:5:26\n",
+     {{kRecord1, false}, {fix_of(7, 2, 3, 4, 5, 1, 2, 3, 4, 5, 16), false}, {fix_of(8, 2, 3, 4, 5, 1, 2, 3, 4, 5, 26), false}}},
+    {"one read discards every junk line and meets the end", junk_lines(), {{PositionFix{}, true}}},
+    // ".5" is read as a latitude, then the line end stops it.
+    {"fractional seconds start the next record", "h\n1,2,3,4,5,1/2/3,4:5:6.5\n7,8,9,10,11,1/2/3,4:5:16\n",
+     {{kRecord1, false}, {fix_of(0.5f, 2, 3, 4, 5, 1, 2, 3, 4, 5, 6), false}, {fix_of(7, 8, 9, 10, 11, 1, 2, 3, 4, 5, 16), false}}},
+};
+
+TEST(PositionFile, Reads) {
+    for (const PosCase& c : kPosCases) {
+        SCOPED_TRACE(c.what);
+        ConversionRun run = pos_run(c.text);
+        EXPECT_EQ(pos_at_end(run), c.reads.empty());
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            SCOPED_TRACE("read " + std::to_string(i + 1));
+            read_fix(run, FixSlot::first);
+            expect_fix(run.fix, c.reads[i].fix);
+            EXPECT_EQ(pos_at_end(run), c.reads[i].at_end);
+        }
+    }
 }
 
 TEST(PositionFile, CrLfAndCtrlZReadLikeLf) {
@@ -278,28 +315,6 @@ TEST(PositionFile, CrLfAndCtrlZReadLikeLf) {
         EXPECT_EQ(pos_at_end(a), pos_at_end(b));
     }
     EXPECT_TRUE(pos_at_end(b));
-}
-
-TEST(PositionFile, LastRecordWithoutLineEndSetsTheEnd) {
-    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6");
-    read_fix(run, FixSlot::first);
-    EXPECT_EQ(run.fix.ss, 6) << "parsed completely";
-    EXPECT_TRUE(pos_at_end(run)) << "but the end is already reached";
-}
-
-TEST(PositionFile, RealForms) {
-    ConversionRun run = pos_run("h\n1.2e3,-0.5,.5,5.,1e,1/2/3,4:5:6\n");
-    read_fix(run, FixSlot::first);
-    expect_fix(run.fix, fix_of(1200, -0.5f, 0.5f, 5, 1, 1, 2, 3, 4, 5, 6));
-}
-
-TEST(PositionFile, PartialRecordsKeepTheFieldsNotReached) {
-    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6\n7,8 ,9,9,9,9/9/9,9:9:9\n");
-    read_fix(run, FixSlot::first);
-    read_fix(run, FixSlot::first);  // a blank before the comma stops the parse
-    expect_fix(run.fix, fix_of(7, 8, 3, 4, 5, 1, 2, 3, 4, 5, 6));
-    read_fix(run, FixSlot::first);  // ",9,..." cannot begin a number: the rest of the line goes
-    EXPECT_TRUE(pos_at_end(run));
 }
 
 // Records that straddle the ends of the file's read blocks, with CR LF, junk lines, partial
@@ -337,40 +352,12 @@ TEST(PositionFile, RecordsAcrossReadBlocksParseAsInMemory) {
     ts_close(file_run.stream3);
 }
 
-TEST(PositionFile, SixteenBitIntegers) {
+TEST(PositionFile, ReadIntoTheSecondFixLeavesTheFirst) {
     ConversionRun run = pos_run("h\n1,2,3,4,5,65541/40000/2024,10:5:0\n");
     read_fix(run, FixSlot::second);
     EXPECT_EQ(run.fix2.gg, 5);
     EXPECT_EQ(run.fix2.mese, -25536);
     EXPECT_EQ(run.fix.gg, 0) << "the other fix is untouched";
-}
-
-TEST(PositionFile, JunkAfterARecordIsDiscarded) {
-    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6,A\n7,2,3,4,5,1/2/3,4:5:16*5C\n8,2,3,4,5,1/2/3,4:5:26\n");
-    for (int ss : {6, 16, 26}) {
-        read_fix(run, FixSlot::first);
-        EXPECT_EQ(run.fix.ss, ss);
-        EXPECT_FALSE(pos_at_end(run));
-    }
-}
-
-TEST(PositionFile, FileOfJunkLinesEnds) {
-    std::string junk = "h\n";
-    for (int i = 0; i < 1000; ++i) junk += "$GPGGA,junk*5C\n";
-    ConversionRun run = pos_run(junk);
-    int reads = 0;
-    while (!pos_at_end(run) && reads < 10) { read_fix(run, FixSlot::first); ++reads; }
-    EXPECT_EQ(reads, 1) << "one read discards every junk line and meets the end";
-}
-
-TEST(PositionFile, FractionalSecondsStartTheNextRecord) {
-    ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6.5\n7,8,9,10,11,1/2/3,4:5:16\n");
-    read_fix(run, FixSlot::first);
-    EXPECT_EQ(run.fix.ss, 6);
-    read_fix(run, FixSlot::first);  // ".5" is read as a latitude, then the line end stops it
-    expect_fix(run.fix, fix_of(0.5f, 2, 3, 4, 5, 1, 2, 3, 4, 5, 6));
-    read_fix(run, FixSlot::first);
-    EXPECT_EQ(run.fix.ss, 16);
 }
 
 TEST(PositionFile, RestoreReturnsTheRecordAfterTheSavedPosition) {

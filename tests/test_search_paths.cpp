@@ -7,26 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "compare_runs.h"
 #include "survey_generator.h"
-#include "test_support.h"
 
 namespace {
-
-struct Outcome {
-    RunResult run;
-    std::string out, log;
-};
 
 Outcome run_path(const TempDir& dir, const std::string& answers, const char* path, long fail_at, long budget = -1) {
     RunOptions o;
     o.args = {path};
     if (fail_at >= 0) o.args.insert(o.args.end(), {"--fail-pos-at", std::to_string(fail_at)});
     if (budget >= 0) o.args.insert(o.args.end(), {"--index-budget", std::to_string(budget)});
-    Outcome r;
-    r.run = run_program(LAYGPS_PATHS_BIN, dir.dir, answers, o);
-    r.out = dir.read("survey.out");
-    r.log = dir.read("survey.log");
-    return r;
+    return run_survey(LAYGPS_PATHS_BIN, dir.dir, answers, o);
 }
 
 class SearchPaths : public testing::TestWithParam<int> {};
@@ -51,13 +42,7 @@ TEST_P(SearchPaths, IdenticalResults) {
         std::vector<Outcome> others{run_path(dir, answers, "--indexed", fail_at)};
         // An index of some 36 bytes a parse, given room for about a third of the log's records.
         if (seed % 3 == 0) others.push_back(run_path(dir, answers, "--indexed", fail_at, plan.fixes * 12));
-        for (const Outcome& b : others) {
-            EXPECT_EQ(a.run.status, b.run.status);
-            EXPECT_TRUE(a.run.out == b.run.out) << "console texts differ";
-            EXPECT_EQ(a.run.err, b.run.err);
-            EXPECT_TRUE(a.out == b.out) << "output tables differ";
-            EXPECT_TRUE(a.log == b.log) << "match logs differ";
-        }
+        for (const Outcome& b : others) expect_same_outcome(a, b);
         ASSERT_TRUE(a.run.status == 0 || a.run.status == 1);
         converted += static_cast<int>(std::count(a.out.begin(), a.out.end(), '\n'));
         if (a.run.out.find("Terminato il file survey.bin") == std::string::npos) ++ended_early;

@@ -6,24 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "compare_runs.h"
 #include "survey_generator.h"
-#include "test_support.h"
 
 namespace {
-
-struct Outcome {
-    RunResult run;
-    std::string out, log;
-};
-
-Outcome run_in(const std::string& program, const std::string& dir, const std::string& answers) {
-    Outcome r;
-    r.run = run_program(program, dir, answers);
-    TempDir there(dir);
-    r.out = there.read("survey.out");
-    r.log = there.read("survey.log");
-    return r;
-}
 
 class TwoBuilds : public testing::TestWithParam<int> {};
 
@@ -39,14 +25,9 @@ TEST_P(TwoBuilds, SameBytes) {
         write_survey(b.dir, plan);
         std::string answers = survey_answers(plan, plan.step);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Outcome native = run_in(native_converter_path(), a.dir, answers);
-        Outcome other = run_in(converter_path(), b.dir, answers);
-        EXPECT_EQ(native.run.status, other.run.status)
-            << other.run.out.substr(other.run.out.size() > 300 ? other.run.out.size() - 300 : 0);
-        EXPECT_TRUE(native.run.out == other.run.out) << "console texts differ";
-        EXPECT_EQ(native.run.err, other.run.err);
-        EXPECT_TRUE(native.out == other.out) << "output tables differ";
-        EXPECT_TRUE(native.log == other.log) << "match logs differ";
+        Outcome native = run_survey(native_converter_path(), a.dir, answers);
+        Outcome other = run_survey(converter_path(), b.dir, answers);
+        expect_same_outcome(native, other);
         converted += static_cast<long>(std::count(other.log.begin(), other.log.end(), '\n'));
     }
     EXPECT_GT(converted, 30 * 5) << "the surveys must be converted, not only refused";
