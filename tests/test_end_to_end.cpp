@@ -272,6 +272,13 @@ void radar_beyond_four_gib(Survey& s) {
     f.write("\x0a\x05\x07\x19", 4);
 }
 
+// Trace 10 at 10:06:02, and a GPS fix every 5 s from 10:03:00.
+void trace_at_10_06_02_and_fixes_every_5_s(Survey& s) {
+    s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 6, 2, 0}}});
+    s.layer("1,L1,10,\n");
+    s.pos(gps_log(10, 3, 0, 60, 5));
+}
+
 const ConversionCase kConversions[] = {
     {"the road of one layer line",
      [](Survey& s) { usual_survey(s, {{346, {10, 5, 7, 25}}}, "12,L1,345.5,0.12,\n"); },
@@ -310,20 +317,12 @@ const ConversionCase kConversions[] = {
     // A log every 5 s. Step 5: the record at second 55 is followed by a reference of -5, so
     // 10:06:00 matches. Step 10 on the same log: 10:06:00 shows a step of -55 and 10:06:05 matches.
     {"GPS step 5 from the prompt",
-     [](Survey& s) {
-         s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 6, 2, 0}}});
-         s.layer("1,L1,10,\n");
-         s.pos(gps_log(10, 3, 0, 60, 5));
-     },
+     trace_at_10_06_02_and_fixes_every_5_s,
      "1,L1,10,10,6,2,0,500364.000,5000364.000, 45.142189026,  9.142187119, 136.000,0.599\r\n",
      "10 10  6  2  0 =10  6  0     45.141      9.141      0.001     45.142      9.142 \r\n", {}, {},
      "survey\nsurvey\nsurvey\n16.7\n5\n1024\n"},
     {"GPS step 10 on a log every 5 s",
-     [](Survey& s) {
-         s.radar(1024, 11, {{0, {10, 5, 0, 0}}, {10, {10, 6, 2, 0}}});
-         s.layer("1,L1,10,\n");
-         s.pos(gps_log(10, 3, 0, 60, 5));
-     },
+     trace_at_10_06_02_and_fixes_every_5_s,
      "1,L1,10,10,6,2,0,500364.000,5000364.000, 45.142189026,  9.142187119, 137.000,0.599\r\n",
      "10 10  6  2  0 =10  6  5     45.145      9.145      0.001     45.142      9.142 \r\n"},
     {"a trace number above 32767 logged modulo 65536",
