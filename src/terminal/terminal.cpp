@@ -7,20 +7,17 @@
 #include <string>
 
 #include "os/console_device.h"
+#include "terminal/screen_model.h"
 #include "textio/format.h"
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
 constexpr unsigned char kCtrlZ = 0x1A;
 // A terminal is redrawn at most this often during a conversion; a pipe or a file gets its text
 // in blocks of kBlock bytes, or when the oldest text gathered is kPipeDelay old.
 constexpr auto kFrame = std::chrono::milliseconds(33);
 constexpr auto kPipeDelay = std::chrono::milliseconds(100);
 constexpr size_t kBlock = 1 << 16;
-// The longest frame: every cell of the screen redrawn, each row placed, the cursor placed.
-constexpr size_t kWholeFrame = kRows * (kColumns * 7 + 8) + 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,139 +31,55 @@ Clock::time_point since;   // when the oldest pending text (pipe) or the last fr
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-// The screen of a terminal as the texts written so far leave it, and as the terminal shows it.
-// Texts change the model only; a frame writes out the cells where the two differ and the cursor,
-// so the terminal sees the latest state and not every state. A cell holds one character: its
-// UTF-8 bytes (up to 7) above its length in the low byte; 0 is a cell never written.
-using Cell = uint64_t;
-struct Screen {
-    Cell cells[kRows][kColumns] = {};
-    int row = 1, column = 1;
-};
-Screen model, shown;
-bool wrap_due = false;     // a character landed in column 80: the next row starts unless more of it follows
-
-void move_to(std::string& out, int row, int column) {
-    out += "\x1b[";
-    out += std::to_string(row);
-    out += ';';
-    out += std::to_string(column);
-    out += 'H';
-}
-
-// Appends to out what brings the terminal from shown to model.
-void draw_frame(std::string& out) {
-    bool changed = false;
-    for (int r = 0; r < kRows; ++r) {
-        const Cell* m = model.cells[r];
-        const Cell* t = shown.cells[r];
-        int first = 0;
-        while (first < kColumns && m[first] == t[first]) ++first;
-        if (first == kColumns) continue;
-        int last = kColumns - 1;
-        while (m[last] == t[last]) --last;
-        move_to(out, r + 1, first + 1);
-        for (int c = first; c <= last; ++c) {
-            Cell cell = m[c];
-            if (cell == 0) { out.push_back(' '); continue; }  // shows as the blank it replaces
-            for (unsigned i = 1; i <= (cell & 0xFF); ++i) out.push_back(static_cast<char>(cell >> (8 * i)));
-        }
-        std::copy(m, m + kColumns, shown.cells[r]);
-        changed = true;
-    }
-    if (changed || shown.row != model.row || shown.column != model.column) move_to(out, model.row, model.column);
-    shown.row = model.row;
-    shown.column = model.column;
-}
-
-// The cursor goes down a row; below the last row the screen scrolls up, on the terminal too, so
-// that the row leaving the screen goes into the terminal's scroll-back as it stood.
-void line_feed(std::string& out) {
-    if (model.row < kRows) { ++model.row; return; }
-    draw_frame(out);
-    out += "\x1b[25;1H\n";
-    for (Screen* s : {&model, &shown}) {
-        std::copy(&s->cells[1][0], &s->cells[kRows - 1][0] + kColumns, &s->cells[0][0]);
-        std::fill(s->cells[kRows - 1], s->cells[kRows - 1] + kColumns, Cell{0});
-    }
-    shown.row = kRows;
-    shown.column = 1;
-}
-
-void wrap(std::string& out) {
-    wrap_due = false;
-    model.column = 1;
-    line_feed(out);
-}
-
-// Applies text to the model: characters overwrite cells at the cursor, LF goes to column 1 of the
-// next row, CR to column 1, Backspace one column left; after a character lands in column 80 the
-// cursor moves to column 1 of the next row, so a text of exactly 80 characters and its line end
-// move two rows.
-void put(std::string& out, std::string_view text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p < end) {
-        if (!wrap_due) {
-            // A run of plain ASCII characters short of column 80, with the cursor in registers.
-            Cell* cells = model.cells[model.row - 1] + (model.column - 1);
-            size_t room = std::min(static_cast<size_t>(end - p), static_cast<size_t>(kColumns - model.column));
-            size_t n = 0;
-            for (; n + 8 <= room; n += 8) {  // eight at a time while all eight are plain
-                uint64_t x;
-                std::memcpy(&x, p + n, 8);
-                if (((x - 0x2020202020202020ull) | x | (x + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
-#pragma GCC unroll 8
-                for (int k = 0; k < 8; ++k) cells[n + k] = ((x >> (8 * k) & 0xFF) << 8) | 1;
-            }
-            for (; n < room && static_cast<unsigned char>(p[n] - 0x20) < 0x5F; ++n) cells[n] = (Cell{p[n]} << 8) | 1;
-            p += n;
-            model.column += static_cast<int>(n);
-            if (p == end) break;
-        }
-        unsigned char c = *p++;
-        if (is_continuation(c)) {
-            if (!wrap_due && model.column == 1) continue;  // a piece of a character cut off before
-            Cell& cell = model.cells[model.row - 1][wrap_due ? kColumns - 1 : model.column - 2];
-            unsigned n = cell & 0xFF;
-            if (n >= 1 && n < 7) cell = (cell & ~Cell{0xFF}) | (Cell{c} << (8 * (n + 1))) | (n + 1);
-            continue;
-        }
-        if (wrap_due) wrap(out);
-        if (c == '\n') {
-            model.column = 1;
-            line_feed(out);
-        } else if (c == '\r') {
-            model.column = 1;
-        } else if (c == '\b') {
-            if (model.column > 1) --model.column;
-        } else {
-            model.cells[model.row - 1][model.column - 1] = (Cell{c} << 8) | 1;
-            if (model.column < kColumns) ++model.column;
-            else wrap_due = true;
-        }
-    }
-    if (wrap_due) wrap(out);
-}
+ScreenModel screen;
 
 void echo(std::string_view text) {
     if (!out_is_tty) return;
-    put(pending, text);
+    screen_put(screen, pending, text);
     terminal_flush();
 }
 
 long read_raw(unsigned char* dst, size_t cap) { return device_read(dst, cap); }
 
-// Reads one typed line from the terminal with echo and Backspace editing. Enter ends the line
-// (delivered with its LF); the end-of-input key ends it without echo, and a 0x1A byte after what
-// was typed closes the input for every later read.
-long edit_line(unsigned char* dst, size_t cap) {
-    std::string line;
-    for (;;) {
-        unsigned char c;
+// The bytes of one typed character: a byte, and the continuation bytes its first one announces
+// (a byte that cannot continue it is the next key, kept in next_key). -1 on an interrupt.
+int read_character(std::string& bytes, int& next_key) {
+    bytes.clear();
+    unsigned char c;
+    if (next_key >= 0) {
+        c = static_cast<unsigned char>(next_key);
+        next_key = -1;
+    } else {
         long n = read_raw(&c, 1);
+        if (n <= 0) return static_cast<int>(n);
+    }
+    bytes.push_back(static_cast<char>(c));
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    for (; more > 0; --more) {
+        unsigned char k;
+        long n = read_raw(&k, 1);
         if (n < 0) return -1;
-        if (n == 0 || c == kCtrlZ) {
+        if (n == 0) break;
+        if (!is_continuation(k)) {
+            next_key = k;
+            break;
+        }
+        bytes.push_back(static_cast<char>(k));
+    }
+    return 1;
+}
+
+// Reads one typed line from the terminal with echo and Backspace editing, a character of several
+// bytes echoed and removed whole. Enter ends the line (delivered with its LF); the end-of-input key
+// ends it without echo, and a 0x1A byte after what was typed closes the input for every later read.
+long edit_line(unsigned char* dst, size_t cap) {
+    std::string line, key;
+    int next_key = -1;
+    for (;;) {
+        int got = read_character(key, next_key);
+        if (got < 0) return -1;
+        unsigned char c = got == 0 ? kCtrlZ : static_cast<unsigned char>(key[0]);
+        if (c == kCtrlZ) {
             line.push_back(static_cast<char>(kCtrlZ));
             break;
         }
@@ -179,7 +92,10 @@ long edit_line(unsigned char* dst, size_t cap) {
             if (!line.empty()) {
                 while (!line.empty() && is_continuation(static_cast<unsigned char>(line.back()))) line.pop_back();
                 if (!line.empty()) line.pop_back();
-                if (model.column > 1) echo("\b \b");
+                if (out_is_tty) {
+                    screen_erase_left(screen);
+                    terminal_flush();
+                }
             }
             continue;
         }
@@ -191,9 +107,9 @@ long edit_line(unsigned char* dst, size_t cap) {
             continue;
         }
         if (c < 0x20) continue;  // other control keys are ignored
-        if (line.size() >= kTypedLineLimit) continue;  // the rest of a long line is dropped
-        line.push_back(static_cast<char>(c));
-        echo(std::string_view(reinterpret_cast<const char*>(&c), 1));
+        if (line.size() + key.size() > kTypedLineLimit) continue;  // the rest of a long line is dropped
+        line += key;
+        echo(key);
     }
     size_t n = line.size() < cap ? line.size() : cap;
     std::memcpy(dst, line.data(), n);
@@ -227,7 +143,7 @@ bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {
     if (out_is_tty) {
-        put(pending, text);
+        screen_put(screen, pending, text);
     } else {
         if (pending.empty()) since = Clock::now();
         pending.append(text);
@@ -246,8 +162,13 @@ void terminal_err(std::string_view text) {
     if (out_is_tty && err_is_tty) {
         // The error stream shows on the same screen, at the cursor, in order with standard output.
         err_frame.clear();
-        put(err_frame, text);
-        draw_frame(err_frame);
+        screen_put(screen, err_frame, text);
+        screen_draw(screen, err_frame);
+        device_write(2, err_frame.data(), err_frame.size());
+    } else if (err_is_tty) {
+        // A terminal the screen model does not draw still gets no control from a text.
+        err_frame.clear();
+        screen_safe_text(text, err_frame);
         device_write(2, err_frame.data(), err_frame.size());
     } else {
         device_write(2, text.data(), text.size());
@@ -256,7 +177,7 @@ void terminal_err(std::string_view text) {
 
 void terminal_flush() {
     if (out_is_tty) {
-        draw_frame(pending);
+        screen_draw(screen, pending);
         since = Clock::now();
     }
     if (pending.empty()) return;
@@ -267,19 +188,16 @@ void terminal_flush() {
 void terminal_clear() {
     if (!out_is_tty) return;
     pending += "\x1b[H\x1b[2J\x1b[3J";
-    model = Screen{};
-    shown = Screen{};
-    wrap_due = false;
+    screen_clear(screen);
 }
 
 void terminal_move(int c, int r) {
     if (c < 1) c = 1;
     if (r < 1) r = 1;
-    if (c > kColumns) c = kColumns;
-    if (r > kRows) r = kRows;
+    if (c > kScreenColumns) c = kScreenColumns;
+    if (r > kScreenRows) r = kScreenRows;
     if (!out_is_tty) return;
-    model.row = r;
-    model.column = c;
+    screen_move(screen, r, c);
 }
 
 long terminal_fill(unsigned char* dst, size_t cap) {

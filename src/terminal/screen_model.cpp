@@ -1,0 +1,201 @@
+#include "terminal/screen_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr ScreenCell kQuestion = (ScreenCell{'?'} << 8) | 1;
+
+bool printable_ascii(unsigned char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
+
+// Bytes a character needs in all, from its first byte; 0 for a byte that cannot begin one.
+int utf8_length(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether c may stand at place i (1 or later) of a character beginning with first: no overlong
+// form, no surrogate, nothing beyond U+10FFFF.
+bool fits(unsigned char first, int i, unsigned char c) {
+    if ((c & 0xC0) != 0x80) return false;
+    if (i != 1) return true;
+    if (first == 0xE0) return c >= 0xA0;
+    if (first == 0xED) return c <= 0x9F;
+    if (first == 0xF0) return c >= 0x90;
+    if (first == 0xF4) return c <= 0x8F;
+    return true;
+}
+
+// The cell of a whole character; "?" for a C1 control (U+0080 to U+009F).
+ScreenCell cell_of(const unsigned char* bytes, int n) {
+    if (n == 2 && bytes[0] == 0xC2 && bytes[1] < 0xA0) return kQuestion;
+    ScreenCell cell = static_cast<ScreenCell>(n);
+    for (int i = 0; i < n; ++i) cell |= ScreenCell{bytes[i]} << (8 * (i + 1));
+    return cell;
+}
+
+// Takes the bytes of text one character at a time, as cells or line ends, carrying a character
+// cut off at the end of the text in partial: emit(cell), with 0 standing for a line end.
+template <class Emit>
+void decode(unsigned char* partial, int& length, int& needed, const unsigned char* p, const unsigned char* end,
+            Emit&& emit) {
+    while (p < end) {
+        unsigned char c = *p;
+        if (length > 0) {
+            if (!fits(partial[0], length, c)) {  // the character breaks off: "?", and c starts anew
+                length = needed = 0;
+                emit(kQuestion);
+                continue;
+            }
+            partial[length++] = c;
+            ++p;
+            if (length == needed) {
+                emit(cell_of(partial, length));
+                length = needed = 0;
+            }
+            continue;
+        }
+        ++p;
+        if (c == '\n') { emit(ScreenCell{0}); continue; }
+        if (printable_ascii(c)) { emit((ScreenCell{c} << 8) | 1); continue; }
+        int n = utf8_length(c);
+        if (n <= 1) { emit(kQuestion); continue; }  // a control byte, DEL, or no first byte
+        partial[0] = c;
+        length = 1;
+        needed = n;
+    }
+}
+
+void move_to(std::string& out, int row, int column) {
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(column);
+    out += 'H';
+}
+
+// The cursor goes down a row; below the last row the screen scrolls up, on the terminal too, so
+// that the row leaving the screen goes into the terminal's scroll-back as it stood.
+void line_feed(ScreenModel& s, std::string& out) {
+    if (s.model.row < kScreenRows) { ++s.model.row; return; }
+    screen_draw(s, out);
+    out += "\x1b[25;1H\n";
+    for (ScreenCells* c : {&s.model, &s.shown}) {
+        std::copy(&c->cells[1][0], &c->cells[kScreenRows - 1][0] + kScreenColumns, &c->cells[0][0]);
+        std::fill(c->cells[kScreenRows - 1], c->cells[kScreenRows - 1] + kScreenColumns, ScreenCell{0});
+    }
+    s.shown.row = kScreenRows;
+    s.shown.column = 1;
+}
+
+void place(ScreenModel& s, std::string& out, ScreenCell cell) {
+    if (s.wrap_due) {
+        s.wrap_due = false;
+        s.model.column = 1;
+        line_feed(s, out);
+    }
+    if (cell == 0) {
+        s.model.column = 1;
+        line_feed(s, out);
+        return;
+    }
+    s.model.cells[s.model.row - 1][s.model.column - 1] = cell;
+    if (s.model.column < kScreenColumns) ++s.model.column;
+    else s.wrap_due = true;
+}
+
+}  // namespace
+
+void screen_clear(ScreenModel& s) {
+    s.model = ScreenCells{};
+    s.shown = ScreenCells{};
+    s.wrap_due = false;
+    s.partial_length = s.partial_needed = 0;
+}
+
+void screen_move(ScreenModel& s, int row, int column) {
+    s.wrap_due = false;
+    s.model.row = row;
+    s.model.column = column;
+}
+
+void screen_put(ScreenModel& s, std::string& out, std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        if (!s.wrap_due && s.partial_length == 0) {
+            // A run of plain ASCII characters short of column 80, with the cursor in registers.
+            ScreenCell* cells = s.model.cells[s.model.row - 1] + (s.model.column - 1);
+            size_t room = std::min(static_cast<size_t>(end - p), static_cast<size_t>(kScreenColumns - s.model.column));
+            size_t n = 0;
+            for (; n + 8 <= room; n += 8) {  // eight at a time while all eight are plain
+                uint64_t x;
+                std::memcpy(&x, p + n, 8);
+                if (((x - 0x2020202020202020ull) | x | (x + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k) cells[n + k] = ((x >> (8 * k) & 0xFF) << 8) | 1;
+            }
+            for (; n < room && printable_ascii(p[n]); ++n) cells[n] = (ScreenCell{p[n]} << 8) | 1;
+            p += n;
+            s.model.column += static_cast<int>(n);
+            if (p == end) break;
+        }
+        // Anything else, up to the next plain character: one character at a time.
+        const unsigned char* stop = p + 1;
+        while (stop < end && !printable_ascii(*stop)) ++stop;
+        decode(s.partial, s.partial_length, s.partial_needed, p, stop, [&](ScreenCell cell) { place(s, out, cell); });
+        p = stop;
+    }
+    // The wrap after column 80 is made at once, unless a character is still to come whole.
+    if (s.wrap_due && s.partial_length == 0) {
+        s.wrap_due = false;
+        s.model.column = 1;
+        line_feed(s, out);
+    }
+}
+
+void screen_erase_left(ScreenModel& s) {
+    if (s.model.column <= 1) return;
+    --s.model.column;
+    s.model.cells[s.model.row - 1][s.model.column - 1] = (ScreenCell{' '} << 8) | 1;
+}
+
+void screen_draw(ScreenModel& s, std::string& out) {
+    bool changed = false;
+    for (int r = 0; r < kScreenRows; ++r) {
+        const ScreenCell* m = s.model.cells[r];
+        const ScreenCell* t = s.shown.cells[r];
+        int first = 0;
+        while (first < kScreenColumns && m[first] == t[first]) ++first;
+        if (first == kScreenColumns) continue;
+        int last = kScreenColumns - 1;
+        while (m[last] == t[last]) --last;
+        move_to(out, r + 1, first + 1);
+        for (int c = first; c <= last; ++c) {
+            ScreenCell cell = m[c];
+            if (cell == 0) { out.push_back(' '); continue; }  // shows as the blank it replaces
+            for (unsigned i = 1; i <= (cell & 0xFF); ++i) out.push_back(static_cast<char>(cell >> (8 * i)));
+        }
+        std::copy(m, m + kScreenColumns, s.shown.cells[r]);
+        changed = true;
+    }
+    if (changed || s.shown.row != s.model.row || s.shown.column != s.model.column) move_to(out, s.model.row, s.model.column);
+    s.shown.row = s.model.row;
+    s.shown.column = s.model.column;
+}
+
+void screen_safe_text(std::string_view text, std::string& out) {
+    unsigned char partial[4];
+    int length = 0, needed = 0;
+    auto emit = [&](ScreenCell cell) {
+        if (cell == 0) { out.push_back('\n'); return; }
+        for (unsigned i = 1; i <= (cell & 0xFF); ++i) out.push_back(static_cast<char>(cell >> (8 * i)));
+    };
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    decode(partial, length, needed, p, p + text.size(), emit);
+    if (length > 0) emit(kQuestion);  // a character the text cuts off
+}

@@ -1,0 +1,54 @@
+// The screen of an 80 x 25 terminal as the texts written so far leave it, and as the terminal
+// shows it. Texts change the model only; a frame writes out the cells where the two differ and
+// the cursor, so the terminal sees the latest state and not every state.
+//
+// A cell holds one character. Texts are read as UTF-8: a character of several bytes is one cell,
+// and one cut off at the end of a text waits for its other bytes, so that no frame ever shows part
+// of it. Every byte that is not part of a valid UTF-8 character, every control byte but the line
+// end, DEL and the C1 characters land as "?": nothing in a text reaches the terminal as a control.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+// A cell: the character's UTF-8 bytes (up to 4) above their count in the low byte; 0 is a cell
+// never written.
+using ScreenCell = uint64_t;
+
+struct ScreenCells {
+    ScreenCell cells[kScreenRows][kScreenColumns] = {};
+    int row = 1, column = 1;
+};
+
+struct ScreenModel {
+    ScreenCells model, shown;
+    bool wrap_due = false;     // a character landed in column 80: the next row starts before the next one
+    unsigned char partial[4];  // the first bytes of a character cut off at the end of the last text
+    int partial_length = 0, partial_needed = 0;
+};
+
+// The longest frame: every cell of the screen redrawn, each row placed, the cursor placed.
+constexpr size_t kWholeFrame = kScreenRows * (kScreenColumns * 4 + 8) + 8;
+
+// A screen cleared on both sides, the cursor at the top left.
+void screen_clear(ScreenModel& s);
+// Places the cursor; the coordinates are within the screen.
+void screen_move(ScreenModel& s, int row, int column);
+// Applies text to the model: characters overwrite cells at the cursor, LF goes to column 1 of the
+// next row; after a character lands in column 80 the cursor moves to column 1 of the next row, so a
+// text of exactly 80 characters and its line end move two rows. Below the last row the screen
+// scrolls, and what scrolling shows the terminal is appended to out.
+void screen_put(ScreenModel& s, std::string& out, std::string_view text);
+// The cursor one column left, that cell blank: the echo of a Backspace.
+void screen_erase_left(ScreenModel& s);
+// Appends to out what brings the terminal from what it shows to the model.
+void screen_draw(ScreenModel& s, std::string& out);
+
+// The text as a terminal may show it, by the rules of the model: invalid UTF-8 and control bytes
+// but the line end as "?" (for a terminal the model does not draw).
+void screen_safe_text(std::string_view text, std::string& out);
