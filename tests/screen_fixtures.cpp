@@ -12,10 +12,13 @@ int main(int argc, char** argv) {
     std::string name = argv[1], dir = argv[2];
     ::mkdir(dir.c_str(), 0755);
     Survey s(dir);
-    if (name == "normal") {
-        s.radar(1024, 401, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}, {400, {10, 6, 12, 50}}});
-        s.layer("12,L1,345.5,0.12,\n13,L1,400,0.2,\n");
-        s.pos(gps_log(10, 3, 0, 30));
+    if (name == "normal" || name == "accented" || name == "missing") {
+        // The accented survey is the normal one under a base name of 10 bytes; the missing one
+        // has no GPS log.
+        std::string base = name == "accented" ? "profilo_\xc3\xa8" : "survey";
+        s.radar(1024, 401, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}, {400, {10, 6, 12, 50}}}, base + ".bin");
+        s.layer("12,L1,345.5,0.12,\n13,L1,400,0.2,\n", "Layer id,trac,twt(ns),\n", base + ".lay");
+        if (name != "missing") s.pos(gps_log(10, 3, 0, 30), base + ".pos");
     } else if (name == "shorter") {
         s.radar(1024, 1, {{0, {10, 5, 0, 0}}});
         s.layer("");

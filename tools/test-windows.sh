@@ -1,7 +1,7 @@
 #!/bin/sh
 # Tests the Windows build under Wine: the unit tests built for Windows, then the end-to-end tests,
 # the bad-input table and the comparison with the Linux converter on generated surveys, run by the
-# Linux test build against laygps.exe, then the screen scenarios Wine's console can show.
+# Linux test build against laygps.exe, then the screen scenarios on the Windows console.
 # Usage: test-windows.sh LINUX_BUILD WINDOWS_BUILD JOBS
 set -eu
 linux=$(realpath "$1")
@@ -20,17 +20,9 @@ echo "== end-to-end tests, bad inputs and the comparison with the Linux converte
 cd "$linux"
 ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Conversion|BadInputs)\.|TwoBuilds'
 
-# Wine's console on a Unix terminal wraps and clears rows unlike a Windows console and delivers no
-# key for Ctrl-Z, so the scenarios that compare whole screens run on Linux only; the interrupts
-# are checked here.
-echo "== screen scenarios in tmux: interrupts"
-# Wine's console under tmux now and then loses a run: its pane is gone before the first key
-# (about one pass in ten here, on Wine's side of the terminal). A pass that fails is tried again,
-# three passes at most.
-for pass in 1 2 3; do
-  if "$top/tests/screen/screen_test.sh" "$top/tools/wine-laygps.sh" "$linux/tests/screen_fixtures" prompt long; then
-    exit 0
-  fi
-  echo "== screen scenarios: pass $pass failed"
-done
-exit 1
+# Every screen scenario, against the same expected screens as on Linux: laygps.exe on the console
+# of the screen driver, under Wine in a tmux pane, the rows read from the console itself. A run is
+# started again only when Wine's loader failed before the program ran.
+echo "== screen scenarios on the Windows console, under Wine"
+SCREEN_DRIVER="$win/tests/windows/screen_driver.exe" \
+  "$top/tests/screen/screen_test.sh" "$win/laygps.exe" "$linux/tests/screen_fixtures"

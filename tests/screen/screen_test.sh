@@ -1,11 +1,20 @@
 #!/bin/bash
-# Screen tests in a real terminal: tmux 80 x 25, answers typed with send-keys, the pane captured
-# and compared row by row with the expected screens beside this script.
+# Screen tests: the same scenarios against one set of expected screens, on two systems.
+# - Linux: the converter in a tmux pane of 80 x 25, the keys typed with send-keys, the pane
+#   captured.
+# - Windows (SCREEN_DRIVER names screen_driver.exe, LAYGPS is laygps.exe): under Wine, in a tmux
+#   pane of 80 x 25 whose console the driver shares with laygps.exe; the driver types the keys as
+#   key events and reads the console's own window back.
+# The rows are compared with the expected screens beside this script; the exit status and whether
+# the terminal or console is back in its own mode are checked beside them.
 # Usage: screen_test.sh LAYGPS FIXTURE_MAKER [SCENARIO...]   (no scenario named: all of them)
+# UPDATE=1 takes the captured screens as the expected ones; SHOW=1 prints every captured screen.
 set -u
 laygps=$(realpath "$1")
 maker=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
+driver=${SCREEN_DRIVER:+$(realpath "$SCREEN_DRIVER")}
+system=$([ -n "$driver" ] && echo windows || echo linux)
 command -v tmux >/dev/null || { echo "tmux is missing (apt-get install tmux)"; exit 1; }
 work=$(mktemp -d)
 sock="$work/tmux.sock"
@@ -15,68 +24,113 @@ only=("${@:3}")
 # want NAME: true when the scenario is to run.
 want() { [ ${#only[@]} = 0 ] || [[ " ${only[*]} " == *" $1 "* ]]; }
 
-# start NAME: runs the converter in a new 80x25 pane inside the scenario folder; the pane then
-# shows the exit status and whether the terminal is back in line mode. The keys wait for the first
-# prompt: typed before the program has set up its terminal, they would reach it through the
-# terminal's line mode (Enter as LF, which Wine's console hands over as Ctrl+J, not as Enter).
-start() {
-  tmux -S "$sock" new-session -d -s "$1" -x 80 -y 25 -c "$work/$1" \
-    "$laygps; printf \"STATUS=%s %s\" \$? \$(stty -a | grep -o -- '-\\?icanon' | head -1); sleep 600"
-  sleep 0.3
-  for _ in $(seq 1 100); do screen "$1" | grep -q 'nome file \*.bin' && break; sleep 0.1; done
-}
-keys() { tmux -S "$sock" send-keys -t "$1" "${@:2}"; sleep 0.15; }
-wait_status() {
-  for _ in $(seq 1 200); do
-    tmux -S "$sock" capture-pane -p -t "$1" | grep -q 'STATUS=' && return 0
-    sleep 0.1
-  done
-  echo "$1: the run did not end"; return 1
-}
-screen() { tmux -S "$sock" capture-pane -p -t "$1"; }
-# SHOW=1 prints every captured screen with its row numbers.
-show() { [ -z "${SHOW:-}" ] || { echo "--- $1"; screen "$1" | cat -n; }; }
-# expect NAME FILE [ROWS]: compares the captured rows (all, or the first ROWS) with FILE.
-expect() {
-  local rows=${3:-25}
-  show "$1"
-  [ -z "${UPDATE:-}" ] || screen "$1" >"$here/$2"  # UPDATE=1 takes the captured screens as expected
-  if diff <(screen "$1" | head -n "$rows") <(head -n "$rows" "$here/$2") >"$work/$1.diff"; then
-    echo "ok   $1"
-  else
-    echo "FAIL $1"; cat "$work/$1.diff"; failures=$((failures + 1))
-  fi
-}
-check() {  # check NAME DESCRIPTION COMMAND...
-  if "${@:3}"; then echo "ok   $1: $2"; else echo "FAIL $1: $2"; failures=$((failures + 1)); fi
+pane() { tmux -S "$sock" capture-pane -p -t "$1"; }
+shows() { pane "$1" | grep -qF -- "$2"; }
+
+# The steps of a scenario, in the driver's words: wait:TEXT (until TEXT shows), type:TEXT,
+# key:Enter, key:BSpace, key:C-z, ctrl-c, ctrl-break (Windows only).
+tmux_step() {
+  case "$2" in
+    wait:*) for _ in $(seq 1 600); do shows "$1" "${2#wait:}" && break; sleep 0.1; done; return ;;
+    type:*) tmux -S "$sock" send-keys -t "$1" -l "${2#type:}" ;;
+    key:*) tmux -S "$sock" send-keys -t "$1" "${2#key:}" ;;
+    ctrl-c) tmux -S "$sock" send-keys -t "$1" C-c ;;
+    *) echo "no such step on Linux: $2"; return 1 ;;
+  esac
+  sleep 0.15
 }
 
-answers=(16.7 Enter 10 Enter 1024 Enter)
+# run_linux NAME STEP...: the converter in a new pane inside the scenario folder; when it ends,
+# $work/NAME.status holds its status and whether the terminal is back in line mode with echo.
+run_linux() {
+  local name=$1 status="$work/$1.status"
+  tmux -S "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work/$name" \
+    "$laygps; s=\$?; m=\$(stty -a | tr ' ;' '\n\n'); \
+     if echo \"\$m\" | grep -qx icanon && echo \"\$m\" | grep -qx echo; then r=restored; else r=changed; fi; \
+     echo \"\$s \$r\" >'$status.part'; mv '$status.part' '$status'; sleep 600"
+  for step in "${@:2}"; do tmux_step "$name" "$step" || return 1; done
+  for _ in $(seq 1 600); do [ -f "$status" ] && break; sleep 0.1; done
+  [ -f "$status" ] || { echo "$name: the run did not end"; return 1; }
+  pane "$name" >"$work/$name.rows"
+}
+
+# run_windows NAME STEP...: the driver and laygps.exe under Wine in a new pane. Wine's loader fails
+# about one start in 2,000 before the program runs ("failed to map the shared user data"): such a
+# run, and no other, is started again.
+run_windows() {
+  local name=$1 attempt
+  local result="$work/$name.rows" err="$work/$name.wine-err" rc="$work/$name.rc"
+  local args
+  printf -v args '%q ' "$driver" "$(winepath -w "$result" 2>/dev/null)" "$(winepath -w "$laygps" 2>/dev/null)" "${@:2}"
+  printf 'WINEDEBUG=err+virtual wine %s 2>%q\necho $? >%q.part; mv %q.part %q\nsleep 600\n' \
+    "$args" "$err" "$rc" "$rc" "$rc" >"$work/$name.run"
+  for attempt in 1 2 3; do
+    rm -f "$result" "$result.status" "$err" "$rc"
+    tmux -S "$sock" kill-session -t "$name" 2>/dev/null
+    tmux -S "$sock" new-session -d -s "$name" -x 80 -y 25 -c "$work/$name" "bash '$work/$name.run'"
+    for _ in $(seq 1 1800); do [ -f "$rc" ] && break; sleep 0.1; done
+    [ -f "$rc" ] || { echo "$name: the run did not end"; return 1; }
+    grep -q 'failed to map the shared user data' "$err" || break
+    echo "$name: Wine's loader failed before the program ran, attempt $attempt"
+  done
+  if [ "$(cat "$rc")" = 3 ]; then echo "skip $name: $(grep -a screen_driver "$err")"; return 2; fi
+  [ "$(cat "$rc")" = 0 ] && [ -f "$result.status" ] || { echo "$name: the driver failed"; cat "$err"; return 1; }
+  mv "$result.status" "$work/$name.status"
+}
+
+ok() { echo "ok   $1${2:+: $2}"; }
+fail() { echo "FAIL $1${2:+: $2}"; failures=$((failures + 1)); }
+
+# scenario NAME STEP...: makes its folder and runs it on this system; a run that does not end
+# counts as a failure, one this system cannot make (status 2) is left out.
+scenario() {
+  mkdir -p "$work/$1"
+  "run_$system" "$@"
+  local r=$?
+  [ $r = 1 ] && fail "$1" "the run"
+  return $r
+}
+# expect NAME FILE: compares the captured rows with FILE.
+expect() {
+  [ -z "${SHOW:-}" ] || { echo "--- $1"; cat -n "$work/$1.rows"; }
+  [ -z "${UPDATE:-}" ] || cp "$work/$1.rows" "$here/$2"
+  if diff "$work/$1.rows" "$here/$2" >"$work/$1.diff"; then ok "$1"; else fail "$1"; cat "$work/$1.diff"; fi
+}
+check() {  # check NAME DESCRIPTION COMMAND...
+  if "${@:3}"; then ok "$1" "$2"; else fail "$1" "$2"; fi
+}
+# status NAME STATUS: the exit status, and the terminal or console back in its own mode.
+status() { check "$1" "status $2, terminal restored" test "$(cat "$work/$1.status")" = "$2 restored"; }
+# whole_lines NAME: both outputs end with a whole line, one log line per converted line.
+whole_lines() {
+  local out="$work/$1/survey.out" log="$work/$1/survey.log"
+  check "$1" "output table ends with a whole line" test "$(tail -c 2 "$out" | od -An -c | tr -d ' ')" = '\r\n'
+  check "$1" "match log ends with a whole line" test "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n'
+  check "$1" "one log line per converted line" test "$(($(wc -l <"$out") - 1))" = "$(wc -l <"$log")"
+  check "$1" "stopped before the end" test "$(wc -l <"$log")" -lt 3000000
+}
+
+first="wait:nome file *.bin"
+answers=(type:16.7 key:Enter type:10 key:Enter type:1024 key:Enter)
+names=(type:survey key:Enter type:survey key:Enter type:survey key:Enter)
 
 # A normal run, with Backspace editing the layer name.
 if want normal; then
   "$maker" normal "$work/normal"
-  start normal
-  keys normal survey Enter
-  keys normal surwex BSpace BSpace BSpace vey Enter
-  keys normal survey Enter "${answers[@]}"
-  wait_status normal && expect normal normal.screen
+  scenario normal "$first" type:survey key:Enter type:surwex key:BSpace key:BSpace key:BSpace type:vey key:Enter \
+    type:survey key:Enter "${answers[@]}" && { expect normal normal.screen; status normal 0; }
 fi
 
 # A shorter record on row 16 leaves the tail of the longer one visible.
 if want shorter; then
   "$maker" shorter "$work/shorter"
-  start shorter
-  keys shorter survey Enter survey Enter survey Enter "${answers[@]}"
-  wait_status shorter && expect shorter shorter.screen
+  scenario shorter "$first" "${names[@]}" "${answers[@]}" && { expect shorter shorter.screen; status shorter 0; }
 fi
 
 # A second-fix line of exactly 80 characters leaves the row below it untouched.
 if want eighty; then
   "$maker" eighty "$work/eighty"
-  start eighty
-  keys eighty survey Enter survey Enter survey Enter "${answers[@]}"
-  wait_status eighty && expect eighty eighty.screen
+  scenario eighty "$first" "${names[@]}" "${answers[@]}" && { expect eighty eighty.screen; status eighty 0; }
 fi
 
 # Empty answers at a number prompt push the dialogue past the last row, so the screen scrolls, and
@@ -84,52 +138,56 @@ fi
 # one every text written in full would leave.
 if want scrolled; then
   "$maker" scrolled "$work/scrolled"
-  start scrolled
-  keys scrolled survey Enter survey Enter survey Enter
-  for _ in $(seq 1 16); do keys scrolled Enter; done
-  keys scrolled "${answers[@]}"
-  wait_status scrolled && expect scrolled scrolled.screen
+  enters=(); for _ in $(seq 1 16); do enters+=(key:Enter); done
+  scenario scrolled "$first" "${names[@]}" "${enters[@]}" "${answers[@]}" && { expect scrolled scrolled.screen; status scrolled 0; }
+fi
+
+# An accented base name, typed whole: echoed whole, and the files of that name converted.
+if want accented; then
+  "$maker" accented "$work/accented"
+  accented=(type:profilo_è key:Enter)
+  scenario accented "$first" "${accented[@]}" "${accented[@]}" "${accented[@]}" "${answers[@]}" && {
+    expect accented accented.screen; status accented 0
+    check accented "the output table of the accented name" test -s "$work/accented/profilo_è.out"
+  }
+fi
+
+# A GPS log that is not there: the message, status 1.
+if want missing; then
+  "$maker" missing "$work/missing"
+  scenario missing "$first" "${names[@]}" "${answers[@]}" && { expect missing missing.screen; status missing 1; }
+fi
+
+# A name of twelve characters is refused at once.
+if want toolong; then
+  scenario toolong "$first" type:survey_12345 key:Enter && { expect toolong toolong.screen; status toolong 1; }
+fi
+
+# The end-of-input key at a name prompt: the names that follow are empty, and the layer file ".lay"
+# cannot be opened.
+if want ctrlz; then
+  scenario ctrlz "$first" type:survey key:Enter key:C-z && { expect ctrlz ctrlz.screen; status ctrlz 1; }
 fi
 
 # An interrupt at a prompt: status 255 and the terminal back in line mode.
 if want prompt; then
-  mkdir -p "$work/prompt"
-  start prompt
-  keys prompt survey Enter
-  keys prompt C-c
-  wait_status prompt
-  check prompt "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen prompt)
+  scenario prompt "$first" type:survey key:Enter ctrl-c && status prompt 255
 fi
 
-# The end-of-input key at a name prompt: the names that follow are empty.
-if want ctrlz; then
-  mkdir -p "$work/ctrlz"
-  start ctrlz
-  keys ctrlz survey Enter
-  keys ctrlz C-z
-  wait_status ctrlz
-  show ctrlz
-  check ctrlz "names after Ctrl-Z are empty" grep -q '^nome file log : .log$' <(screen ctrlz)
-  check ctrlz "status 1 after the layer message" grep -q 'Cannot open  file lay .lay' <(screen ctrlz)
-fi
-
-# An interrupt during a long conversion: status 255 and whole lines in both outputs.
+# An interrupt during a long conversion, once it shows its progress ("letti ... Bytes", wherever
+# a console puts it), however long the start took: status 255 and whole lines in both outputs.
 if want long; then
   "$maker" long "$work/long"
-  start long
-  keys long survey Enter survey Enter survey Enter 16.7 Enter 1 Enter 16 Enter
-  # Interrupted once the conversion shows its progress ("letti ... Bytes", wherever a console puts
-  # it), however long the start took: a fast run of the whole file takes only seconds.
-  for _ in $(seq 1 600); do screen long | grep -q ' Bytes ' && break; sleep 0.1; done
-  keys long C-c
-  wait_status long
-  check long "status 255, terminal restored" grep -q 'STATUS=255 icanon' <(screen long)
-  out="$work/long/survey.out"; log="$work/long/survey.log"
-  check long "output table ends with a whole line" test "$(tail -c 2 "$out" | od -An -c | tr -d ' ')" = '\r\n'
-  check long "match log ends with a whole line" test "$(tail -c 2 "$log" | od -An -c | tr -d ' ')" = '\r\n'
-  check long "one log line per converted line" test "$(($(wc -l <"$out") - 1))" = "$(wc -l <"$log")"
-  check long "stopped before the end" test "$(wc -l <"$log")" -lt 3000000
-
+  scenario long "$first" "${names[@]}" type:16.7 key:Enter type:1 key:Enter type:16 key:Enter "wait: Bytes " ctrl-c &&
+    { status long 255; whole_lines long; }
 fi
+
+# Ctrl-Break, which goes to the whole console, during a long conversion: as Ctrl-C.
+if [ "$system" = windows ] && want break; then
+  "$maker" long "$work/break"
+  scenario break "$first" "${names[@]}" type:16.7 key:Enter type:1 key:Enter type:16 key:Enter "wait: Bytes " ctrl-break &&
+    { status break 255; whole_lines break; }
+fi
+
 echo "$failures screen check(s) failed"
 [ "$failures" = 0 ]

@@ -1,12 +1,16 @@
 // The console on Windows: the standard handles, the console's input and output modes, and the
-// console control events. A console gets the screen sequences through virtual-terminal
-// processing; a console that refuses that mode gets the same screen through the console API.
-// Typed answers are read as UTF-16 key events and handed up in UTF-8; texts go to a console in
-// UTF-16, so neither depends on the console's code page. Pipes and files pass bytes untouched.
+// console control events. The screen is drawn through the console API (cursor position, text in
+// UTF-16 at the cursor, fills for the clears), which every Windows from 7 on carries out; the few
+// screen sequences the screen model writes are carried out here, and virtual-terminal mode is not
+// used. Rows count from a window fixed when the screen is cleared, as libuv's virtual window does,
+// never from where the user has scrolled the console to. Typed answers are read as UTF-16 key
+// events and handed up in UTF-8; texts go to a console in UTF-16, so neither depends on the
+// console's code page. Pipes and files pass bytes untouched.
 #include "os/console_device.h"
 
 #include <string>
 
+#include "os/win/console_pause.h"
 #include "os/win/wide.h"
 
 namespace {
@@ -21,10 +25,10 @@ DWORD saved_mode[3] = {0, 0, 0};
 bool mode_saved[3] = {false, false, false};
 bool key_mode = false;        // standard input is a console read key by key
 bool input_is_pipe = false;
-bool screen_sequences = true; // the output console takes the virtual-terminal sequences itself
+constexpr int kWindowRows = 25;  // the screen model's rows
+SHORT window_top = 0;         // the console buffer's row that is the screen's first row
 volatile LONG interrupt_seen = 0;
 
-std::string carry[3];         // the start of a UTF-8 character cut off at the end of a write
 std::string typed;            // typed characters not yet handed up, in UTF-8
 wchar_t high_surrogate = 0;
 
@@ -35,11 +39,6 @@ BOOL WINAPI on_control(DWORD event) {
     // so wait here while the conversion finishes the line in hand and ends the process itself.
     Sleep(INFINITE);
     return TRUE;
-}
-
-bool under_wine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool interrupted() { return InterlockedCompareExchange(&interrupt_seen, 0, 0) != 0; }
@@ -53,8 +52,33 @@ void write_wide(HANDLE h, const wchar_t* p, size_t n) {
     }
 }
 
-// The screen through the console API: the few sequences the terminal layer writes (cursor to a
-// row and column of the window, clear the screen and its scroll-back) are carried out here.
+// The window follows the output where a line end took the cursor below it (the console scrolled).
+void follow_the_cursor(HANDLE h) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(h, &info)) return;
+    if (info.dwCursorPosition.Y > window_top + kWindowRows - 1)
+        window_top = static_cast<SHORT>(info.dwCursorPosition.Y - (kWindowRows - 1));
+}
+
+// Writes UTF-8 text at the cursor in UTF-16, in pieces cut between characters, through a buffer on
+// the stack: the end of a run writes this way when memory has run out.
+void write_text_at_cursor(HANDLE h, const char* p, size_t n) {
+    bool line_end = false;
+    while (n > 0) {
+        size_t piece = n > 2048 ? 2048 : n;
+        while (piece < n && piece > 0 && (static_cast<unsigned char>(p[piece]) & 0xC0) == 0x80) --piece;
+        if (piece == 0) piece = n > 2048 ? 2048 : n;
+        wchar_t wide[2048];
+        int units = MultiByteToWideChar(CP_UTF8, 0, p, static_cast<int>(piece), wide, 2048);
+        write_wide(h, wide, units > 0 ? static_cast<size_t>(units) : 0);
+        for (size_t i = 0; i < piece; ++i) line_end = line_end || p[i] == '\n';
+        p += piece;
+        n -= piece;
+    }
+    if (line_end) follow_the_cursor(h);
+}
+
+// Clears the whole console buffer, its scroll-back included, and fixes the window at its top.
 void clear_console(HANDLE h) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(h, &info)) return;
@@ -66,38 +90,41 @@ void clear_console(HANDLE h) {
     SMALL_RECT view = {0, 0, static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left),
                        static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
     SetConsoleWindowInfo(h, TRUE, &view);
+    window_top = 0;
 }
 
+// The cursor to a row and column of the screen, counted from the window fixed at the clear.
 void move_console_cursor(HANDLE h, int row, int column) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(h, &info)) return;
-    int y = info.srWindow.Top + row - 1, x = column - 1;
+    int y = window_top + row - 1, x = column - 1;
     if (y >= info.dwSize.Y) y = info.dwSize.Y - 1;
     if (x >= info.dwSize.X) x = info.dwSize.X - 1;
     COORD at = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
     SetConsoleCursorPosition(h, at);
 }
 
-// Writes text, carrying out the screen sequences in it through the console API.
-void write_through_api(HANDLE h, std::wstring_view text) {
+// Writes a text of the screen model, carrying out its sequences through the console API: the
+// cursor to a row and column, the clear of the screen (and of the scroll-back, with it).
+void write_through_api(HANDLE h, const char* text, size_t n) {
     size_t plain = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] != 0x1B || i + 1 >= text.size() || text[i + 1] != L'[') { ++i; continue; }
-        write_wide(h, text.data() + plain, i - plain);
+    for (size_t i = 0; i < n;) {
+        if (text[i] != 0x1B || i + 1 >= n || text[i + 1] != '[') { ++i; continue; }
+        write_text_at_cursor(h, text + plain, i - plain);
         int params[2] = {0, 0}, count = 0;
         size_t j = i + 2;
-        for (; j < text.size() && ((text[j] >= L'0' && text[j] <= L'9') || text[j] == L';'); ++j) {
-            if (text[j] == L';') { if (count < 1) ++count; continue; }
-            params[count] = params[count] * 10 + (text[j] - L'0');
+        for (; j < n && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';'); ++j) {
+            if (text[j] == ';') { if (count < 1) ++count; continue; }
+            if (params[count] < 100000) params[count] = params[count] * 10 + (text[j] - '0');
         }
-        if (j < text.size()) {
-            if (text[j] == L'H') move_console_cursor(h, params[0] > 0 ? params[0] : 1, params[1] > 0 ? params[1] : 1);
-            else if (text[j] == L'J' && params[0] == 2) clear_console(h);
+        if (j < n) {
+            if (text[j] == 'H') move_console_cursor(h, params[0] > 0 ? params[0] : 1, params[1] > 0 ? params[1] : 1);
+            else if (text[j] == 'J' && params[0] == 2) clear_console(h);
             ++j;  // any other sequence (the scroll-back clear among them) has nothing to do here
         }
         i = plain = j;
     }
-    write_wide(h, text.data() + plain, text.size() - plain);
+    write_text_at_cursor(h, text + plain, n - plain);
 }
 
 // Appends one typed UTF-16 unit to the typed characters, joining surrogate pairs.
@@ -176,6 +203,11 @@ long read_bytes(unsigned char* dst, size_t cap) {
 
 }  // namespace
 
+bool pause_before_closing(bool key_mode, bool console_output, bool interrupted, unsigned long console_processes) {
+    // In a command prompt, the prompt shares the console; on a pipe no window is ours to keep.
+    return key_mode && console_output && !interrupted && console_processes == 1;
+}
+
 ConsoleStreams device_start(bool terminal_input) {
     started = true;
     for (int i = 0; i < 3; ++i) {
@@ -185,18 +217,20 @@ ConsoleStreams device_start(bool terminal_input) {
         if (is_console[i]) saved_mode[i] = mode;
     }
     input_is_pipe = !is_console[0] && GetFileType(handles[0]) == FILE_TYPE_PIPE;
+    // Ctrl-C comes back to this program even where whoever started it ignored it (a program started
+    // in a new process group, or after SetConsoleCtrlHandler(NULL, TRUE), inherits that).
+    SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(on_control, TRUE);
     for (int i = 1; i < 3; ++i) {
         if (!is_console[i]) continue;
         mode_saved[i] = true;
-        DWORD vt = saved_mode[i] | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
-        if (!SetConsoleMode(handles[i], vt)) {
-            // No virtual-terminal sequences here: the console API draws the screen, and the console
-            // must not wrap by itself at its last column (the terminal layer starts a new row).
-            screen_sequences = false;
-            SetConsoleMode(handles[i], (saved_mode[i] | ENABLE_PROCESSED_OUTPUT) & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
-        }
+        // The console must not wrap by itself at its last column (the screen model starts a new
+        // row), nor take sequences of its own from a text.
+        DWORD off = ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+        SetConsoleMode(handles[i], (saved_mode[i] | ENABLE_PROCESSED_OUTPUT) & ~off);
     }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (is_console[1] && GetConsoleScreenBufferInfo(handles[1], &info)) window_top = info.srWindow.Top;
     if (terminal_input && is_console[0]) {
         key_mode = true;
         mode_saved[0] = true;
@@ -219,13 +253,9 @@ void device_restore() {
 }
 
 void device_finish() {
-    // A window opened for this program alone (started by a double click) closes when it ends: keep
-    // it until a key is pressed. Never after an interrupt, in a command prompt or on a pipe.
-    if (!key_mode || !is_console[1] || interrupted()) return;
-    // Under Wine the console is the Unix terminal the program was started from, which stays open
-    // after it, although no other Windows process shares it.
     DWORD processes[2];
-    if (GetConsoleProcessList(processes, 2) != 1 || under_wine()) return;
+    DWORD count = is_console[1] ? GetConsoleProcessList(processes, 2) : 0;
+    if (!pause_before_closing(key_mode, is_console[1], interrupted(), count)) return;
     static const char hint[] = "\nPremere un tasto per chiudere la finestra.";
     device_write(1, hint, sizeof hint - 1);
     FlushConsoleInputBuffer(handles[0]);
@@ -256,21 +286,7 @@ void device_write(int stream, const char* text, size_t n) {
         }
         return;
     }
-    // A UTF-8 character cut by the end of the text waits for the rest of it.
-    std::string& held = carry[stream];
-    held.append(text, n);
-    size_t whole = held.size();
-    for (size_t back = 1; back <= 3 && back <= held.size(); ++back) {
-        unsigned char c = static_cast<unsigned char>(held[held.size() - back]);
-        if ((c & 0xC0) == 0x80) continue;
-        size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length > back) whole = held.size() - back;
-        break;
-    }
-    std::wstring wide = to_wide(std::string_view(held.data(), whole));
-    held.erase(0, whole);
-    if (screen_sequences) write_wide(h, wide.data(), wide.size());
-    else write_through_api(h, wide);
+    write_through_api(h, text, n);
 }
 
 long device_read(unsigned char* dst, size_t cap) {
