@@ -14,7 +14,8 @@ struct ConsoleStreams {
 // Looks at the standard streams and installs the interrupt handlers (the interrupt key, and
 // whatever else asks the program to end: a termination request, a closed window). When
 // terminal_input is set and standard input is a terminal, puts it into key mode: no echo, no line
-// editing, the end-of-input key delivered as the byte 0x1A, the interrupt key still interrupting.
+// editing, the end-of-input keys (Ctrl-Z, and on POSIX terminals their end-of-file character,
+// Ctrl-D) delivered as the byte 0x1A, the interrupt key still interrupting.
 // Output to a terminal gets what it needs to take the screen sequences of the terminal layer.
 ConsoleStreams device_start(bool terminal_input);
 // Gives the terminal back the modes it had before device_start.

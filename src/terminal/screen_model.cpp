@@ -188,6 +188,17 @@ void screen_draw(ScreenModel& s, std::string& out) {
     s.shown.column = s.model.column;
 }
 
+void screen_leave(ScreenModel& s, std::string& out) {
+    int lowest = 0;
+    for (int r = kScreenRows; r >= 1 && lowest == 0; --r)
+        for (ScreenCell cell : s.model.cells[r - 1])
+            if (cell != 0) { lowest = r; break; }
+    s.partial_length = s.partial_needed = 0;
+    screen_move(s, lowest > 0 ? lowest : 1, 1);
+    if (lowest > 0) screen_put(s, out, "\n");
+    screen_draw(s, out);
+}
+
 void screen_safe_text(std::string_view text, std::string& out) {
     unsigned char partial[4];
     int length = 0, needed = 0;

@@ -49,6 +49,11 @@ void screen_erase_left(ScreenModel& s);
 // Appends to out what brings the terminal from what it shows to the model.
 void screen_draw(ScreenModel& s, std::string& out);
 
+// The end of the screen: the cursor to the start of the row below the lowest row written on, so
+// that what is written after the program stands below its screen; below the last row, a line end
+// that scrolls the screen by one row.
+void screen_leave(ScreenModel& s, std::string& out);
+
 // The text as a terminal may show it, by the rules of the model: invalid UTF-8 and control bytes
 // but the line end as "?" (for a terminal the model does not draw).
 void screen_safe_text(std::string_view text, std::string& out);

@@ -134,6 +134,7 @@ void terminal_start(bool terminal_input) {
 void terminal_give_back() { device_restore(); }
 
 void terminal_end() {
+    if (out_is_tty) screen_leave(screen, pending);
     terminal_flush();
     device_finish();
     device_restore();

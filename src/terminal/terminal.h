@@ -11,8 +11,9 @@
 // Looks at the standard streams, installs the interrupt handlers and, when the typed answers come
 // from an input terminal, puts it into the converter's line mode. Only the first call counts.
 void terminal_start(bool terminal_input);
-// The last thing before the process ends: writes out what is gathered, lets the user read the
-// screen where the window closes with the program, and gives the terminal its own settings back.
+// The last thing before the process ends: writes out what is gathered, leaves the cursor on a
+// terminal at the start of the row below the program's screen, lets the user read the screen
+// where the window closes with the program, and gives the terminal its own settings back.
 void terminal_end();
 // Gives the terminal its own settings back and does nothing else: for an end that can write no
 // more.

@@ -28,13 +28,15 @@ pane() { tmux -S "$sock" capture-pane -p -t "$1"; }
 shows() { pane "$1" | grep -qF -- "$2"; }
 
 # The steps of a scenario, in the driver's words: wait:TEXT (until TEXT shows), type:TEXT,
-# key:Enter, key:BSpace, key:C-z, ctrl-c, ctrl-break (Windows only).
+# key:Enter, key:BSpace, key:C-z, key:C-d (POSIX terminals only), ctrl-c, ctrl-break (Windows
+# only). A scenario whose steps this system cannot make is left out.
 tmux_step() {
   case "$2" in
     wait:*) for _ in $(seq 1 600); do shows "$1" "${2#wait:}" && break; sleep 0.1; done; return ;;
     type:*) tmux -S "$sock" send-keys -t "$1" -l "${2#type:}" ;;
     key:*) tmux -S "$sock" send-keys -t "$1" "${2#key:}" ;;
     ctrl-c) tmux -S "$sock" send-keys -t "$1" C-c ;;
+    ctrl-break) echo "skip $1: no Ctrl-Break on a POSIX terminal"; return 2 ;;
     *) echo "no such step on Linux: $2"; return 1 ;;
   esac
   sleep 0.15
@@ -48,10 +50,12 @@ run_linux() {
     "$laygps; s=\$?; m=\$(stty -a | tr ' ;' '\n\n'); \
      if echo \"\$m\" | grep -qx icanon && echo \"\$m\" | grep -qx echo; then r=restored; else r=changed; fi; \
      echo \"\$s \$r\" >'$status.part'; mv '$status.part' '$status'; sleep 600"
-  for step in "${@:2}"; do tmux_step "$name" "$step" || return 1; done
+  local step r
+  for step in "${@:2}"; do tmux_step "$name" "$step" || { r=$?; tmux -S "$sock" kill-session -t "$name"; return $r; }; done
   for _ in $(seq 1 600); do [ -f "$status" ] && break; sleep 0.1; done
   [ -f "$status" ] || { echo "$name: the run did not end"; return 1; }
   pane "$name" >"$work/$name.rows"
+  echo $(($(tmux -S "$sock" display-message -p -t "$name" '#{cursor_y}') + 1)) >"$work/$name.cursor"
 }
 
 # run_windows NAME STEP...: the driver and laygps.exe under Wine in a new pane. Wine's loader fails
@@ -76,6 +80,7 @@ run_windows() {
   if [ "$(cat "$rc")" = 3 ]; then echo "skip $name: $(grep -a screen_driver "$err")"; return 2; fi
   [ "$(cat "$rc")" = 0 ] && [ -f "$result.status" ] || { echo "$name: the driver failed"; cat "$err"; return 1; }
   mv "$result.status" "$work/$name.status"
+  mv "$result.cursor" "$work/$name.cursor"
 }
 
 ok() { echo "ok   $1${2:+: $2}"; }
@@ -99,8 +104,14 @@ expect() {
 check() {  # check NAME DESCRIPTION COMMAND...
   if "${@:3}"; then ok "$1" "$2"; else fail "$1" "$2"; fi
 }
-# status NAME STATUS: the exit status, and the terminal or console back in its own mode.
-status() { check "$1" "status $2, terminal restored" test "$(cat "$work/$1.status")" = "$2 restored"; }
+# status NAME STATUS: the exit status, the terminal or console back in its own mode, and the cursor
+# at the start of the row below the lowest row the program wrote on.
+status() {
+  check "$1" "status $2, terminal restored" test "$(cat "$work/$1.status")" = "$2 restored"
+  local lowest
+  lowest=$(grep -n . "$work/$1.rows" | tail -n 1 | cut -d: -f1)
+  check "$1" "cursor on the row below the screen" test "$(cat "$work/$1.cursor")" = "$((lowest + 1))"
+}
 # whole_lines NAME: both outputs end with a whole line, one log line per converted line.
 whole_lines() {
   local out="$work/$1/survey.out" log="$work/$1/survey.log"
@@ -169,6 +180,14 @@ if want ctrlz; then
   scenario ctrlz "$first" type:survey key:Enter key:C-z && { expect ctrlz ctrlz.screen; status ctrlz 1; }
 fi
 
+# The end-of-input keys at the first prompt: Ctrl-Z, and on a POSIX terminal Ctrl-D too, the same.
+if want ctrlz-first; then
+  scenario ctrlz-first "$first" key:C-z && { expect ctrlz-first end-of-input.screen; status ctrlz-first 1; }
+fi
+if [ "$system" = linux ] && want ctrld-first; then
+  scenario ctrld-first "$first" key:C-d && { expect ctrld-first end-of-input.screen; status ctrld-first 1; }
+fi
+
 # An interrupt at a prompt: status 255 and the terminal back in line mode.
 if want prompt; then
   scenario prompt "$first" type:survey key:Enter ctrl-c && status prompt 255
@@ -182,7 +201,7 @@ if want long; then
     { status long 255; whole_lines long; }
 fi
 
-# Ctrl-Break, which goes to the whole console, during a long conversion: as Ctrl-C.
+# Ctrl-Break, which goes to the whole console, during a long conversion: as Ctrl-C (Windows only).
 if [ "$system" = windows ] && want break; then
   "$maker" long "$work/break"
   scenario break "$first" "${names[@]}" type:16.7 key:Enter type:1 key:Enter type:16 key:Enter "wait: Bytes " ctrl-break &&

@@ -5,13 +5,15 @@
 //   wait:TEXT    waits until TEXT shows in the console window (the program flushes the console's
 //                input at its start, so keys typed before its first prompt would be lost)
 //   type:TEXT    types the characters of TEXT (UTF-8) as key events
-//   key:NAME     types one key: Enter, BSpace, C-z (Ctrl-Z as the key, not its character)
+//   key:NAME     types one key: Enter, BSpace, C-z (Ctrl-Z as the key, not its character);
+//                C-d, a POSIX terminal's key, makes the driver's status 3 as below
 //   ctrl-c, ctrl-break
 //                sends that console control event
 // Status 3 when the console cannot send a control event the steps ask for.
 // Then it waits for the program to end and writes RESULT: the 25 rows of the console window, their
 // trailing blanks left out; RESULT.status: the exit status and whether the console's input mode
-// is the one the program found ("restored" or "changed").
+// is the one the program found ("restored" or "changed"); RESULT.cursor: the cursor's row in the
+// window, from 1.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -153,6 +155,8 @@ int main() {
             key(VK_BACK, L'\b');
         } else if (step == "key:C-z") {
             key('Z', 0x1A, LEFT_CTRL_PRESSED);
+        } else if (step == "key:C-d") {
+            return cannot_send(pi, "Ctrl-D, a key of POSIX terminals");
         } else if (step == "ctrl-c") {
             if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return cannot_send(pi, "Ctrl-C");
         } else if (step == "ctrl-break") {
@@ -176,6 +180,11 @@ int main() {
     f = _wfopen((std::wstring(wargv[1]) + L".status").c_str(), L"wb");
     if (!f) return 2;
     std::fprintf(f, "%lu %s\n", status, mode_after == input_mode ? "restored" : "changed");
+    std::fclose(f);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    f = _wfopen((std::wstring(wargv[1]) + L".cursor").c_str(), L"wb");
+    if (!f || !GetConsoleScreenBufferInfo(console_out, &info)) return 2;
+    std::fprintf(f, "%d\n", info.dwCursorPosition.Y - info.srWindow.Top + 1);
     std::fclose(f);
     return 0;
 }

@@ -77,7 +77,13 @@ long device_read(unsigned char* dst, size_t cap) {
     for (;;) {
         if (!wait_for_input()) return -1;
         ssize_t n = ::read(0, dst, cap);
-        if (n >= 0) return n;
-        if (errno != EINTR) return 0;  // an unreadable console ends the input
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;  // an unreadable console ends the input
+        // The terminal's end-of-file character (Ctrl-D) is a second end-of-input key, beside Ctrl-Z.
+        cc_t eof = modes_saved ? saved_modes.c_cc[VEOF] : _POSIX_VDISABLE;
+        if (eof != _POSIX_VDISABLE)
+            for (ssize_t i = 0; i < n; ++i)
+                if (dst[i] == eof) dst[i] = 0x1A;
+        return n;
     }
 }
