@@ -82,7 +82,11 @@ package-windows: windows build
 	cd build-win && cpack -G ZIP
 	@sh tools/test-package-windows.sh $(BUILD) build-win
 
-demo: build
+# The demo prints the build's warnings and errors, if any, and its result: nothing of the build's
+# progress.
+demo: deps
+	@test -f $(BUILD)/Makefile || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target laygps >/dev/null
 	@sh tools/demo.sh $(BUILD)/laygps
 
 # Times the two fix-search paths (the re-read path takes minutes: run it in the background), and

@@ -413,4 +413,54 @@ TEST(Conversion, ProgressRow) {
     EXPECT_TRUE(contains(r.out, "letti " + std::to_string(size) + " Bytes   100 % \n\nTerminato"));
 }
 
+// ---- Batch use ----
+
+// The shell loop of the manual page's examples, as the page's source holds it.
+std::string manual_batch_example() {
+    std::ifstream f(LAYGPS_MANUAL);
+    std::string line, script;
+    bool in = false;
+    while (std::getline(f, line)) {
+        if (line == ".\\\" batch example: begin") { in = true; continue; }
+        if (line == ".\\\" batch example: end") break;
+        if (!in || line.rfind(".Bd", 0) == 0 || line.rfind(".Ed", 0) == 0) continue;
+        for (size_t at; (at = line.find("\\e")) != std::string::npos;) line.replace(at, 2, "\\");
+        script += line + "\n";
+    }
+    return script;
+}
+
+// The loop converts every profile of a folder against the day's one GPS log, each as a run of its
+// own would, and reports the profile that failed with its status.
+TEST(Batch, TheManualPagesLoopConvertsEveryProfile) {
+    if (converter_path() != native_converter_path()) GTEST_SKIP() << "the loop runs the laygps of this system";
+    std::string script = manual_batch_example();
+    ASSERT_NE(script.find("for lay in *.lay"), std::string::npos) << script;
+    Survey s;
+    s.pos(gps_log(10, 3, 0, 30), "giorno.pos");
+    const char* profiles[] = {"p1", "p2"};
+    for (const char* p : profiles) {
+        s.radar(1024, 401, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}}, std::string(p) + ".bin");
+        s.layer("12,L1,345.5,0.12,\n", "Layer id,trac,twt(ns),\n", std::string(p) + ".lay");
+    }
+    s.layer("1,L1,1,\n", "Layer id,trac,twt(ns),\n", "p3.lay");  // no p3.bin
+    std::string bin_dir = std::filesystem::path(native_converter_path()).parent_path().string();
+    RunOptions o;
+    o.args = {"-c", "PATH='" + bin_dir + "':$PATH\n" + script};
+    RunResult r = run_program("/bin/sh", s.dir.dir, "", o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "p3: status 1\n") << "only the profile that failed (its message goes to standard output)";
+    for (const char* p : profiles) {
+        SCOPED_TRACE(p);
+        Survey alone;
+        alone.radar(1024, 401, {{0, {10, 5, 0, 0}}, {346, {10, 5, 7, 25}}});
+        alone.layer("12,L1,345.5,0.12,\n");
+        alone.pos(gps_log(10, 3, 0, 30));
+        alone.run("survey\nsurvey\nsurvey\n16.7\n10\n512\n");
+        EXPECT_EQ(s.dir.read(std::string(p) + ".out"), alone.out());
+        EXPECT_EQ(s.dir.read(std::string(p) + ".log"), alone.log());
+        EXPECT_FALSE(alone.out().empty());
+    }
+}
+
 }  // namespace

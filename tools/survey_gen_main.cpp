@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
         } else { std::fprintf(stderr, "unknown option %s\n", a.c_str()); return 2; }
         ++i;
     }
-    write_survey(argv[1], plan);
+    if (!write_survey(argv[1], plan)) {
+        std::fprintf(stderr, "survey_gen: cannot write the survey into %s (a folder that exists and is writable)\n", argv[1]);
+        return 1;
+    }
     return 0;
 }

@@ -18,9 +18,12 @@ struct Random {
     bool chance(int per_mille) { return below(1000) < per_mille; }
 };
 
-void save(const std::string& path, const std::string& bytes) {
+// Writes a file whole; false when it could not be.
+bool save(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    return !f.fail();
 }
 
 std::string gps_line(Random& rnd, long j, long t, bool messy) {
@@ -57,7 +60,7 @@ std::string timeless_run(Random& rnd, long j, const std::string& eol) {
 
 }  // namespace
 
-void write_survey(const std::string& dir, const SurveyPlan& plan) {
+bool write_survey(const std::string& dir, const SurveyPlan& plan) {
     Random rnd{plan.seed * 0x2545F4914F6CDD1Dull + 7};
     const bool messy = plan.messy;
 
@@ -80,7 +83,7 @@ void write_survey(const std::string& dir, const SurveyPlan& plan) {
     }
     if (messy && rnd.chance(100) && !pos.empty()) pos.resize(pos.size() - eol.size());  // no final line end
     if (messy && rnd.chance(50)) pos.insert(pos.size() / 2 + static_cast<size_t>(rnd.below(static_cast<long>(pos.size() / 2))), "\x1a");
-    save(dir + "/survey.pos", pos);
+    if (!save(dir + "/survey.pos", pos)) return false;
 
     // Radar data file: trace i's stamp advances evenly from two minutes into the log to its end.
     const long record = plan.lungbin + 4;
@@ -96,7 +99,7 @@ void write_survey(const std::string& dir, const SurveyPlan& plan) {
         if (messy && rnd.chance(3)) stamp[rnd.below(4)] = static_cast<unsigned char>(rnd.below(256));
         for (int b = 0; b < 4; ++b) bin[158 + static_cast<size_t>(i * record) + static_cast<size_t>(b)] = static_cast<char>(stamp[b]);
     }
-    save(dir + "/survey.bin", bin);
+    if (!save(dir + "/survey.bin", bin)) return false;
 
     // Layer file.
     std::string lay;
@@ -120,7 +123,7 @@ void write_survey(const std::string& dir, const SurveyPlan& plan) {
         if (messy && rnd.chance(10)) line = "L2,short";  // no third field
         lay += line + eol;
     }
-    save(dir + "/survey.lay", lay);
+    return save(dir + "/survey.lay", lay);
 }
 
 SurveyPlan varied_plan(uint64_t seed) {

@@ -20,8 +20,9 @@ struct SurveyPlan {
                                  // after the date), as a damaged log holds; half of such logs unaligned
 };
 
-// Writes survey.bin, survey.lay and survey.pos into dir (which must exist).
-void write_survey(const std::string& dir, const SurveyPlan& plan);
+// Writes survey.bin, survey.lay and survey.pos into dir (which must exist); false when a file
+// could not be written.
+bool write_survey(const std::string& dir, const SurveyPlan& plan);
 // The typed answers for a run on that survey, with the GPS step given.
 std::string survey_answers(const SurveyPlan& plan, int passo_gps);
 

@@ -1,7 +1,9 @@
 #!/bin/sh
-# Checks the zip for Windows users: it unzips into one folder holding laygps.exe, LEGGIMI.txt with
-# CR LF line ends and the demo survey, and the unzipped program, under Wine, converts the demo
-# survey in that folder to the same bytes as the Linux program of the build.
+# Checks the zip for Windows users: it unzips into one folder holding laygps.exe, LEGGIMI.txt (UTF-8
+# with a byte-order mark, CR LF line ends, its accents as accents) and the demo survey; the unzipped
+# program, under Wine, converts the demo survey in that folder to the same bytes as the Linux
+# program of the build; and the batch file that LEGGIMI.txt gives converts a folder of profiles
+# under Wine's cmd.
 # Usage: test-package-windows.sh LINUX_BUILD WINDOWS_BUILD
 set -eu
 linux=$(realpath "$1")
@@ -24,6 +26,9 @@ done
 if [ "$(tr -cd '\n' <"$folder/LEGGIMI.txt" | wc -c)" != "$(grep -c "$(printf '\r')\$" "$folder/LEGGIMI.txt")" ]; then
   echo "LEGGIMI.txt has line ends without CR" >&2; exit 1
 fi
+[ "$(head -c 3 "$folder/LEGGIMI.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "LEGGIMI.txt has no UTF-8 byte-order mark" >&2; exit 1; }
+grep -q 'è' "$folder/LEGGIMI.txt" || { echo "LEGGIMI.txt has no è" >&2; exit 1; }
+if grep -n "e'\|Piu'\|finche'\|c'e'" "$folder/LEGGIMI.txt"; then echo "LEGGIMI.txt writes accents as apostrophes" >&2; exit 1; fi
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps.exe"
 
 echo "== the unzipped laygps.exe converts the demo survey under Wine"
@@ -34,3 +39,24 @@ cp "$top"/samples/demo/survey.* "$work/linux"/
 (cd "$work/linux" && printf "$answers" | "$linux/laygps" >console.txt 2>&1)
 for f in survey.out survey.log console.txt; do cmp "$folder/$f" "$work/linux/$f"; done
 echo "zip ok: $(wc -l <"$folder/survey.out") lines in the output table"
+
+echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"
+batch="$work/batch"
+mkdir -p "$batch"
+cp "$folder/laygps.exe" "$batch/"
+for p in p1 p2; do
+  cp "$folder/survey.bin" "$batch/$p.bin"
+  cp "$folder/survey.lay" "$batch/$p.lay"
+done
+cp "$folder/survey.pos" "$batch/giorno.pos"
+cp "$folder/survey.lay" "$batch/p3.lay"  # no p3.bin: this one fails
+# The lines of the example as LEGGIMI.txt holds them, from "@echo off" to its second "goto :eof".
+awk '/^    @echo off/ { on = 1 } on { sub(/^    /, ""); print } on && /^goto :eof/ && ++ends == 2 { exit }' \
+  "$folder/LEGGIMI.txt" >"$batch/converti.bat"
+(cd "$batch" && wine cmd /c converti.bat >console.txt 2>&1) || true
+tr -d '\r' <"$batch/console.txt" | grep -qx 'p3: stato 1' || { echo "the failed profile was not reported:"; cat "$batch/console.txt"; exit 1; }
+for p in p1 p2; do
+  cmp "$batch/$p.out" "$work/linux/survey.out"
+  cmp "$batch/$p.log" "$work/linux/survey.log"
+done
+echo "batch ok: p1 and p2 converted, p3 reported"
