@@ -23,6 +23,7 @@ elif [ "${1:-}" = fuzz ]; then
   ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing="$missing libclang-rt-14-dev"
 else
   [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+  command -v ogrinfo >/dev/null 2>&1 || missing="$missing gdal-bin"
 fi
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then

@@ -2,7 +2,7 @@
 # Checks the zip for Windows users: it unzips into one folder holding laygps.exe, LEGGIMI.txt (UTF-8
 # with a byte-order mark, CR LF line ends, its accents as accents) and the demo survey; the unzipped
 # program, under Wine, converts the demo survey in that folder to the same bytes as the Linux
-# program of the build; and the batch file that LEGGIMI.txt gives converts a folder of profiles
+# program of the build; laygps-mappa.exe maps it to the same bytes as the Linux one; and the batch file that LEGGIMI.txt gives converts a folder of profiles
 # under Wine's cmd.
 # Usage: test-package-windows.sh LINUX_BUILD WINDOWS_BUILD
 set -eu
@@ -20,7 +20,7 @@ trap 'wine_stop; rm -rf "$work"' EXIT
 echo "== $zip"
 unzip -q "$zip" -d "$work/unzipped"
 folder="$work/unzipped/$name"
-for f in laygps.exe LEGGIMI.txt survey.bin survey.lay survey.pos; do
+for f in laygps.exe laygps-mappa.exe LEGGIMI.txt survey.bin survey.lay survey.pos; do
   [ -f "$folder/$f" ] || { echo "$name.zip holds no $name/$f" >&2; exit 1; }
 done
 if [ "$(tr -cd '\n' <"$folder/LEGGIMI.txt" | wc -c)" != "$(grep -c "$(printf '\r')\$" "$folder/LEGGIMI.txt")" ]; then
@@ -30,6 +30,7 @@ fi
 grep -q 'è' "$folder/LEGGIMI.txt" || { echo "LEGGIMI.txt has no è" >&2; exit 1; }
 if grep -n "e'\|Piu'\|finche'\|c'e'" "$folder/LEGGIMI.txt"; then echo "LEGGIMI.txt writes accents as apostrophes" >&2; exit 1; fi
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps.exe"
+sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-mappa.exe"
 
 echo "== the unzipped laygps.exe converts the demo survey under Wine"
 answers='survey\nsurvey\nsurvey\n16.7\n10\n512\n'
@@ -39,6 +40,12 @@ cp "$top"/samples/demo/survey.* "$work/linux"/
 (cd "$work/linux" && printf "$answers" | "$linux/laygps" >console.txt 2>&1)
 for f in survey.out survey.log console.txt; do cmp "$folder/$f" "$work/linux/$f"; done
 echo "zip ok: $(wc -l <"$folder/survey.out") lines in the output table"
+
+echo "== the unzipped laygps-mappa.exe maps the demo survey under Wine, to the same bytes as on Linux"
+(cd "$folder" && wine ./laygps-mappa.exe survey survey >mappa.txt 2>&1) || { echo "laygps-mappa.exe ended with status $?" >&2; cat "$folder/mappa.txt"; exit 1; }
+(cd "$work/linux" && "$linux/laygps-mappa" survey survey >mappa.txt 2>&1)
+cmp "$folder/survey.geojson" "$work/linux/survey.geojson"
+cmp "$folder/mappa.txt" "$work/linux/mappa.txt"
 
 echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"
 batch="$work/batch"

@@ -16,11 +16,11 @@ echo "== lintian $deb"
 lintian --fail-on error --display-info "$deb"
 
 echo "== mandoc -T lint -W warning"
-mandoc -T lint -W warning "$build/laygps.1"
+mandoc -T lint -W warning "$build/laygps.1" "$build/laygps-mappa.1"
 
 echo "== cmake --install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/laygps share/man/man1/laygps.1 share/doc/laygps/README.md \
+for f in bin/laygps bin/laygps-mappa share/man/man1/laygps.1 share/man/man1/laygps-mappa.1 share/doc/laygps/README.md \
          share/doc/laygps/examples/demo/survey.bin share/doc/laygps/examples/demo/survey.lay \
          share/doc/laygps/examples/demo/survey.pos; do
   [ -f "$work/prefix/$f" ] || { echo "cmake --install did not lay out $f" >&2; exit 1; }
@@ -43,4 +43,9 @@ cmp "$work/packaged/survey.out" "$work/built/survey.out"
 cmp "$work/packaged/survey.log" "$work/built/survey.log"
 cmp "$work/packaged/console.txt" "$work/built/console.txt"
 cmp "$work/root/usr/share/doc/laygps/examples/demo/survey.lay" "$top/samples/demo/survey.lay"
+echo "== the packaged laygps-mappa maps the converted demo survey"
+"$work/root/usr/bin/laygps-mappa" "$work/packaged/survey" "$work/packaged/survey" >/dev/null
+"$build/laygps-mappa" "$work/built/survey" "$work/built/survey" >/dev/null
+cmp "$work/packaged/survey.geojson" "$work/built/survey.geojson"
+[ -f "$work/root/usr/share/man/man1/laygps-mappa.1.gz" ] || { echo "the .deb holds no laygps-mappa.1.gz" >&2; exit 1; }
 echo "package ok: $(wc -l <"$work/packaged/survey.out") lines in the output table"

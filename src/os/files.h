@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int kNoFile = -1;
 
@@ -29,6 +30,16 @@ bool file_seek(int fd, int64_t offset);
 int64_t file_size(int fd);
 // Closes the file; false when the system reports an error (data that may not have been written).
 bool file_close(int fd);
+
+// Puts the file from in the place of the file to, replacing it whole: a reader of to finds the old
+// file or the new one, never a part. False when it cannot be done (from is then left as it is).
+bool file_replace(const std::string& from, const std::string& to);
+
+// Removes a file; false when it cannot be removed.
+bool file_remove(const std::string& name);
+
+// The program's arguments after its name, in UTF-8 whatever the system's code page.
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 // Prepares the process for a run: the arithmetic the converter's results rest on (long double
 // at 64-bit precision) set explicitly rather than left to the runtime's start-up.

@@ -3,32 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/utf8.h"
+
 namespace {
 
 constexpr ScreenCell kQuestion = (ScreenCell{'?'} << 8) | 1;
 
 bool printable_ascii(unsigned char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
-
-// Bytes a character needs in all, from its first byte; 0 for a byte that cannot begin one.
-int utf8_length(unsigned char c) {
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 0;
-}
-
-// Whether c may stand at place i (1 or later) of a character beginning with first: no overlong
-// form, no surrogate, nothing beyond U+10FFFF.
-bool fits(unsigned char first, int i, unsigned char c) {
-    if ((c & 0xC0) != 0x80) return false;
-    if (i != 1) return true;
-    if (first == 0xE0) return c >= 0xA0;
-    if (first == 0xED) return c <= 0x9F;
-    if (first == 0xF0) return c >= 0x90;
-    if (first == 0xF4) return c <= 0x8F;
-    return true;
-}
 
 // The cell of a whole character; "?" for a C1 control (U+0080 to U+009F).
 ScreenCell cell_of(const unsigned char* bytes, int n) {
@@ -46,7 +27,7 @@ void decode(unsigned char* partial, int& length, int& needed, const unsigned cha
     while (p < end) {
         unsigned char c = *p;
         if (length > 0) {
-            if (!fits(partial[0], length, c)) {  // the character breaks off: "?", and c starts anew
+            if (!utf8_fits(partial[0], length, c)) {  // the character breaks off: "?", and c starts anew
                 length = needed = 0;
                 emit(kQuestion);
                 continue;

@@ -219,9 +219,10 @@ bool ts_read_line(TextStream& s, std::string& line) {
     }
 }
 
-void os_open_fd(OutStream& s, int fd, std::string_view name) {
+void os_open_fd(OutStream& s, int fd, std::string_view name, bool crlf) {
     s = OutStream{};
     s.fd = fd;
+    s.crlf = crlf;
     s.name.assign(name.begin(), name.end());
     s.buf.resize(kWriteChunk);
 }

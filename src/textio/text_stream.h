@@ -139,9 +139,12 @@ struct OutStream {
     std::string buf;   // the output buffer, its full size from the opening
     size_t used = 0;   // bytes of buf waiting to be written
     bool error = false;
+    bool crlf = true;  // every LF written as CR LF (the converter's text files)
 };
 
-void os_open_fd(OutStream& s, int fd, std::string_view name);
+// Opens a stream over a file descriptor it takes ownership of; with crlf false the bytes go out
+// as they are (the map's files).
+void os_open_fd(OutStream& s, int fd, std::string_view name, bool crlf = true);
 
 // The stream's buffer as the formatter's window, LF written as CR LF; a full window is written out.
 void os_drain(FormatSink& sink);
@@ -150,7 +153,7 @@ inline FormatSink os_window(OutStream& s) {
     sink.start = s.buf.data();
     sink.at = sink.start + s.used;
     sink.end = sink.start + s.buf.size();
-    sink.crlf = true;
+    sink.crlf = s.crlf;
     sink.drain = os_drain;
     sink.target = &s;
     return sink;

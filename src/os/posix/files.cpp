@@ -2,6 +2,7 @@
 #include "os/files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,12 @@ int64_t file_size(int fd) {
 }
 
 bool file_close(int fd) { return fd < 0 || ::close(fd) == 0; }
+
+bool file_replace(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool file_remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+std::vector<std::string> process_arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
 // The x87 unit starts at 64-bit precision on these systems, in every thread.
 void process_start() {}

@@ -55,6 +55,48 @@ int64_t file_size(int fd) {
 
 bool file_close(int fd) { return fd < 0 || _close(fd) == 0; }
 
+bool file_replace(const std::string& from, const std::string& to) {
+    return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool file_remove(const std::string& name) { return _wunlink(to_wide(name).c_str()) == 0; }
+
+// The command line in UTF-16, split by the rules of the C runtime: blanks separate arguments
+// outside quotes; 2n backslashes before a quote give n and the quote opens or closes, 2n + 1 give
+// n and a quote; other backslashes stand as they are. The program's name goes first, as a whole.
+std::vector<std::string> process_arguments(int, char**) {
+    const wchar_t* p = GetCommandLineW();
+    std::vector<std::string> args;
+    bool quoted = false;
+    if (*p == L'"') {  // the program's name: up to the closing quote
+        for (++p; *p && *p != L'"'; ++p) {}
+        if (*p) ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t') ++p;
+    }
+    for (;;) {
+        while (*p == L' ' || *p == L'\t') ++p;
+        if (!*p) break;
+        std::wstring arg;
+        while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
+            size_t backslashes = 0;
+            while (*p == L'\\') { ++backslashes; ++p; }
+            if (*p == L'"') {
+                arg.append(backslashes / 2, L'\\');
+                if (backslashes % 2) arg.push_back(L'"');
+                else if (quoted && p[1] == L'"') arg.push_back(L'"'), ++p;  // "" inside quotes
+                else quoted = !quoted;
+                ++p;
+            } else {
+                arg.append(backslashes, L'\\');
+                if (*p && (quoted || (*p != L' ' && *p != L'\t'))) arg.push_back(*p++);
+            }
+        }
+        args.push_back(to_utf8(arg));
+    }
+    return args;
+}
+
 // Windows leaves the x87 unit at 53-bit precision, and only the C runtime's start-up of the main
 // thread sets 64 bits: the precision is set here once more, whatever ran before.
 void process_start() {
