@@ -6,7 +6,8 @@
 //   3. the conversion against its bytes, on N = 200,000 lines with GPS at 1 s and lungbin 16: the
 //      run on a pseudo-terminal (80 x 25) against the run piped to a file, system calls per layer
 //      line (strace), the piped run against cat of the same input and output bytes, and the peak
-//      memory of a layer file that is one 300 MB line.
+//      memory of a layer file that is one 300 MB line;
+//   4. the size of the map page laygps-mappa makes of the N = 200,000 survey of table 2.
 // The times of the last table are the best of seven runs, taken in turns; the others are one run.
 // Usage: bench LAYGPS_PATHS [--quick] [--bytes]   (--quick: a tenth of the sizes; --bytes: the last table only)
 #include <cerrno>
@@ -180,6 +181,7 @@ int main(int argc, char** argv) {
                 same ? "identical" : "DIFFER", count_lines(indexed_out));
 
     std::printf("\nindexed path, N = %ld layer lines, fixes at 1 s\n", 200000 / scale);
+    std::string last_survey;
     std::printf("  %10s %14s %16s %12s\n", "M fixes", "time (s)", "per line (us)", "peak (MiB)");
     for (long m : {2000L, 20000L, 200000L}) {
         SurveyPlan big;
@@ -192,7 +194,18 @@ int main(int argc, char** argv) {
         std::printf("  %10ld %14.3f %16.3f %12.1f   (status %d, %ld lines converted)\n", big.fixes, t.seconds,
                     t.seconds / static_cast<double>(big.lines) * 1e6, static_cast<double>(t.peak_kib) / 1024.0,
                     t.status, lines);
+        if (m == 200000L) last_survey = d;
     }
+    // The map of the longest of these surveys: its page is to stay within 5 MB.
+    std::string mappa = program.substr(0, program.find_last_of('/') + 1) + "laygps-mappa";
+    int mapped = std::system(("cd '" + last_survey + "' && '" + mappa + "' survey survey >/dev/null 2>&1").c_str());
+    struct stat page, geojson;
+    if (mapped == 0 && ::stat((last_survey + "/survey.html").c_str(), &page) == 0 &&
+        ::stat((last_survey + "/survey.geojson").c_str(), &geojson) == 0)
+        std::printf("\nmap of the N = %ld survey: page %.2f MB (at most 5 MB), GeoJSON %.1f MB\n", 200000 / scale,
+                    static_cast<double>(page.st_size) / 1e6, static_cast<double>(geojson.st_size) / 1e6);
+    else
+        std::printf("\nmap of the N = %ld survey: laygps-mappa failed\n", 200000 / scale);
     }
 
     SurveyPlan bytes_plan;

@@ -110,7 +110,12 @@ int main(int argc, char** argv) {
         complain<"Errore di scrittura del file %s\n">(geojson);
         finish(1);
     }
-    say<"\nscritto %s\n">(geojson);
+    std::string page = layer + ".html";
+    if (!write_page(map, layer.substr(layer.find_last_of("/\\") + 1), page)) {
+        complain<"Errore di scrittura del file %s\n">(page);
+        finish(1);
+    }
+    say<"\nscritti %s e %s\n">(geojson, page);
     say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
         static_cast<int64_t>(map.picks.size()), map.unreadable, map.without_position);
     if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(pos);

@@ -47,6 +47,10 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
 // the track. False when it could not be written.
 bool write_geojson(const SurveyMap& map, const std::string& path);
 
+// Writes LAYER.html: the plan view, the gaps, the profile view and a summary, in one page that
+// needs no network. False when it could not be written.
+bool write_page(const SurveyMap& map, const std::string& title, const std::string& path);
+
 // Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
 // quotes, backslashes and control bytes escaped.
 void append_json_text(std::string& out, const std::string& text);
