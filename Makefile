@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo bench clean deps windows test-windows \
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo demo-map bench clean deps windows test-windows \
         install package package-windows
 
 FUZZ_SECONDS ?= 60
@@ -97,3 +97,10 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-win
+
+# The picture of the demo's map for the README and the packages: doc/demo-map.png, the demo's page
+# as headless Chromium draws it. A document, not a test.
+demo-map: demo
+	@cmake --build $(BUILD) -j $(JOBS) --target laygps-mappa >/dev/null
+	@$(BUILD)/laygps-mappa demo-out/survey samples/demo/survey >/dev/null
+	@sh tools/page-picture.sh demo-out/survey.html doc/demo-map.png

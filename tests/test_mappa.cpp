@@ -91,6 +91,18 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                   "\n]}\n");
 }
 
+TEST(Mappa, AsksForTheNamesWhenGivenNone) {
+    TempDir dir;
+    dir.write("t.out", kOut);
+    dir.write("t.log", kLog);
+    RunResult r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "t\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
+                     "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
+                     "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n");
+    EXPECT_TRUE(dir.exists("t.geojson"));
+}
+
 TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
     TempDir dir;
     RunResult r = mappa(dir, {"missing"});

@@ -24,6 +24,7 @@ elif [ "${1:-}" = fuzz ]; then
 else
   [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
   command -v ogrinfo >/dev/null 2>&1 || missing="$missing gdal-bin"
+  command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
 fi
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then

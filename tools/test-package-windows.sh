@@ -20,7 +20,7 @@ trap 'wine_stop; rm -rf "$work"' EXIT
 echo "== $zip"
 unzip -q "$zip" -d "$work/unzipped"
 folder="$work/unzipped/$name"
-for f in laygps.exe laygps-mappa.exe LEGGIMI.txt survey.bin survey.lay survey.pos; do
+for f in laygps.exe laygps-mappa.exe LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos; do
   [ -f "$folder/$f" ] || { echo "$name.zip holds no $name/$f" >&2; exit 1; }
 done
 if [ "$(tr -cd '\n' <"$folder/LEGGIMI.txt" | wc -c)" != "$(grep -c "$(printf '\r')\$" "$folder/LEGGIMI.txt")" ]; then
@@ -45,6 +45,7 @@ echo "== the unzipped laygps-mappa.exe maps the demo survey under Wine, to the s
 (cd "$folder" && wine ./laygps-mappa.exe survey survey >mappa.txt 2>&1) || { echo "laygps-mappa.exe ended with status $?" >&2; cat "$folder/mappa.txt"; exit 1; }
 (cd "$work/linux" && "$linux/laygps-mappa" survey survey >mappa.txt 2>&1)
 cmp "$folder/survey.geojson" "$work/linux/survey.geojson"
+cmp "$folder/survey.html" "$work/linux/survey.html"
 cmp "$folder/mappa.txt" "$work/linux/mappa.txt"
 
 echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"
