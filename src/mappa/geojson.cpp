@@ -8,20 +8,6 @@
 
 namespace {
 
-// The fields of a layer line as the converter splits them: runs of commas count as one.
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t p = 0;
-    for (;;) {
-        p = line.find_first_not_of(',', p);
-        if (p == std::string::npos) return fields;
-        size_t end = line.find(',', p);
-        fields.push_back(line.substr(p, end == std::string::npos ? std::string::npos : end - p));
-        if (end == std::string::npos) return fields;
-        p = end;
-    }
-}
-
 void append_text_value(std::string& out, const std::string& text) {
     out += '"';
     append_json_text(out, text);
@@ -74,6 +60,19 @@ void append_track(std::string& out, const SurveyMap& map) {
 }
 
 }  // namespace
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t p = 0;
+    for (;;) {
+        p = line.find_first_not_of(',', p);
+        if (p == std::string::npos) return fields;
+        size_t end = line.find(',', p);
+        fields.push_back(line.substr(p, end == std::string::npos ? std::string::npos : end - p));
+        if (end == std::string::npos) return fields;
+        p = end;
+    }
+}
 
 void append_json_text(std::string& out, const std::string& text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());

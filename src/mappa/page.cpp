@@ -52,31 +52,8 @@ void put_text(Page& p, const std::string& text) {
 
 // The field after the trace number, when it is a number.
 bool value_of(const Pick& pick, double& v) {
-    size_t at = 0;
-    const std::string& s = pick.riga;
-    for (int field = 1;; ++field) {
-        at = s.find_first_not_of(',', at);
-        if (at == std::string::npos) return false;
-        size_t end = s.find(',', at);
-        std::string text = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (field == kValueField) {
-            if (!is_json_number(text)) return false;
-            // The digits as the table holds them, to the precision the page draws with.
-            double value = 0, scale = 1;
-            size_t i = text[0] == '-' ? 1 : 0;
-            bool point = false;
-            for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-                if (text[i] == '.') { point = true; continue; }
-                value = value * 10 + (text[i] - '0');
-                if (point) scale *= 10;
-            }
-            if (i < text.size()) return false;  // an exponent: not a value of these tables
-            v = (text[0] == '-' ? -value : value) / scale;
-            return true;
-        }
-        if (end == std::string::npos) return false;
-        at = end;
-    }
+    std::vector<std::string> fields = fields_of(pick.riga);
+    return fields.size() >= kValueField && is_json_number(fields[kValueField - 1]) && number_of(fields[kValueField - 1], v);
 }
 
 double trace_seconds(const Pick& p) {

@@ -20,17 +20,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// The value of a column's text by the program's number rules: the whole text must be the number.
-bool number_of(std::string_view text, double& value) {
-    std::string held(text);
-    held.push_back(' ');  // the scanner stops here, within the text
-    StringSource in{held.data(), held.data() + held.size()};
-    float v = 0;
-    if (text.empty() || !scan_real(in, v) || in.p != held.data() + held.size() - 1) return false;
-    value = v;
-    return true;
-}
-
 bool integer_of(std::string_view text, int& value) {
     if (text.empty() || text.size() > 6) return false;
     size_t i = text[0] == '-' ? 1 : 0;
@@ -157,6 +146,16 @@ void read_track(const std::string& name, SurveyMap& map) {
 }
 
 }  // namespace
+
+bool number_of(std::string_view text, double& value) {
+    std::string held(text);
+    held.push_back(' ');  // the scanner stops here, within the text
+    StringSource in{held.data(), held.data() + held.size()};
+    float v = 0;
+    if (text.empty() || !scan_real(in, v) || in.p != held.data() + held.size() - 1) return false;
+    value = v;
+    return true;
+}
 
 std::string without_extension(const std::string& path, const char* const* extensions) {
     for (; *extensions; ++extensions) {

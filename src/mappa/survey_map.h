@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The ten columns the converter adds to a layer line, in their order.
@@ -50,6 +51,11 @@ bool write_geojson(const SurveyMap& map, const std::string& path);
 // Writes LAYER.html: the plan view, the gaps, the profile view and a summary, in one page that
 // needs no network. False when it could not be written.
 bool write_page(const SurveyMap& map, const std::string& title, const std::string& path);
+
+// The fields of a layer line as the converter splits them: runs of commas count as one.
+std::vector<std::string> fields_of(const std::string& line);
+// The value of a number's text by the program's number rules; false unless the whole text is one.
+bool number_of(std::string_view text, double& value);
 
 // Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
 // quotes, backslashes and control bytes escaped.
