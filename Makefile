@@ -84,7 +84,8 @@ package-windows: windows build
 
 # The demo prints the build's warnings and errors, if any, and its result: nothing of the build's
 # progress.
-demo: deps
+demo:
+	@sh tools/ensure-deps.sh build
 	@test -f $(BUILD)/Makefile || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target laygps >/dev/null
 	@sh tools/demo.sh $(BUILD)/laygps

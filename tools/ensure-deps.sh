@@ -18,6 +18,8 @@ elif [ "${1:-}" = package ]; then
   command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
 elif [ "${1:-}" = bench ]; then
   command -v strace >/dev/null 2>&1 || missing="$missing strace"
+elif [ "${1:-}" = build ]; then
+  :  # the program alone: the compiler and CMake
 elif [ "${1:-}" = fuzz ]; then
   command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
   ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing="$missing libclang-rt-14-dev"
