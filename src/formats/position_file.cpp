@@ -11,9 +11,7 @@ void end_if_read_error(const ConversionRun& run) {
 }  // namespace
 
 void skip_pos_header(ConversionRun& run) {
-    int c;
-    do c = ts_getc(run.stream3);
-    while (c != '\n' && c != END_OF_DATA);
+    skip_header_line(run.stream3);
     end_if_read_error(run);
 }
 

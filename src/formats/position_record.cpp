@@ -52,6 +52,12 @@ template <class Src>
 
 }  // namespace
 
+void skip_header_line(TextStream& s) {
+    int c;
+    do c = ts_getc(s);
+    while (c != '\n' && c != END_OF_DATA);
+}
+
 FixRead parse_fix(TextStream& s) {
     // A record mostly lies whole in the bytes already read: it is parsed there, and only when that
     // falls short (the bytes end, a 0x1A) is it parsed again through the stream itself.

@@ -16,6 +16,12 @@ struct FixRead {
     uint16_t set = 0;
 };
 
+// The set of a parse that reached every field of its record.
+constexpr uint16_t kWholeRecord = 0x7FF;
+
+// Discards the log's header: characters up to and including the first LF, or to the end of the data.
+void skip_header_line(TextStream& s);
+
 // One record parse over any text stream. A parse that would start on a character that can never
 // begin a number discards that character and the rest of its line first.
 FixRead parse_fix(TextStream& s);

@@ -12,8 +12,6 @@ const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec"
 
 namespace {
 
-constexpr uint16_t kWholeRecord = 0x7FF;
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -133,9 +131,7 @@ void read_track(const std::string& name, SurveyMap& map) {
     map.pos_name = name;
     TextStream s;
     ts_open_fd(s, SourceKind::file, fd);
-    int c;
-    do c = ts_getc(s);
-    while (c != '\n' && c != END_OF_DATA);
+    skip_header_line(s);
     while (!s.eof && !s.error) {
         FixRead r = parse_fix(s);
         const PositionFix& f = r.values;
