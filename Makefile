@@ -1,6 +1,8 @@
 # Thin wrapper over CMake: everything is built into build/.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# No "Entering directory" lines from the makes that CMake's build runs.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo demo-map bench clean deps windows test-windows \
         install package package-windows
@@ -10,8 +12,9 @@ FUZZ_TARGETS = number_scan position_reader layer_reader whole_run
 
 all: build
 
+# What building the programs needs: the compiler, CMake and make.
 deps:
-	@sh tools/ensure-deps.sh
+	@sh tools/ensure-deps.sh build
 
 $(BUILD)/Makefile: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,18 +22,21 @@ $(BUILD)/Makefile: CMakeLists.txt | deps
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The CTest suite, in a build folder configured with the tests required (tools/test.sh, the
+# README's second command).
+test:
+	@sh tools/test.sh $(BUILD) $(JOBS)
 
 # The whole test suite again in an AddressSanitizer + UndefinedBehaviorSanitizer build.
-sanitize: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAYGPS_SANITIZE=ON
+sanitize:
+	@sh tools/ensure-deps.sh build test
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAYGPS_SANITIZE=ON -DLAYGPS_REQUIRE_TESTS=ON
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # libFuzzer targets (clang): every target fuzzes for FUZZ_SECONDS, then the corpora are replayed.
 fuzz-build:
-	@sh tools/ensure-deps.sh fuzz
+	@sh tools/ensure-deps.sh build fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLAYGPS_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 
@@ -54,14 +60,15 @@ fuzz-replay: fuzz-build
 # The Windows executable, cross-built with MinGW-w64: build-win/laygps.exe, needing no DLL beyond
 # Windows' own.
 windows:
-	@sh tools/ensure-deps.sh windows
+	@sh tools/ensure-deps.sh build windows
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-win -j $(JOBS)
 	@sh tools/check-windows-dlls.sh build-win/laygps.exe
 
 # The Windows unit tests, the end-to-end tests, the bad-input table and the comparison with the
 # Linux converter, all under Wine.
-test-windows: windows build
+test-windows: windows
+	@sh tools/test.sh --build-only $(BUILD) $(JOBS)
 	@sh tools/test-windows.sh $(BUILD) build-win $(JOBS)
 
 # Installs under PREFIX (default /usr/local), below DESTDIR when given.
@@ -72,28 +79,25 @@ install: build
 # The Debian package build/laygps_VERSION_amd64.deb, checked with lintian, and its program tried
 # on the demo survey.
 package: build
-	@sh tools/ensure-deps.sh package
+	@sh tools/ensure-deps.sh build package
 	cd $(BUILD) && cpack -G DEB
 	@sh tools/test-package.sh $(BUILD)
 
 # The zip for Windows users, build-win/laygps-VERSION-win64.zip, unzipped and tried under Wine.
 package-windows: windows build
-	@sh tools/ensure-deps.sh package
+	@sh tools/ensure-deps.sh build package windows
 	cd build-win && cpack -G ZIP
 	@sh tools/test-package-windows.sh $(BUILD) build-win
 
 # The demo prints the build's warnings and errors, if any, and its result: nothing of the build's
 # progress.
 demo:
-	@sh tools/ensure-deps.sh build
-	@test -f $(BUILD)/Makefile || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target laygps >/dev/null
-	@sh tools/demo.sh $(BUILD)/laygps
+	@sh tools/demo.sh $(BUILD)
 
 # Times the two fix-search paths (the re-read path takes minutes: run it in the background), and
 # the conversion against its bytes: terminal against pipe, system calls, cat, a 300 MB line.
 bench: build
-	@sh tools/ensure-deps.sh bench
+	@sh tools/ensure-deps.sh build bench
 	$(BUILD)/bench $(BUILD)/laygps_paths
 
 clean:

@@ -1,9 +1,18 @@
 #!/bin/sh
-# The demo: converts the sample survey in samples/demo with the answers typed for the user, then
-# shows where the output table and the match log are and how they begin.
+# The demo, the first of the README's two commands: installs what building the program needs (or
+# says which packages to install), builds the converter, converts the sample survey in samples/demo
+# with the answers typed for the user, then shows where the output table and the match log are and
+# how they begin. Only the build's warnings and errors are shown of the build.
+# Usage: sh tools/demo.sh [BUILD_FOLDER]   (make demo runs it with BUILD)
 set -e
-laygps=$(realpath "$1")
 top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+cd "$top"
+sh tools/ensure-deps.sh build
+export MAKEFLAGS=--no-print-directory
+test -f "$build/Makefile" || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target laygps >/dev/null
+laygps=$(realpath "$build/laygps")
 work="$top/demo-out"
 rm -rf "$work"
 mkdir -p "$work"

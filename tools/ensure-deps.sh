@@ -1,41 +1,72 @@
 #!/bin/sh
-# Makes sure the build tools and test libraries are on the machine: installs the missing Debian
-# packages when run as root, otherwise says exactly which to install.
+# Makes sure the Debian packages that a target needs are on the machine: installs the missing ones
+# when run as root, otherwise says exactly which to install and exits 1.
+#
+#   ensure-deps.sh SET...
+#
+# The sets, each of them also needing the build set:
+#   build     the programs, the demo and make install: the compiler, CMake and make
+#   test      the test suite: GoogleTest, tmux (the screen test), GDAL and Chromium (the map's tests)
+#   package   make package and its checks: dpkg-dev, lintian, mandoc, unzip
+#   windows   the Windows build and its tests: MinGW-w64, the GoogleTest sources, Wine
+#   fuzz      the fuzz targets: clang and its fuzzer runtime
+#   bench     the benchmark: strace
 missing=""
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-command -v g++ >/dev/null 2>&1 || missing="$missing g++"
-command -v make >/dev/null 2>&1 || missing="$missing make"
-command -v tmux >/dev/null 2>&1 || missing="$missing tmux"
-if [ "${1:-}" = windows ]; then
-  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing g++-mingw-w64-x86-64"
-  command -v x86_64-w64-mingw32-objdump >/dev/null 2>&1 || missing="$missing binutils-mingw-w64-x86-64"
-  [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || missing="$missing googletest"
-  { command -v wine >/dev/null 2>&1 && [ -x /usr/lib/wine/wine64 ]; } || missing="$missing wine wine64"
-elif [ "${1:-}" = package ]; then
-  command -v lintian >/dev/null 2>&1 || missing="$missing lintian"
-  command -v mandoc >/dev/null 2>&1 || missing="$missing mandoc"
-  command -v unzip >/dev/null 2>&1 || missing="$missing unzip"
-  command -v dpkg-shlibdeps >/dev/null 2>&1 || missing="$missing dpkg-dev"
-elif [ "${1:-}" = bench ]; then
-  command -v strace >/dev/null 2>&1 || missing="$missing strace"
-elif [ "${1:-}" = build ]; then
-  :  # the program alone: the compiler and CMake
-elif [ "${1:-}" = fuzz ]; then
-  command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
-  ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing="$missing libclang-rt-14-dev"
-else
-  [ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-  command -v ogrinfo >/dev/null 2>&1 || missing="$missing gdal-bin"
-  command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
-fi
+need() {  # need PACKAGE TEST-COMMAND...: PACKAGE is missing when the test fails
+  pkg=$1; shift
+  "$@" >/dev/null 2>&1 && return 0
+  case " $missing " in *" $pkg "*) ;; *) missing="$missing $pkg" ;; esac
+}
+have() { command -v "$1"; }
+
+need cmake have cmake
+need g++ have g++
+need make have make
+for set in "$@"; do
+  case $set in
+    build) ;;
+    test)
+      need libgtest-dev test -f /usr/include/gtest/gtest.h
+      need tmux have tmux
+      need gdal-bin have ogrinfo
+      need chromium have chromium
+      # Chromium's own sandbox for users other than root (root runs it with --no-sandbox): without
+      # it, where user namespaces are not allowed (a chroot), Chromium does not start.
+      need chromium-sandbox test -x /usr/lib/chromium/chrome-sandbox ;;
+    package)
+      need dpkg-dev have dpkg-shlibdeps
+      need lintian have lintian
+      need mandoc have mandoc
+      need unzip have unzip ;;
+    windows)
+      need g++-mingw-w64-x86-64 have x86_64-w64-mingw32-g++-posix
+      need binutils-mingw-w64-x86-64 have x86_64-w64-mingw32-objdump
+      need googletest test -f /usr/src/googletest/googletest/CMakeLists.txt
+      need wine have wine
+      need wine64 test -x /usr/lib/wine/wine64 ;;
+    fuzz)
+      need clang have clang++
+      need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a' ;;
+    bench)
+      need strace have strace ;;
+    *)
+      echo "ensure-deps.sh: no set named $set" >&2; exit 2 ;;
+  esac
+done
 [ -z "$missing" ] && exit 0
+
+for_what=$(echo "$*" | sed 's/ /, /g')
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "installing:$missing"
+  # apt's own progress, a line or more per package: a large install takes minutes on a slow line.
+  echo "installing for ${for_what:-build}:$missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >/dev/null && apt-get install -y -q $missing >/dev/null || {
+  { apt-get update && apt-get install -y$missing; } </dev/null || {
     echo "could not install:$missing" >&2; exit 1; }
 else
-  echo "missing Debian packages:$missing" >&2
-  echo "install them with: sudo apt-get install -y$missing" >&2
+  echo "missing Debian packages for ${for_what:-build}:$missing" >&2
+  # A fresh system has no package lists yet: apt-get update comes first.
+  echo "install them as root, then run this again; for instance:" >&2
+  echo "  su -c 'apt-get update && apt-get install -y$missing'" >&2
+  echo "or, where sudo is set up: sudo sh -c 'apt-get update && apt-get install -y$missing'" >&2
   exit 1
 fi

@@ -18,7 +18,29 @@ wine "$win/tests/windows/unit_tests.exe" --gtest_brief=1 </dev/null
 
 echo "== end-to-end tests, bad inputs and the comparison with the Linux converter, laygps.exe under Wine"
 cd "$linux"
-ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Conversion|BadInputs)\.|TwoBuilds'
+ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Conversion|BadInputs)\.'
+
+# The comparison is left out of CTest's list, where it could only be skipped: it runs here, from the
+# test program, in as many shards as there are jobs.
+echo "== the comparison with the Linux converter on generated surveys (Surveys/TwoBuilds.SameBytes)"
+shards=$(mktemp -d)
+i=0
+while [ "$i" -lt "$jobs" ]; do
+  (cd tests && GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i ./unit_tests --gtest_filter='Surveys/TwoBuilds.*' \
+     --gtest_brief=1 </dev/null >"$shards/$i.txt" 2>&1; echo $? >"$shards/$i.status") &
+  i=$((i + 1))
+done
+wait
+failed=0
+i=0
+while [ "$i" -lt "$jobs" ]; do
+  [ "$(cat "$shards/$i.status")" = 0 ] || { cat "$shards/$i.txt"; failed=1; }
+  i=$((i + 1))
+done
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests*\./\1/p' "$shards"/*.txt | awk '{ n += $1 } END { print n + 0 }')
+echo "$passed of 10 comparisons passed"
+rm -rf "$shards"
+[ "$failed" = 0 ] || { echo "the comparison with the Linux converter failed" >&2; exit 1; }
 
 # Every screen scenario, against the same expected screens as on Linux: laygps.exe on the console
 # of the screen driver, under Wine in a tmux pane, the rows read from the console itself. A run is

@@ -18,6 +18,9 @@ system=$([ -n "$driver" ] && echo windows || echo linux)
 command -v tmux >/dev/null || { echo "tmux is missing (apt-get install tmux)"; exit 1; }
 work=$(mktemp -d)
 sock="$work/tmux.sock"
+# tmux runs a pane's command with the user's shell: with dash, the shell itself would end on the
+# Ctrl-C that the converter handles, and the pane would write no status.
+export SHELL="$BASH"
 trap 'tmux -S "$sock" kill-server 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 failures=0
 only=("${@:3}")

@@ -1,0 +1,26 @@
+#!/bin/sh
+# The test suite, the second of the README's two commands: installs what the tests need (or says
+# which packages to install), configures the build folder with the tests required, so that a
+# missing GoogleTest stops here rather than leaving a suite of no tests, builds, and runs every
+# test through CTest. It needs nothing run before it.
+# Usage: sh tools/test.sh [--build-only] [BUILD_FOLDER [JOBS]]   (make test runs it with BUILD and
+# JOBS; make test-windows builds the Linux tests with --build-only, then runs them against the
+# Windows converter)
+set -e
+run=yes
+[ "${1:-}" = --build-only ] && { run=no; shift; }
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+jobs=${2:-$(nproc 2>/dev/null || echo 2)}
+cd "$top"
+sh tools/ensure-deps.sh build test
+export MAKEFLAGS=--no-print-directory
+# A folder configured without the tests (by the demo, say, where GoogleTest was missing) is
+# configured again with them.
+grep -qs '^LAYGPS_REQUIRE_TESTS:BOOL=ON$' "$build/CMakeCache.txt" ||
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAYGPS_REQUIRE_TESTS=ON
+cmake --build "$build" -j "$jobs"
+[ $run = yes ] || exit 0
+cd "$build"
+ctest --output-on-failure --no-tests=error -j "$jobs"
+echo "(Surveys/TwoBuilds.SameBytes, which compares this converter with the Windows one, runs under make test-windows.)"
