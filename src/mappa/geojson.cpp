@@ -20,36 +20,48 @@ void append_number(std::string& out, const std::string& text) {
     else out += "null";
 }
 
-void append_property(std::string& out, const char* name, const std::string& text, bool number) {
+void append_property(std::string& out, const std::string& name, const std::string& text, bool number) {
     out += ",\"";
-    out += name;
+    append_json_text(out, name);
     out += "\":";
     if (number) append_number(out, text);
     else append_text_value(out, text);
 }
 
-void append_feature(std::string& out, const Pick& p) {
-    out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
-    out += p.column[kLog];
-    out += ',';
-    out += p.column[kLat];
-    out += "]},\"properties\":{\"riga\":";
-    append_text_value(out, p.riga);
-    std::vector<std::string> fields = fields_of(p.riga);
-    for (size_t i = 0; i < fields.size(); ++i) {
-        std::string name = "campo" + std::to_string(i + 1);
-        append_property(out, name.c_str(), fields[i], is_json_number(fields[i]));
+void append_feature(std::string& out, const SurveyMap& map, const Pick& p) {
+    out += "{\"type\":\"Feature\",\"geometry\":";
+    if (p.placed) {
+        out += "{\"type\":\"Point\",\"coordinates\":[";
+        out += p.column[kLog];
+        out += ',';
+        out += p.column[kLat];
+        out += "]}";
+    } else {
+        out += "null";
     }
-    for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], p.column[k], true);
+    out += ",\"properties\":{\"riga\":";
+    append_text_value(out, p.riga);
+    if (p.readable) {
+        std::vector<std::string> fields = every_field(p.riga);
+        for (size_t i = 0; i < fields.size(); ++i)
+            append_property(out, field_name(map, i, fields.size()), fields[i], is_json_number(fields[i]));
+        for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], p.column[k], true);
+    }
+    out += ",\"controllo\":";
+    if (p.doubt == Doubt::none) out += "null";
+    else append_text_value(out, doubt_word(p.doubt));
     out += "}}";
 }
 
 void append_track(std::string& out, const SurveyMap& map) {
     out += "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
     StackWindow w(append_to_string, &out);
-    for (size_t i = 0; i < map.track.size(); ++i) {
-        if (i > 0) format_to<",">(w.sink);
-        format_to<"[%.9f,%.9f]">(w.sink, map.track[i].longit, map.track[i].lat);
+    bool first = true;
+    for (size_t i = 0; i < map.log.size(); ++i) {
+        if (!on_track(map, i)) continue;
+        if (!first) format_to<",">(w.sink);
+        first = false;
+        format_to<"[%.9f,%.9f]">(w.sink, map.log[i].lon, map.log[i].lat);
     }
     w.finish();
     // The log's name alone: no path goes into the file, which reads the same wherever it was made.
@@ -57,6 +69,27 @@ void append_track(std::string& out, const SurveyMap& map) {
     out += "]},\"properties\":{\"traccia\":";
     append_text_value(out, name);
     out += "}}";
+}
+
+void append_findings(std::string& out, const SurveyMap& map) {
+    out += "\"controlli\":[";
+    for (size_t i = 0; i < map.findings.size(); ++i) {
+        const Finding& f = map.findings[i];
+        out += i > 0 ? ",\n{\"tipo\":" : "\n{\"tipo\":";
+        append_text_value(out, f.tipo);
+        for (const auto& [name, value] : f.figures) {
+            out += ",\"";
+            out += name;
+            out += "\":";
+            out += value;
+        }
+        out += ",\"testo\":";
+        append_text_value(out, f.text);
+        out += ",\"consiglio\":";
+        append_text_value(out, f.advice);
+        out += '}';
+    }
+    out += "]";
 }
 
 }  // namespace
@@ -124,14 +157,18 @@ bool is_json_number(const std::string& text) {
 bool write_geojson(const SurveyMap& map, const std::string& path) {
     std::string out = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":";
     append_text_value(out, map.header);
-    out += "},\n\"features\":[\n";
+    out += "},\n";
+    append_findings(out, map);
+    out += ",\n\"features\":[\n";
     bool first = true;
     for (const Pick& p : map.picks) {
         if (!first) out += ",\n";
         first = false;
-        append_feature(out, p);
+        append_feature(out, map, p);
     }
-    if (map.track.size() >= 2) {
+    size_t track = 0;
+    for (size_t i = 0; i < map.log.size(); ++i) track += on_track(map, i);
+    if (track >= 2) {
         if (!first) out += ",\n";
         append_track(out, map);
     }

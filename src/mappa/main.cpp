@@ -101,10 +101,7 @@ int main(int argc, char** argv) {
         complain<"Impossibile aprire il file %s\n">(missing);
         finish(1);
     }
-    if (map.picks.empty() && map.track.empty()) {
-        complain<"Nessuna riga leggibile nel file %s\n">(map.out_name);
-        finish(1);
-    }
+    check_survey(map);
     std::string geojson = layer + ".geojson";
     if (!write_geojson(map, geojson)) {
         complain<"Errore di scrittura del file %s\n">(geojson);
@@ -116,10 +113,17 @@ int main(int argc, char** argv) {
         finish(1);
     }
     say<"\nscritti %s e %s\n">(geojson, page);
+    int64_t placed = 0, doubtful = 0;
+    for (const Pick& p : map.picks) {
+        placed += p.placed;
+        doubtful += p.doubt != Doubt::none;
+    }
     say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
-        static_cast<int64_t>(map.picks.size()), map.unreadable, map.without_position);
+        placed, map.unreadable, map.without_position);
     if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(pos);
-    else if (!pos.empty()) say<"traccia GPS: %ld posizioni da %s\n">(static_cast<int64_t>(map.track.size()), map.pos_name);
+    else if (!pos.empty()) say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), map.pos_name);
     if (!map.have_log) say<"nessun registro delle corrispondenze %s.log\n">(layer);
+    say<"controllo%s: %ld righe dubbie, %ld osservazioni\n">(map.log.size() >= 2 ? "" : " parziale", doubtful,
+                                                          static_cast<int64_t>(map.findings.size()));
     finish(0);
 }

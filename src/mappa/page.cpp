@@ -1,10 +1,10 @@
-// LAYER.html: one self-contained page, SVG within HTML, that needs no network: the plan view of
-// the picks and the track in metres, the profile view, the gaps, a short summary. Every number
-// goes through the program's formatter and no transcendental function is used, so the page is
-// the same bytes on every system.
+// LAYER.html: one self-contained page, SVG within HTML, that needs no network: the survey's
+// findings first, then the plan view of the picks and the track in metres, the lists of the gaps
+// and the doubtful picks, the profile view and a short summary. Every number goes through the
+// program's formatter, none that is not finite reaches the page, and no transcendental function is
+// used, so the page is the same bytes on every system.
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "mappa/survey_map.h"
 #include "textio/format.h"
@@ -13,8 +13,11 @@
 namespace {
 
 constexpr size_t kMostDrawn = 20000;  // picks, and fixes of the track, drawn at most
-constexpr double kWidth = 900, kPlanHeight = 600, kProfileHeight = 300, kMargin = 50;
-constexpr int kValueField = 4;        // the layer's value after the trace number (the third field)
+constexpr double kWidth = 900, kPlanHeight = 600, kProfileHeight = 320, kMargin = 70;
+constexpr size_t kValueField = 4;     // the layer's value: the field after the trace number
+constexpr size_t kMostListed = 200;   // runs of doubtful lines listed at most
+const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+                                "#9467bd", "#8c564b", "#e377c2", "#17becf"};
 
 struct Page {
     std::string out;
@@ -26,6 +29,14 @@ template <FormatText F, class... A>
 void put(Page& p, const A&... a) {
     format_to<F>(p.w->sink, a...);
 }
+
+// A coordinate for an SVG attribute: always finite, and within reach of any viewer.
+double at(double v) {
+    if (!std::isfinite(v)) return 0;
+    return std::clamp(v, -1e6, 1e6);
+}
+
+const char* colour_of(size_t layer) { return kColours[layer % (sizeof kColours / sizeof kColours[0])]; }
 
 // Text for HTML: valid UTF-8 whatever the bytes, markup characters as entities, control bytes
 // as U+FFFD (HTML has no place for them).
@@ -50,62 +61,36 @@ void put_text(Page& p, const std::string& text) {
     put<"%s">(p, t);
 }
 
-// The field after the trace number, when it is a number.
+// The value field of a pick, when it is a finite number.
 bool value_of(const Pick& pick, double& v) {
-    std::vector<std::string> fields = fields_of(pick.riga);
-    return fields.size() >= kValueField && is_json_number(fields[kValueField - 1]) && number_of(fields[kValueField - 1], v);
+    if (!pick.readable) return false;
+    std::vector<std::string> fields = every_field(pick.riga);
+    return fields.size() >= kValueField && number_of(fields[kValueField - 1], v) && std::isfinite(v);
 }
 
-double trace_seconds(const Pick& p) {
+double trace_clock(const Pick& p) {
     return p.value[kOra] * 3600 + p.value[kMin] * 60 + p.value[kSec] + p.value[kHsec] / 100;
 }
 
-// The most common positive difference between consecutive times, under an hour; 0 for none.
-int most_common_step(const std::vector<int>& times) {
-    std::map<int, int> counts;
-    for (size_t i = 1; i < times.size(); ++i) {
-        int d = times[i] - times[i - 1];
-        if (d > 0 && d < 3600) ++counts[d];
-    }
-    int step = 0, most = 0;
-    for (const auto& [d, n] : counts)
-        if (n > most) { step = d; most = n; }
+// A round spacing for about five ticks over a span: 1, 2 or 5 times a power of ten.
+double tick_step(double span) {
+    if (!(span > 0) || !std::isfinite(span)) return 1;
+    double step = 1;
+    while (step * 10 <= span / 5) step *= 10;
+    while (step > span / 5 && step > 1e-9) step /= 10;
+    if (step * 5 <= span / 5) return step * 5;
+    if (step * 2 <= span / 5) return step * 2;
     return step;
 }
 
-// Seconds between two times of the day, across midnight the short way.
-double apart(double a, double b) {
-    double d = std::fabs(a - b);
-    return d > 43200 ? 86400 - d : d;
-}
-
-// A time of the day as hh:mm:ss.
-void put_clock(Page& p, double seconds) {
-    int s = static_cast<int>(seconds);
-    int parts[3] = {s / 3600 % 24, s / 60 % 60, s % 60};
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) put<":">(p);
-        if (parts[i] < 10) put<"0">(p);
-        put<"%d">(p, parts[i]);
-    }
-}
-
-// A colour from blue through yellow to red for t from 0 to 1.
-void put_colour(Page& p, double t) {
-    t = std::clamp(t, 0.0, 1.0);
-    int r, g, b;
-    if (t < 0.5) {
-        double u = t * 2;
-        r = static_cast<int>(33 + u * (240 - 33));
-        g = static_cast<int>(102 + u * (200 - 102));
-        b = static_cast<int>(172 + u * (40 - 172));
-    } else {
-        double u = (t - 0.5) * 2;
-        r = static_cast<int>(240 + u * (178 - 240));
-        g = static_cast<int>(200 + u * (24 - 200));
-        b = static_cast<int>(40 + u * (43 - 40));
-    }
-    put<"rgb(%d,%d,%d)">(p, r, g, b);
+// A tick's label: the value itself, never clamped, with as many decimals as the spacing needs.
+void put_number(Page& p, double v, double step) {
+    if (!std::isfinite(v)) { put<"?">(p); return; }
+    if (std::fabs(v) < step * 1e-6) v = 0;
+    if (step >= 1) put<"%.0f">(p, v);
+    else if (step >= 0.1) put<"%.1f">(p, v);
+    else if (step >= 0.01) put<"%.2f">(p, v);
+    else put<"%.4f">(p, v);
 }
 
 // A round length for the scale bar: 1, 2 or 5 times a power of ten, at most a quarter of the width.
@@ -128,105 +113,166 @@ struct Bounds {
     }
 };
 
-}  // namespace
+// The picks of each layer, in line order.
+std::vector<std::vector<size_t>> picks_by_layer(const SurveyMap& map) {
+    std::vector<std::vector<size_t>> by(map.layers.size());
+    for (size_t i = 0; i < map.picks.size(); ++i) by[map.picks[i].layer].push_back(i);
+    return by;
+}
 
-bool write_page(const SurveyMap& map, const std::string& title, const std::string& path) {
-    Page p;
-    StackWindow w(append_to_string, &p.out);
-    p.w = &w;
-    const std::vector<Pick>& picks = map.picks;
-
-    // What the page shows of each pick: its value, and whether it lies in a gap.
-    std::vector<double> values(picks.size());
-    std::vector<bool> has_value(picks.size()), in_gap(picks.size());
-    double v0 = 0, v1 = 0;
-    bool any_value = false;
-    for (size_t i = 0; i < picks.size(); ++i) {
-        has_value[i] = value_of(picks[i], values[i]);
-        if (!has_value[i]) continue;
-        v0 = any_value ? std::min(v0, values[i]) : values[i];
-        v1 = any_value ? std::max(v1, values[i]) : values[i];
-        any_value = true;
+// One pick in every so many of its layer is drawn, so that every layer keeps its share.
+std::vector<bool> drawn_picks(const SurveyMap& map) {
+    const size_t layers = std::max<size_t>(map.layers.size(), 1);
+    std::vector<size_t> count(layers), seen(layers);
+    for (const Pick& k : map.picks) ++count[k.layer];
+    std::vector<bool> drawn(map.picks.size());
+    size_t share = std::max<size_t>(kMostDrawn / layers, 1);
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        size_t l = map.picks[i].layer, every = (count[l] + share - 1) / share;
+        drawn[i] = seen[l]++ % std::max<size_t>(every, 1) == 0;
     }
-    std::vector<int> times;
-    for (const TrackFix& f : map.track) times.push_back(f.seconds);
-    int step = most_common_step(times);
-    if (step == 0) {
-        times.clear();
-        for (const Pick& k : picks)
-            if (k.fix_time_known && (times.empty() || times.back() != k.fix_seconds)) times.push_back(k.fix_seconds);
-        step = most_common_step(times);
+    return drawn;
+}
+
+void put_findings(Page& p, const SurveyMap& map) {
+    put<"<h2>Controllo del rilievo</h2>\n<ul id=\"controlli\">\n">(p);
+    if (map.findings.empty()) put<"<li>Nessun problema: ogni riga sta dove il registro GPS la mette.</li>\n">(p);
+    for (const Finding& f : map.findings) {
+        put<"<li class=\"%s\"><b>">(p, f.tipo);
+        put_text(p, f.text);
+        put<"</b> ">(p);
+        put_text(p, f.advice);
+        put<"</li>\n">(p);
     }
-    size_t gap_picks = 0;
-    if (map.have_log && step > 0)
-        for (size_t i = 0; i < picks.size(); ++i)
-            if (picks[i].fix_time_known && apart(trace_seconds(picks[i]), picks[i].fix_seconds) > 2.0 * step) {
-                in_gap[i] = true;
-                ++gap_picks;
-            }
+    put<"</ul>\n">(p);
+}
 
-    put<"<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n<title>Profilo ">(p);
-    put_text(p, title);
-    put<"</title>\n<style>\nbody { font-family: sans-serif; margin: 20px; }\n"
-        ".pick { stroke: none; }\n.gap { stroke: black; stroke-width: 1.5; }\n"
-        ".track { fill: none; stroke: #888; stroke-width: 1; }\n</style>\n</head>\n<body>\n<h1>Profilo ">(p);
-    put_text(p, title);
-    put<"</h1>\n">(p);
-
-    // The summary.
+void put_summary(Page& p, const SurveyMap& map) {
+    int64_t placed = 0, doubtful = 0;
     Bounds along;
-    double t0 = 0, t1 = 0;
-    for (size_t i = 0; i < picks.size(); ++i) {
-        along.take(picks[i].value[kXm], 0);
-        if (i == 0) t0 = trace_seconds(picks[i]);
-        t1 = trace_seconds(picks[i]);
+    for (const Pick& k : map.picks) {
+        placed += k.placed;
+        doubtful += k.doubt != Doubt::none;
+        if (k.readable) along.take(k.value[kXm], 0);
     }
-    put<"<p id=\"sommario\">%ld righe sulla mappa">(p, static_cast<int64_t>(picks.size()));
-    if (!picks.empty()) {
-        put<", profilo di %.2f m, dalle ">(p, along.x1 - along.x0);
-        put_clock(p, t0);
-        put<" alle ">(p);
-        put_clock(p, t1);
+    put<"<p id=\"sommario\">%ld righe, %ld sulla mappa, %ld dubbie">(p, static_cast<int64_t>(map.picks.size()), placed, doubtful);
+    if (along.any) put<"; profilo di %.2f m">(p, at(along.x1 - along.x0));
+    const Pick* first = nullptr;
+    const Pick* last = nullptr;
+    for (const Pick& k : map.picks)
+        if (k.readable) { if (!first) first = &k; last = &k; }
+    if (first) put<", dalle %s alle %s">(p, clock_text(trace_clock(*first)), clock_text(trace_clock(*last)));
+    if (!map.log.empty()) {
+        const LogRecord& r = map.log.front();
+        if (r.year > 0) put<", del %d/%d/%d">(p, r.day, r.month, r.year);
+        double lon = map.ref_lon;
+        if (std::isfinite(lon) && std::fabs(lon) <= 180) {
+            int zone = std::clamp(static_cast<int>(std::floor((lon + 180) / 6)) + 1, 1, 60);
+            put<", fuso UTM %d%s">(p, zone, map.ref_lat < 0 ? "S" : "N");
+        }
     }
-    if (!map.have_log) put<"; nessun registro delle corrispondenze: lacune non segnate">(p);
-    else if (step == 0) put<"; passo del GPS sconosciuto: lacune non segnate">(p);
-    else put<"; passo del GPS %d s, %ld righe in lacune">(p, step, static_cast<int64_t>(gap_picks));
+    if (map.step > 0) put<"; passo del GPS %s s">(p, format_fixed(map.step, map.step == std::floor(map.step) ? 0 : 1));
+    if (!map.map_coordinates)
+        put<"; pianta in metri locali da latitudine e longitudine (il registro non ha coordinate piane)">(p);
     put<".</p>\n">(p);
-    size_t every = picks.size() > kMostDrawn ? (picks.size() + kMostDrawn - 1) / kMostDrawn : 1;
-    if (every > 1) put<"<p>Disegnata una riga ogni %ld (%ld righe in tutto).</p>\n">(p, static_cast<int64_t>(every), static_cast<int64_t>(picks.size()));
+}
 
-    // The plan view, north up, in metres.
+void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, bool horizontal, double fixed, double height) {
+    double step = tick_step(hi - lo);
+    double from = std::ceil(lo / step) * step;
+    for (int n = 0; n < 50 && from + n * step <= hi + step * 1e-9; ++n) {
+        double v = from + n * step, px = at(to_px_a + (v - lo) * to_px_b);
+        if (horizontal) {
+            put<"<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#bbb\"/>"
+                "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"middle\">">(p, px, fixed, px, fixed + 5, px, fixed + 17);
+        } else {
+            put<"<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#bbb\"/>"
+                "<text x=\"%.1f\" y=\"%.1f\" font-size=\"10\" text-anchor=\"end\">">(p, fixed - 5, px, fixed, px, fixed - 7, px + 3);
+        }
+        put_number(p, v, step);
+        put<"</text>\n">(p);
+    }
+    (void)height;
+}
+
+void put_title(Page& p, const SurveyMap& map, const Pick& k) {
+    put<"<title>riga %ld, traccia %s, strato ">(p, k.line, k.trace);
+    put_text(p, map.layers[k.layer]);
+    put<", %s">(p, clock_text(trace_clock(k)));
+    double v;
+    if (value_of(k, v)) put<", valore %s">(p, format_fixed(at(v), 3));
+    put<", %s %s">(p, k.column[kXutm], k.column[kYutm]);
+    put<", %s %s">(p, k.column[kLat], k.column[kLog]);
+    if (k.doubt != Doubt::none) put<": %s">(p, doubt_word(k.doubt));
+    put<"</title>">(p);
+}
+
+void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
     Bounds plan;
-    for (const Pick& k : picks) plan.take(k.value[kXutm], k.value[kYutm]);
-    for (const TrackFix& f : map.track) plan.take(f.utlat, f.utlongit);
-    double across = std::max(plan.x1 - plan.x0, 1e-3), high = std::max(plan.y1 - plan.y0, 1e-3);
+    for (const Pick& k : map.picks)
+        if (k.placed && !k.wild) plan.take(k.plan_x, k.plan_y);
+    std::vector<std::pair<double, double>> track;
+    for (size_t i = 0; i < map.log.size(); ++i) {
+        if (!on_track(map, i)) continue;
+        double x, y;
+        const LogRecord& r = map.log[i];
+        plan_of(map, r.lat, r.lon, r.x, r.y, x, y);
+        if (std::isfinite(x) && std::isfinite(y)) track.push_back({x, y});
+    }
+    if (!plan.any || map.picks.empty())
+        for (const auto& [x, y] : track) plan.take(x, y);
+    double across = std::max(plan.x1 - plan.x0, 1.0), high = std::max(plan.y1 - plan.y0, 1.0);
     double s = std::min((kWidth - 2 * kMargin) / across, (kPlanHeight - 2 * kMargin) / high);
-    auto px = [&](double x) { return kMargin + (x - plan.x0) * s; };
-    auto py = [&](double y) { return kPlanHeight - kMargin - (y - plan.y0) * s; };
+    auto px = [&](double x) { return at(kMargin + (x - plan.x0) * s); };
+    auto py = [&](double y) { return at(kPlanHeight - kMargin - (y - plan.y0) * s); };
     put<"<h2>Pianta</h2>\n<svg id=\"pianta\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
         "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(kPlanHeight), static_cast<int>(kWidth),
         static_cast<int>(kPlanHeight));
-    if (map.track.size() >= 2) {
-        size_t track_every = map.track.size() > kMostDrawn ? (map.track.size() + kMostDrawn - 1) / kMostDrawn : 1;
+    put<"<g id=\"assi\">\n">(p);
+    put_axes(p, plan.x0, plan.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, kPlanHeight - kMargin + 10, 0);
+    put_axes(p, plan.y0, plan.y0 + (kPlanHeight - 2 * kMargin) / s, kPlanHeight - kMargin, -s, false, kMargin - 10, 0);
+    put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text>"
+        "<text x=\"10\" y=\"%.1f\" font-size=\"11\">%s</text>\n</g>\n">(
+        p, kWidth - kMargin, kPlanHeight - 20, map.map_coordinates ? "est (m)" : "est locale (m)", kMargin - 25,
+        map.map_coordinates ? "nord (m)" : "nord locale (m)");
+    if (track.size() >= 2) {
+        size_t every = track.size() > kMostDrawn ? (track.size() + kMostDrawn - 1) / kMostDrawn : 1;
         put<"<polyline class=\"track\" points=\"">(p);
-        for (size_t i = 0; i < map.track.size(); i += track_every)
-            put<"%.1f,%.1f ">(p, px(map.track[i].utlat), py(map.track[i].utlongit));
+        for (size_t i = 0; i < track.size(); i += every) put<"%.1f,%.1f ">(p, px(track[i].first), py(track[i].second));
         put<"\"/>\n">(p);
     }
-    for (size_t i = 0; i < picks.size(); i += every) {
-        put<"<circle class=\"pick%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"">(
-            p, in_gap[i] ? " gap" : "", px(picks[i].value[kXutm]), py(picks[i].value[kYutm]));
-        if (has_value[i] && v1 > v0) put_colour(p, (values[i] - v0) / (v1 - v0));
-        else if (has_value[i]) put_colour(p, 0.5);
-        else put<"#999">(p);
-        put<"\"/>\n">(p);
+    const Pick* start = nullptr;
+    const Pick* end = nullptr;
+    for (const Pick& k : map.picks)
+        if (k.placed && !k.wild) { if (!start) start = &k; end = &k; }
+    // Each layer in a group of its own, the first drawn largest, so that layers over the same
+    // ground all show; the boxes of the legend hide and show them.
+    std::vector<std::vector<size_t>> by = picks_by_layer(map);
+    size_t extra = 0;  // doubtful picks drawn beyond the thinning, at most as many again
+    for (size_t l = 0; l < by.size(); ++l) {
+        double r = 3 + 1.5 * static_cast<double>(std::min<size_t>(by.size() - 1 - l, 4));
+        put<"<g class=\"strato\" id=\"strato-%d\">\n">(p, static_cast<int64_t>(l + 1));
+        for (size_t i : by[l]) {
+            const Pick& k = map.picks[i];
+            if (!k.placed || k.wild) continue;
+            if (!drawn[i] && (k.doubt == Doubt::none || extra++ >= kMostDrawn)) continue;
+            put<"<circle class=\"pick%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\">">(
+                p, k.doubt != Doubt::none ? " dubbio" : "", px(k.plan_x), py(k.plan_y), r, colour_of(k.layer));
+            put_title(p, map, k);
+            put<"</circle>\n">(p);
+        }
+        put<"</g>\n">(p);
+    }
+    if (start) {
+        put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio</text>">(p, px(start->plan_x) + 6, py(start->plan_y) - 6);
+        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">fine</text></g>\n">(p, px(end->plan_x) + 6, py(end->plan_y) - 6);
     }
     double bar = scale_length(across);
     put<"<g id=\"scala\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\" stroke-width=\"3\"/>"
         "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">">(
-        p, kMargin, kPlanHeight - 20, kMargin + bar * s, kPlanHeight - 20, kMargin, kPlanHeight - 26);
-    if (bar >= 1) put<"%.0f m</text></g>\n">(p, bar);
+        p, kMargin, 20.0, at(kMargin + bar * s), 20.0, kMargin, 14.0);
+    if (bar >= 1) put<"%.0f m</text></g>\n">(p, at(bar));
     else put<"%.3f m</text></g>\n">(p, bar);
     put<"<g id=\"nord\"><line x1=\"%.1f\" y1=\"45\" x2=\"%.1f\" y2=\"15\" stroke=\"black\" stroke-width=\"2\"/>"
         "<polygon points=\"%.1f,10 %.1f,22 %.1f,22\" fill=\"black\"/>"
@@ -234,53 +280,120 @@ bool write_page(const SurveyMap& map, const std::string& title, const std::strin
         p, kWidth - 30, kWidth - 30, kWidth - 30, kWidth - 35, kWidth - 25, kWidth - 30);
     put<"</svg>\n">(p);
 
-    // The legend: the colours of the value, named by the field's place in the layer line.
-    put<"<div id=\"legenda\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"40\">\n">(p, static_cast<int>(kWidth));
-    for (int k = 0; k < 20; ++k) {
-        put<"<rect x=\"%d\" y=\"5\" width=\"15\" height=\"15\" fill=\"">(p, 150 + 15 * k);
-        put_colour(p, k / 19.0);
-        put<"\"/>">(p);
+    // The legend: a colour for each layer, each with a box that shows or hides it, and the mark of
+    // the doubtful picks.
+    constexpr size_t kMostNamed = 20;
+    const size_t named = std::min(map.layers.size(), kMostNamed);
+    put<"<div id=\"legenda\">\n">(p);
+    for (size_t l = 0; l < named; ++l) {
+        put<"<label><input type=\"checkbox\" checked onchange=\"document.getElementById('strato-%d').style.display = "
+            "this.checked ? '' : 'none'\"><svg width=\"14\" height=\"14\"><circle cx=\"7\" cy=\"7\" r=\"5\" "
+            "fill=\"%s\"/></svg> strato ">(p, static_cast<int64_t>(l + 1), colour_of(l));
+        put_text(p, map.layers[l].empty() ? std::string("(senza nome)") : map.layers[l]);
+        put<"</label>\n">(p);
     }
-    put<"\n<text x=\"0\" y=\"17\" font-size=\"13\">campo%d</text>">(p, kValueField);
-    if (any_value) put<"<text x=\"150\" y=\"35\" font-size=\"12\">%.2f</text><text x=\"450\" y=\"35\" font-size=\"12\">%.2f</text>">(p, v0, v1);
-    put<"\n</svg><p>Colore: il campo %d della riga (dopo il numero di traccia); cerchiati in nero i punti "
-        "nelle lacune del GPS.</p></div>\n">(p, kValueField);
+    if (map.layers.size() > named)
+        put<"<span>e altri %ld strati</span>\n">(p, static_cast<int64_t>(map.layers.size() - named));
+    put<"<span><svg width=\"14\" height=\"14\"><circle class=\"dubbio\" cx=\"7\" cy=\"7\" r=\"5\" fill=\"white\"/>"
+        "</svg> riga dubbia (controllo)</span>\n</div>\n">(p);
+}
 
-    // The gaps, as runs of lines.
-    put<"<h2>Lacune del GPS</h2>\n">(p);
-    if (!map.have_log) {
-        put<"<p>Senza il registro delle corrispondenze le lacune non sono segnate.</p>\n">(p);
-    } else if (gap_picks == 0) {
-        put<"<p>Nessuna lacuna.</p>\n">(p);
-    } else {
-        put<"<ul id=\"lacune\">\n">(p);
-        for (size_t i = 0; i < picks.size(); ++i) {
-            if (!in_gap[i] || (i > 0 && in_gap[i - 1])) continue;
-            size_t j = i;
-            while (j + 1 < picks.size() && in_gap[j + 1]) ++j;
-            put<"<li>righe da %ld a %ld, dalle ">(p, static_cast<int64_t>(i + 1), static_cast<int64_t>(j + 1));
-            put_clock(p, trace_seconds(picks[i]));
-            put<" alle ">(p);
-            put_clock(p, trace_seconds(picks[j]));
-            put<", da %.2f a %.2f m</li>\n">(p, picks[i].value[kXm], picks[j].value[kXm]);
-        }
+// The doubtful lines, as runs of consecutive lines with the same reason.
+void put_doubtful(Page& p, const SurveyMap& map) {
+    put<"<h2>Righe dubbie</h2>\n">(p);
+    size_t runs = 0, more = 0;
+    bool open = false;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& k = map.picks[i];
+        if (k.doubt == Doubt::none || (i > 0 && map.picks[i - 1].doubt == k.doubt)) continue;
+        size_t j = i;
+        while (j + 1 < map.picks.size() && map.picks[j + 1].doubt == k.doubt) ++j;
+        if (runs == kMostListed) { ++more; continue; }
+        if (!open) { put<"<ul id=\"dubbie\">\n">(p); open = true; }
+        ++runs;
+        if (j == i) put<"<li>riga %ld (traccia %s)">(p, k.line, k.trace);
+        else put<"<li>righe da %ld a %ld (tracce da %s a %s)">(p, k.line, map.picks[j].line, k.trace, map.picks[j].trace);
+        put<": %s</li>\n">(p, doubt_word(k.doubt));
+    }
+    if (open) {
+        if (more > 0) put<"<li>e altri %ld gruppi di righe</li>\n">(p, static_cast<int64_t>(more));
         put<"</ul>\n">(p);
+    } else {
+        put<"<p>Nessuna riga dubbia.</p>\n">(p);
     }
+}
 
-    // The profile: the distance across, the value downwards, as on a radargram.
+void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
+    std::vector<double> values(map.picks.size());
+    std::vector<bool> has(map.picks.size());
+    Bounds box;
+    std::string axis = "campo4";
+    bool named = false;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& k = map.picks[i];
+        has[i] = value_of(k, values[i]) && std::isfinite(k.value[kXm]);
+        if (has[i]) box.take(k.value[kXm], values[i]);
+        if (!named && k.readable) {
+            axis = field_name(map, kValueField - 1, every_field(k.riga).size());
+            named = true;
+        }
+    }
     put<"<h2>Profilo</h2>\n<svg id=\"profilo\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\">\n"
         "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(kProfileHeight));
-    double d_across = std::max(along.x1 - along.x0, 1e-3), v_span = std::max(v1 - v0, 1e-9);
-    auto qx = [&](double x) { return kMargin + (x - along.x0) / d_across * (kWidth - 2 * kMargin); };
-    auto qy = [&](double v) { return kMargin + (v - v0) / v_span * (kProfileHeight - 2 * kMargin); };
-    for (size_t i = 0; i < picks.size(); i += every)
-        if (has_value[i]) put<"<circle cx=\"%.1f\" cy=\"%.1f\" r=\"2\" fill=\"#333\"/>\n">(p, qx(picks[i].value[kXm]), qy(values[i]));
-    put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">x(m) %.2f</text><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" "
-        "text-anchor=\"end\">%.2f</text>\n<text x=\"5\" y=\"%.1f\" font-size=\"12\">campo%d %.2f</text>"
-        "<text x=\"5\" y=\"%.1f\" font-size=\"12\">%.2f</text>\n</svg>\n</body>\n</html>\n">(
-        p, kMargin, kProfileHeight - 15, along.x0, kWidth - kMargin, kProfileHeight - 15, along.x1, kMargin - 10,
-        kValueField, v0, kProfileHeight - kMargin + 15, v1);
+    double d_across = std::max(box.x1 - box.x0, 1e-3), v_span = std::max(box.y1 - box.y0, 1e-9);
+    double sx = (kWidth - 2 * kMargin) / d_across, sy = (kProfileHeight - 2 * kMargin) / v_span;
+    auto qx = [&](double x) { return at(kMargin + (x - box.x0) * sx); };
+    auto qy = [&](double v) { return at(kMargin + (v - box.y0) * sy); };
+    if (box.any) {
+        put<"<g id=\"assi-profilo\">\n">(p);
+        put_axes(p, box.x0, box.x0 + d_across, kMargin, sx, true, kProfileHeight - kMargin + 10, 0);
+        put_axes(p, box.y0, box.y0 + v_span, kMargin, sy, false, kMargin - 10, 0);
+        put<"</g>\n">(p);
+    }
+    put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">x(m)</text><text x=\"10\" y=\"%.1f\" "
+        "font-size=\"11\">">(p, kWidth - kMargin, kProfileHeight - 20, kMargin - 30);
+    put_text(p, axis);
+    put<"</text>\n">(p);
+    std::vector<std::vector<size_t>> by = picks_by_layer(map);
+    for (size_t l = 0; l < by.size(); ++l) {
+        bool any = false;
+        for (size_t i : by[l]) {
+            if (!has[i] || !drawn[i]) continue;
+            if (!any) put<"<polyline class=\"strato\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" points=\"">(p, colour_of(l));
+            any = true;
+            put<"%.1f,%.1f ">(p, qx(map.picks[i].value[kXm]), qy(values[i]));
+        }
+        if (any) put<"\"/>\n">(p);
+    }
+    put<"</svg>\n">(p);
+}
+
+}  // namespace
+
+bool write_page(const SurveyMap& map, const std::string& title, const std::string& path) {
+    Page p;
+    StackWindow w(append_to_string, &p.out);
+    p.w = &w;
+    put<"<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n<title>Profilo ">(p);
+    put_text(p, title);
+    put<"</title>\n<style>\nbody { font-family: sans-serif; margin: 20px; }\n"
+        ".pick { stroke: none; }\n.dubbio { stroke: black; stroke-width: 1.5; }\n"
+        ".track { fill: none; stroke: #888; stroke-width: 1; }\n#legenda label, #legenda span { margin-right: 1.5em; }\n</style>\n</head>\n<body>\n<h1>Profilo ">(p);
+    put_text(p, title);
+    put<"</h1>\n">(p);
+    put_findings(p, map);
+    put_summary(p, map);
+    std::vector<bool> drawn = drawn_picks(map);
+    size_t shown = 0;
+    for (bool d : drawn) shown += d;
+    if (shown < map.picks.size())
+        put<"<p>Disegnate %ld righe su %ld, una ogni tante per strato; le dubbie tutte.</p>\n">(
+            p, static_cast<int64_t>(shown), static_cast<int64_t>(map.picks.size()));
+    put_plan(p, map, drawn);
+    put_doubtful(p, map);
+    put_profile(p, map, drawn);
+    put<"</body>\n</html>\n">(p);
     w.finish();
     return write_file_whole(path, p.out);
 }

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
-#include "formats/position_record.h"
+#include "formats/layer_file.h"
 #include "mappa/survey_map.h"
 #include "os/files.h"
+#include "run/conversion_run.h"
 #include "textio/number_scan.h"
 #include "textio/text_stream.h"
 
@@ -12,16 +14,20 @@ const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec"
 
 namespace {
 
+constexpr std::string_view kAddedHeader = "ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)";
+
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
+// An integer of at most six digits and its sign: every hour, minute or second the converter
+// writes, and never an overflow in the seconds made of it.
 bool integer_of(std::string_view text, int& value) {
-    if (text.empty() || text.size() > 6) return false;
+    if (text.empty() || text.size() > 7) return false;
     size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
+    if (i == text.size() || text.size() - i > 6) return false;
     int v = 0;
     for (; i < text.size(); ++i) {
         if (!is_digit(text[i])) return false;
@@ -31,48 +37,56 @@ bool integer_of(std::string_view text, int& value) {
     return true;
 }
 
+// The numbers of "%2d %2i %2i %2i %2i " or "%2d %2d %2d %10.3f %10.3f ...": at most want of them
+// from the start of part, separated by blanks. Their count.
+int numbers_of(std::string_view part, int want, int* numbers) {
+    int n = 0;
+    size_t p = 0;
+    while (n < want) {
+        while (p < part.size() && part[p] == ' ') ++p;
+        size_t q = part.find(' ', p);
+        if (q == std::string_view::npos) q = part.size();
+        if (p == q || !integer_of(part.substr(p, q - p), numbers[n])) break;
+        ++n;
+        p = q;
+    }
+    return n;
+}
+
 // What the match log says of one converted line: the trace's time and the matched fix's.
 struct LogLine {
     bool known = false;
+    int trace = 0;
     int time[4] = {};  // hour, minute, second, hundredths of the trace
     int fix[3] = {};   // hour, minute, second of the fix matched
 };
 
-// "%2d %2i %2i %2i %2i =%2d %2d %2d ..." as the converter writes it.
 LogLine read_log_line(std::string_view line) {
     LogLine l;
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) return l;
-    int numbers[8], n = 0;
-    auto take = [&](std::string_view part, int want) {
-        size_t p = 0;
-        while (n < want) {
-            while (p < part.size() && part[p] == ' ') ++p;
-            size_t q = part.find(' ', p);
-            if (q == std::string_view::npos) q = part.size();
-            if (p == q || !integer_of(part.substr(p, q - p), numbers[n])) return false;
-            ++n;
-            p = q;
-        }
-        return true;
-    };
-    if (!take(line.substr(0, eq), 5) || !take(line.substr(eq + 1), 8)) return l;
-    for (int i = 0; i < 4; ++i) l.time[i] = numbers[1 + i];
-    for (int i = 0; i < 3; ++i) l.fix[i] = numbers[5 + i];
+    int before[5], after[3];
+    if (numbers_of(line.substr(0, eq), 5, before) != 5 || numbers_of(line.substr(eq + 1), 3, after) != 3) return l;
+    l.trace = before[0];
+    for (int i = 0; i < 4; ++i) l.time[i] = before[1 + i];
+    for (int i = 0; i < 3; ++i) l.fix[i] = after[i];
     l.known = true;
     return l;
 }
 
-// Reads every line of a text file (the text-mode rules: CR dropped, 0x1A ends the data); false
-// when the file cannot be opened.
-bool read_lines(const std::string& name, std::vector<std::string>& lines) {
+// Every line of a text file by the text-mode rules (CR dropped, 0x1A ends the data), without its
+// line end; ended tells whether the last one had its line end. False when the file cannot be
+// opened.
+bool read_lines(const std::string& name, std::vector<std::string>& lines, bool& ended) {
     int fd = file_open_read(name);
     if (fd == kNoFile) return false;
     TextStream s;
     ts_open_fd(s, SourceKind::file, fd);
     std::string line;
+    ended = true;
     while (ts_read_line(s, line)) {
-        if (!line.empty() && line.back() == '\n') line.pop_back();
+        ended = !line.empty() && line.back() == '\n';
+        if (ended) line.pop_back();
         lines.push_back(line);
     }
     ts_close(s);
@@ -102,7 +116,7 @@ bool read_pick(std::string_view line, const LogLine& log, Pick& p) {
         }
         p.column[kOra] = text;
         p.fix_time_known = true;
-        p.fix_seconds = log.fix[0] * 3600 + log.fix[1] * 60 + log.fix[2];
+        p.fix_seconds = log.fix[0] * 3600.0 + log.fix[1] * 60.0 + log.fix[2];
     } else {
         if (c == std::string_view::npos || !integer_of(hour, h) || h < -128 || h > 127) return false;
         p.riga = std::string(rest.substr(0, c + 1));
@@ -125,20 +139,124 @@ bool placeable(double latitude, double longitude) {
            std::fabs(longitude) <= 180 && !(latitude == 0 && longitude == 0);
 }
 
-void read_track(const std::string& name, SurveyMap& map) {
-    int fd = file_open_read(name);
-    if (fd == kNoFile) return;
-    map.pos_name = name;
-    TextStream s;
-    ts_open_fd(s, SourceKind::file, fd);
-    skip_header_line(s);
-    while (!s.eof && !s.error) {
-        FixRead r = parse_fix(s);
-        const PositionFix& f = r.values;
-        if (r.set == kWholeRecord && placeable(f.lat, f.longit))
-            map.track.push_back({f.lat, f.longit, f.utlat, f.utlongit, f.hh * 3600 + f.mm * 60 + f.ss});
+// Days from 1 March of year 0 to a date of the proleptic Gregorian calendar (H. Hinnant's
+// days_from_civil, in integers).
+int64_t days_of(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe;
+}
+
+// One record line of the GPS log: lat,lon,x,y,altitude,day/month/year,hour:minute:second with
+// the seconds' decimals; anything after the seconds is left. False when the line is no record.
+bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool& dated) {
+    std::string_view f[7];
+    size_t p = 0;
+    for (int i = 0; i < 7; ++i) {
+        size_t c = line.find(',', p);
+        if (c == std::string_view::npos && i < 6) return false;
+        f[i] = trimmed(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
+        p = c == std::string_view::npos ? line.size() : c + 1;
     }
-    ts_close(s);
+    double* v[5] = {&r.lat, &r.lon, &r.x, &r.y, &r.alt};
+    for (int i = 0; i < 5; ++i)
+        if (!number_of(f[i], *v[i]) || !std::isfinite(*v[i])) return false;
+    int date[3] = {};
+    size_t a = f[5].find('/'), b = a == std::string_view::npos ? a : f[5].find('/', a + 1);
+    dated = b != std::string_view::npos && integer_of(f[5].substr(0, a), date[0]) &&
+            integer_of(f[5].substr(a + 1, b - a - 1), date[1]) && integer_of(f[5].substr(b + 1), date[2]) &&
+            date[0] >= 1 && date[0] <= 31 && date[1] >= 1 && date[1] <= 12 && date[2] >= 0 && date[2] <= 9999;
+    r.day = date[0];
+    r.month = date[1];
+    r.year = date[2];
+    size_t h = f[6].find(':'), m = h == std::string_view::npos ? h : f[6].find(':', h + 1);
+    int hh, mm;
+    double ss;
+    if (m == std::string_view::npos || !integer_of(f[6].substr(0, h), hh) ||
+        !integer_of(f[6].substr(h + 1, m - h - 1), mm) || !number_of(f[6].substr(m + 1), ss) || !(ss >= 0) ||
+        ss >= 61 || hh < 0 || hh > 23 || mm < 0 || mm > 59)
+        return false;
+    r.fractional = ss != std::floor(ss);
+    day_seconds = hh * 3600.0 + mm * 60.0 + ss;
+    r.time = dated ? static_cast<double>(days_of(date[2], date[1], date[0])) * 86400 + day_seconds : day_seconds;
+    return true;
+}
+
+// The GPS log as the check reads it, in time order. Records without a date take the day of the
+// record before them, and a clock that goes back by more than half a day starts the next day.
+void read_gps_log(const std::string& name, SurveyMap& map) {
+    std::vector<std::string> lines;
+    bool ended;
+    if (!read_lines(name, lines, ended)) return;
+    map.pos_name = name;
+    double day_start = 0, last = 0;
+    bool any = false;
+    for (size_t i = 1; i < lines.size(); ++i) {  // the first line is the header
+        LogRecord r;
+        double clock;
+        bool dated;
+        if (!read_record(lines[i], r, clock, dated)) continue;
+        if (dated) {
+            day_start = r.time - clock;
+        } else {
+            if (any && clock + day_start < last - 43200) day_start += 86400;
+            r.time = day_start + clock;
+        }
+        last = r.time;
+        any = true;
+        map.log.push_back(r);
+    }
+    std::stable_sort(map.log.begin(), map.log.end(),
+                     [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
+}
+
+// The data lines of the layer table that the converter converts, counted by its own reading:
+// the last line is not converted when it lacks its line end.
+int64_t converted_lines_of(const std::string& name) {
+    int fd = file_open_read(name);
+    if (fd == kNoFile) return -1;
+    ConversionRun run;
+    run.nom_file2 = name;
+    ts_open_fd(run.stream, SourceKind::file, fd);
+    read_layer_header(run);
+    int64_t n = 0;
+    for (;;) {
+        read_layer_line(run);
+        if (run.stream.eof) break;
+        ++n;
+    }
+    ts_close(run.stream);
+    return n;
+}
+
+// The header's own names: the header less the added columns' names, at every comma. A repeated
+// or empty name, or one the feature already uses, is no name.
+void take_names(SurveyMap& map) {
+    std::string_view h = map.header;
+    if (h.size() >= kAddedHeader.size() && h.substr(h.size() - kAddedHeader.size()) == kAddedHeader)
+        h.remove_suffix(kAddedHeader.size());
+    map.names = every_field(h);
+    for (size_t i = 0; i < map.names.size(); ++i) {
+        std::string& n = map.names[i];
+        bool taken = n.empty() || n == "riga" || n == "controllo";
+        for (int k = 0; k < kAddedColumns; ++k) taken = taken || n == kColumnNames[k];
+        for (size_t j = 0; j < map.names.size(); ++j)
+            taken = taken || (j != i && map.names[j] == n);
+        if (taken) n.clear();
+    }
+}
+
+// The last line of the match log when the run stopped in it: the pieces it has tell where.
+void read_log_stop(const std::string& line, SurveyMap& map) {
+    map.log_stopped = true;
+    size_t eq = line.find('=');
+    int numbers[5];
+    map.log_stop_numbers = numbers_of(std::string_view(line).substr(0, eq), 5, numbers);
+    map.log_stop_fix = eq != std::string::npos;
+    if (map.log_stop_numbers > 0) map.log_stop_trace = std::to_string(numbers[0]);
 }
 
 }  // namespace
@@ -147,10 +265,26 @@ bool number_of(std::string_view text, double& value) {
     std::string held(text);
     held.push_back(' ');  // the scanner stops here, within the text
     StringSource in{held.data(), held.data() + held.size()};
-    float v = 0;
-    if (text.empty() || !scan_real(in, v) || in.p != held.data() + held.size() - 1) return false;
-    value = v;
+    if (text.empty() || !decimal_to_double(scan_decimal(in), value) || in.p != held.data() + held.size() - 1)
+        return false;
     return true;
+}
+
+std::vector<std::string> every_field(std::string_view line) {
+    std::vector<std::string> fields;
+    if (line.empty()) return fields;
+    size_t p = 0;
+    for (;;) {
+        size_t c = line.find(',', p);
+        fields.emplace_back(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
+        if (c == std::string_view::npos || c + 1 == line.size()) return fields;
+        p = c + 1;
+    }
+}
+
+std::string field_name(const SurveyMap& map, size_t k, size_t n) {
+    if (map.names.size() == n && k < n && !map.names[k].empty()) return map.names[k];
+    return "campo" + std::to_string(k + 1);
 }
 
 std::string without_extension(const std::string& path, const char* const* extensions) {
@@ -165,29 +299,52 @@ std::string without_extension(const std::string& path, const char* const* extens
 bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& map, std::string& message) {
     map.out_name = layer + ".out";
     std::vector<std::string> out, log;
-    if (!read_lines(map.out_name, out)) {
+    bool out_ended, log_ended;
+    if (!read_lines(map.out_name, out, out_ended)) {
         message = map.out_name;
         return false;
     }
-    if (read_lines(layer + ".log", log)) {
+    map.out_empty = out.empty();
+    if (read_lines(layer + ".log", log, log_ended)) {
         map.have_log = true;
         map.log_name = layer + ".log";
+        if (!log.empty() && !log_ended) {
+            read_log_stop(log.back(), map);
+            log.pop_back();
+        }
     }
+    map.lay_name = layer + ".lay";
+    map.lay_lines = converted_lines_of(map.lay_name);
+    if (map.lay_lines < 0) map.lay_name.clear();
     if (!out.empty()) map.header = out[0];
+    take_names(map);
+    float dist = 0;  // the trace number as the converter carries it from line to line
     for (size_t i = 1; i < out.size(); ++i) {
         LogLine l = i - 1 < log.size() ? read_log_line(log[i - 1]) : LogLine{};
         Pick p;
-        if (!read_pick(out[i], l, p)) {
+        p.line = static_cast<int64_t>(i) + 1;
+        p.readable = read_pick(out[i], l, p);
+        if (!p.readable) {
+            p = Pick{};
+            p.line = static_cast<int64_t>(i) + 1;
+            p.riga = out[i];
             ++map.unreadable;
-            continue;
         }
-        if (!placeable(p.value[kLat], p.value[kLog]) || !is_json_number(p.column[kLat]) ||
-            !is_json_number(p.column[kLog])) {
-            ++map.without_position;
-            continue;
-        }
+        std::string split = p.riga + "\n";  // as the converter splits it, with its line end
+        std::string_view third;
+        if (third_field(split, third)) dist = text_to_trace_number(third);
+        double n = round_trace_number(dist);
+        p.trace = std::isfinite(n) && std::fabs(n) < 1e15 ? std::to_string(static_cast<int64_t>(n)) : "";
+        std::vector<std::string> fields = every_field(p.riga);
+        std::string name = fields.size() >= 2 ? fields[1] : "";
+        auto known = std::find(map.layers.begin(), map.layers.end(), name);
+        p.layer = static_cast<size_t>(known - map.layers.begin());
+        if (known == map.layers.end()) map.layers.push_back(name);
+        p.placed = p.readable && placeable(p.value[kLat], p.value[kLog]) && is_json_number(p.column[kLat]) &&
+                   is_json_number(p.column[kLog]);
+        if (!p.placed) ++map.without_position;
         map.picks.push_back(std::move(p));
     }
-    if (!pos.empty()) read_track(pos + ".pos", map);
+    if (!pos.empty()) read_gps_log(pos + ".pos", map);
     return true;
 }

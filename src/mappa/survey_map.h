@@ -1,5 +1,6 @@
-// laygps-mappa: a converted survey on a map. What it reads of the converter's files, and the two
-// files it writes from them.
+// laygps-mappa: a converted survey on a map, and the check of where every pick really is. What it
+// reads of the converter's files and of the GPS log, what the check finds, and the two files it
+// writes from them.
 #pragma once
 
 #include <cstdint>
@@ -12,50 +13,133 @@ constexpr int kAddedColumns = 10;
 extern const char* const kColumnNames[kAddedColumns];  // ora, min, sec, hsec, xutm, ...
 constexpr int kOra = 0, kMin = 1, kSec = 2, kHsec = 3, kXutm = 4, kYutm = 5, kLat = 6, kLog = 7, kGpsAlt = 8, kXm = 9;
 
-// One data line of LAYER.out that can be read back.
+// Why a pick is doubtful: one word each, in the order the check gives them (the first that
+// applies). Written as the feature's "controllo".
+enum class Doubt : uint8_t {
+    none,
+    unreadable,    // "illeggibile": the line cannot be read back
+    not_a_number,  // "nonnumerica": its position is an infinity or a NaN
+    impossible,    // "impossibile": a latitude or longitude out of range, or both 0
+    outside,       // "fuori": its trace time lies outside the GPS log
+    outage,        // "lacuna": its bracketing fixes lie more than twice the log's step apart
+    deviation,     // "scarto": the GPS log puts it elsewhere
+    off_scale,     // "fuoriscala": far from every other pick (without the GPS log)
+};
+const char* doubt_word(Doubt d);
+
+// One data line of LAYER.out.
 struct Pick {
-    std::string riga;                 // the layer line as it stands
-    std::string column[kAddedColumns];  // each added column's text, blanks trimmed
-    double value[kAddedColumns] = {};   // and its value
-    bool fix_time_known = false;      // the match log gave the matched fix's time
-    int fix_seconds = 0;              // that time, in seconds of the day
+    int64_t line = 0;                  // its line number in LAYER.out (the header is line 1)
+    std::string riga;                  // the layer line as it stands (the whole line if unreadable)
+    bool readable = false;             // the added columns could be read back
+    std::string column[kAddedColumns]; // each added column's text, blanks trimmed
+    double value[kAddedColumns] = {};  // and its value
+    bool placed = false;               // a latitude and longitude that a map can show
+    bool fix_time_known = false;       // the match log gave the matched fix's time
+    double fix_seconds = 0;            // that time, in seconds of the day
+    std::string trace;                 // the trace number the converter used
+    size_t layer = 0;                  // index into SurveyMap::layers
+    Doubt doubt = Doubt::none;
+    bool expected_known = false;       // where the GPS log puts it (full-time interpolation)
+    double expected_x = 0, expected_y = 0, expected_lat = 0, expected_lon = 0;
+    double off_metres = 0;             // how far the table's position is from there, when known
+    bool timed = false;                // its trace time lies within the GPS log
+    double time = 0;                   // that time, as the log's times count
+    double outage_start = 0;           // the log time where its outage begins (doubt outage)
+    bool matched_early = false;        // matched to a fix well before it while a nearer one exists
+    double plan_x = 0, plan_y = 0;     // where the plan draws it, in metres
+    bool wild = false;                 // far from every other pick: left out of the plan's scale
 };
 
-// A fix of the GPS log that parsed whole.
-struct TrackFix {
-    float lat, longit, utlat, utlongit;
-    int seconds;                      // of the day
+// A record of the GPS log as the check reads it: doubles, the seconds with their decimals, the
+// date. Its time counts seconds from 1 January of year 0 when the date is known.
+struct LogRecord {
+    double lat, lon, x, y, alt;
+    double time;         // absolute seconds, in time order after sorting
+    int day, month, year;
+    bool fractional;     // the seconds had decimals
+};
+
+// A finding of the survey: what the check saw as a whole, with its figures, and what to do.
+struct Finding {
+    std::string tipo;                            // one word from a fixed list
+    std::vector<std::pair<std::string, std::string>> figures;  // name and JSON value
+    std::string text;                            // one sentence for the page, Italian
+    std::string advice;                          // what the surveyor can do, one short sentence
 };
 
 struct SurveyMap {
-    std::string out_name, log_name, pos_name;  // the files read ("" for none)
+    std::string out_name, log_name, pos_name, lay_name;  // the files read ("" for none)
     std::string header;               // the output table's header line
-    std::vector<Pick> picks;
-    std::vector<TrackFix> track;
+    std::vector<std::string> names;   // the name of each field of a layer line ("" for none)
+    std::vector<std::string> layers;  // the layers' names, in order of first appearance
+    std::vector<Pick> picks;          // every data line
+    std::vector<LogRecord> log;       // the GPS log's records, in time order
+    int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
+    bool out_empty = false;           // LAYER.out holds nothing at all
+    bool have_log = false;            // the match log was read
+    bool log_stopped = false;         // its last line lacks its line end
+    int log_stop_numbers = 0;         // the numbers before its "=", 1 or 5
+    bool log_stop_fix = false;        // and it holds the first fix
+    std::string log_stop_trace;       // the trace it names
+    double step = 0;                  // the GPS log's step in seconds (0: unknown)
+    bool map_coordinates = false;     // the log or the table has x and y that are not all 0
+    bool span_known = false;          // the picks' times in the log: first and last
+    double span_first = 0, span_last = 0;
+    double ref_lat = 0, ref_lon = 0;  // the origin of the local metric plan without x and y
+    std::vector<Finding> findings;
     int64_t unreadable = 0;           // data lines that could not be read back
-    int64_t without_position = 0;     // lines left out: coordinates not finite, out of range, or both 0
-    bool have_log = false;
+    int64_t without_position = 0;     // lines without a position a map can show
 };
+
+// Metres in a degree of latitude, and of longitude at the equator (a sphere of 6,371 km).
+constexpr double kMetresPerDegree = 111194.92664455873;
+// The cosine of an angle in degrees with + - x / and sqrt alone (a series after reducing the
+// angle to a quarter turn): within 1e-12 of the true value, and the same bytes on every system.
+double cos_degrees(double degrees);
+// Where the plan draws a position, in metres: x and y when the survey has them, else latitude and
+// longitude on a local scale around the survey's middle.
+void plan_of(const SurveyMap& map, double lat, double lon, double x, double y, double& px, double& py);
+
+// Whether record i of the GPS log belongs to the track that is drawn and written: a position a map
+// can show, within the survey's span and a margin (a minute, or ten steps) when the picks have
+// times in the log.
+bool on_track(const SurveyMap& map, size_t i);
 
 // The base name of a path given with or without one of the extensions.
 std::string without_extension(const std::string& path, const char* const* extensions);
 
-// Reads LAYER.out, LAYER.log when there is one, and POS.pos when pos is given. False, with the
-// reason in message, when the output table cannot be opened.
+// Reads LAYER.out, LAYER.log and LAYER.lay when they are there, and POS.pos when pos is given.
+// False, with the name in message, when the output table cannot be opened.
 bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& map, std::string& message);
 
-// Writes LAYER.geojson: an RFC 7946 FeatureCollection of a Point for each pick and a LineString of
-// the track. False when it could not be written.
+// Checks every pick against the GPS log (or, without it, against what the table and the match
+// log can tell) and gathers the survey's findings.
+void check_survey(SurveyMap& map);
+
+// Writes LAYER.geojson: an RFC 7946 FeatureCollection of a feature for each data line (geometry
+// null where it has no position), each with its "controllo", the findings as "controlli", and a
+// LineString of the track. False when it could not be written.
 bool write_geojson(const SurveyMap& map, const std::string& path);
 
-// Writes LAYER.html: the plan view, the gaps, the profile view and a summary, in one page that
+// Writes LAYER.html: the findings, the plan view, the profile view and a summary, in one page that
 // needs no network. False when it could not be written.
 bool write_page(const SurveyMap& map, const std::string& title, const std::string& path);
 
 // The fields of a layer line as the converter splits them: runs of commas count as one.
 std::vector<std::string> fields_of(const std::string& line);
-// The value of a number's text by the program's number rules; false unless the whole text is one.
+// The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
+// rather than opening an empty one.
+std::vector<std::string> every_field(std::string_view line);
+// The name of field k (from 0) of a layer line with n fields: the header's, or campoK+1.
+std::string field_name(const SurveyMap& map, size_t k, size_t n);
+// The value of a number's text by the program's number rules, as a double; false unless the whole
+// text is one number.
 bool number_of(std::string_view text, double& value);
+
+// A time of the day as hh:mm:ss, from seconds (any value: taken modulo a day, "--:--:--" when not
+// finite).
+std::string clock_text(double seconds);
 
 // Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
 // quotes, backslashes and control bytes escaped.
