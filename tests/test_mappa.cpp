@@ -1,5 +1,6 @@
-// laygps-mappa end to end: the GeoJSON of an output table and its match log, byte for byte, the
-// lines it reads back and the ones it leaves out, its failures, and GDAL's reading of the file.
+// laygps-mappa end to end: the GeoJSON of an output table and its match log, byte for byte, every
+// line a feature with its check, the check of every pick against the GPS log and the survey's
+// findings, the page, its failures, and GDAL's and Chromium's reading of the files.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -30,22 +31,40 @@ const std::string kLog =
 
 const std::string kFeature1 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000240326,45.000118256]},"
-    "\"properties\":{\"riga\":\"1,L1,0,10.00,\",\"campo1\":1,\"campo2\":\"L1\",\"campo3\":0,\"campo4\":10.00,"
+    "\"properties\":{\"riga\":\"1,L1,0,10.00,\",\"Layer id\":1,\"scan\":\"L1\",\"twt(ns)\":0,\"amp\":10.00,"
     "\"ora\":10,\"min\":54,\"sec\":0,\"hsec\":0,\"xutm\":500008.406,\"yutm\":5000011.000,\"lat\":45.000118256,"
-    "\"log\":9.000240326,\"gps_alt\":121.200,\"x(m)\":0.000}}";
+    "\"log\":9.000240326,\"gps_alt\":121.200,\"x(m)\":0.000,\"controllo\":null}}";
 const std::string kFeature2 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000249863,45.000122070]},"
-    "\"properties\":{\"riga\":\"2,L1,1,10.25\",\"campo1\":2,\"campo2\":\"L1\",\"campo3\":1,\"campo4\":10.25,"
+    "\"properties\":{\"riga\":\"2,L1,1,10.25\",\"Layer id\":2,\"scan\":\"L1\",\"twt(ns)\":1,\"amp\":10.25,"
     "\"ora\":10,\"min\":54,\"sec\":4,\"hsec\":56,\"xutm\":500008.719,\"yutm\":5000011.000,\"lat\":45.000122070,"
-    "\"log\":9.000249863,\"gps_alt\":121.200,\"x(m)\":0.060}}";
+    "\"log\":9.000249863,\"gps_alt\":121.200,\"x(m)\":0.060,\"controllo\":null}}";
 const std::string kFeature3 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000258446,45.000129700]},"
-    "\"properties\":{\"riga\":\"3,L\xef\xbf\xbd\\u0001\\\"q\\\\,2,10.50,\",\"campo1\":3,"
-    "\"campo2\":\"L\xef\xbf\xbd\\u0001\\\"q\\\\\",\"campo3\":2,\"campo4\":10.50,"
+    "\"properties\":{\"riga\":\"3,L\xef\xbf\xbd\\u0001\\\"q\\\\,2,10.50,\",\"Layer id\":3,"
+    "\"scan\":\"L\xef\xbf\xbd\\u0001\\\"q\\\\\",\"twt(ns)\":2,\"amp\":10.50,"
     "\"ora\":10,\"min\":54,\"sec\":9,\"hsec\":13,\"xutm\":500009.031,\"yutm\":5000011.500,\"lat\":45.000129700,"
-    "\"log\":9.000258446,\"gps_alt\":null,\"x(m)\":0.120}}";
+    "\"log\":9.000258446,\"gps_alt\":null,\"x(m)\":0.120,\"controllo\":null}}";
+// The lines without a position, and the line that cannot be read back, are features too, with
+// geometry null and the reason in "controllo".
+const std::string kFeatures456 =
+    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"4,L1,3,10.75,\",\"Layer id\":4,\"scan\":\"L1\","
+    "\"twt(ns)\":3,\"amp\":10.75,\"ora\":10,\"min\":54,\"sec\":13,\"hsec\":70,\"xutm\":500009.375,\"yutm\":5000012.000,"
+    "\"lat\":null,\"log\":9.000267982,\"gps_alt\":121.300,\"x(m)\":0.180,\"controllo\":\"nonnumerica\"}},\n"
+    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"5,L1,4,11.00,\",\"Layer id\":5,\"scan\":\"L1\","
+    "\"twt(ns)\":4,\"amp\":11.00,\"ora\":10,\"min\":54,\"sec\":18,\"hsec\":26,\"xutm\":0.000,\"yutm\":0.000,"
+    "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\"}},\n"
+    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\"}}";
+const std::string kPartial =
+    "\n{\"tipo\":\"parziale\",\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella e il registro "
+    "delle corrispondenze.\",\"consiglio\":\"Indicare il registro GPS (.pos) per il controllo di ogni riga.\"}";
+const std::string kNotNumbers =
+    "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",\"testo\":\"1 righe con una posizione che non \xc3\xa8 "
+    "un numero.\",\"consiglio\":\"Esportare il registro GPS a 1 Hz con i secondi interi, poi convertire di nuovo.\"},\n"
+    "{\"tipo\":\"impossibili\",\"righe\":1,\"testo\":\"1 righe hanno una latitudine o una longitudine impossibile, o "
+    "entrambe zero.\",\"consiglio\":\"Controllare il registro GPS intorno alle ore di queste righe.\"}";
 const std::string kCollection = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":\"" + kHeader +
-                                "\"},\n\"features\":[\n";
+                                "\"},\n\"controlli\":[" + kPartial + ",\n" + kNotNumbers + "],\n\"features\":[\n";
 
 RunResult mappa(const TempDir& dir, std::vector<std::string> args) {
     RunOptions o;
@@ -60,8 +79,10 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n");
-    EXPECT_EQ(dir.read("t.geojson"), kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + "\n]}\n");
+    EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
+                     "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
+    EXPECT_EQ(dir.read("t.geojson"),
+              kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
     EXPECT_EQ(dir.read("t.out"), kOut) << "the inputs are never written";
 }
 
@@ -71,8 +92,12 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
-                     "nessun registro delle corrispondenze t.log\n");
-    EXPECT_EQ(dir.read("t.geojson"), kCollection + kFeature1 + ",\n" + kFeature3 + "\n]}\n");
+                     "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni\n");
+    EXPECT_EQ(dir.read("t.geojson"),
+              kCollection + kFeature1 + ",\n" +
+                  "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"2,L1,1,10.2510,54,4,56,500008.719,"
+                  "5000011.000, 45.000122070,  9.000249863, 121.200,0.060\",\"controllo\":\"illeggibile\"}},\n" +
+                  kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
 }
 
 TEST(Mappa, TheTrackOfTheGpsLog) {
@@ -84,11 +109,16 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n1 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
-                     "traccia GPS: 2 posizioni da g.pos\nnessun registro delle corrispondenze t.log\n");
-    EXPECT_EQ(dir.read("t.geojson"), kCollection + kFeature1 + ",\n" +
-                  "{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":"
-                  "[[9.250000000,45.500000000],[-9.500000000,45.250000000]]},\"properties\":{\"traccia\":\"g.pos\"}}"
-                  "\n]}\n");
+                     "registro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
+                     "controllo: 1 righe dubbie, 1 osservazioni\n");
+    std::string geojson = dir.read("t.geojson");
+    // The pick's time is the first record's, 13.84 m from the table's position.
+    EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,"), std::string::npos) << geojson;
+    EXPECT_NE(geojson.find("\"x(m)\":0.000,\"controllo\":\"scarto\"}}"), std::string::npos);
+    // The track holds the records a map can show, at the log's own digits.
+    EXPECT_NE(geojson.find(",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":"
+                           "[[9.250000000,45.500000000],[-9.500000000,45.250000000]]},\"properties\":{\"traccia\":\"g.pos\"}}"
+                           "\n]}\n"), std::string::npos);
 }
 
 TEST(Mappa, AsksForTheNamesWhenGivenNone) {
@@ -99,7 +129,8 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n");
+                     "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
+                     "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
 }
 
@@ -108,11 +139,11 @@ TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
     RunResult r = mappa(dir, {"missing"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Impossibile aprire il file missing.out\n");
+    // A table with nothing to map still gets its files, the line that cannot be read among them.
     dir.write("junk.out", kHeader + "\r\ngarbage\r\n");
     r = mappa(dir, {"junk"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Nessuna riga leggibile nel file junk.out\n");
-    EXPECT_FALSE(dir.exists("junk.geojson"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(dir.read("junk.geojson").find("{\"riga\":\"garbage\",\"controllo\":\"illeggibile\"}"), std::string::npos);
     // A file that cannot be written beside the old one: the old one stays whole.
     dir.write("t.out", kOut);
     dir.write("t.geojson", "old");
@@ -187,23 +218,191 @@ TEST(Mappa, PageWithItsGaps) {
     dir.write("g.log", log);
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti g.geojson e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n");
+    EXPECT_EQ(r.out, "\nscritti g.geojson e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
+                     "controllo parziale: 2 righe dubbie, 1 osservazioni\n");
     std::string page = dir.read("g.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 5u);
-    EXPECT_EQ(occurrences(page, "<circle class=\"pick gap\""), 2u);
-    EXPECT_NE(page.find("<p id=\"sommario\">5 righe sulla mappa, profilo di 10.00 m, dalle 10:54:05 alle 10:54:35; "
-                        "passo del GPS 10 s, 2 righe in lacune.</p>"), std::string::npos) << page;
-    EXPECT_NE(page.find("<li>righe da 3 a 4, dalle 10:55:40 alle 10:55:50, da 5.00 a 7.50 m</li>"), std::string::npos);
-    EXPECT_NE(page.find(">campo4</text>"), std::string::npos);
+    EXPECT_EQ(occurrences(page, "<circle class=\"pick dubbio\""), 2u);
+    EXPECT_NE(page.find("<p id=\"sommario\">5 righe, 5 sulla mappa, 2 dubbie; profilo di 10.00 m, dalle 10:54:05 alle "
+                        "10:54:35; passo del GPS 10 s.</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<li>righe da 4 a 5 (tracce da 3 a 4): lacuna</li>"), std::string::npos);
+    EXPECT_NE(page.find(">amp</text>"), std::string::npos) << "the value axis takes the header's name";
+    EXPECT_LT(page.find("id=\"controlli\""), page.find("id=\"pianta\"")) << "the findings come before the plan";
     EXPECT_EQ(page.find("http:", page.find("<body>")), page.find("http://www.w3.org/2000/svg")) << "no address but SVG's own";
 
-    // Without the match log no gaps are marked, and the page says so.
-    dir.write("g.log", "");
+    // Without the match log no gaps are marked, and the page says the check was partial.
     ::unlink(dir.path("g.log").c_str());
     ASSERT_EQ(mappa(dir, {"g"}).status, 0);
     page = dir.read("g.html");
-    EXPECT_EQ(occurrences(page, "<circle class=\"pick gap\""), 0u);
-    EXPECT_NE(page.find("Senza il registro delle corrispondenze le lacune non sono segnate."), std::string::npos);
+    EXPECT_EQ(occurrences(page, "<circle class=\"pick dubbio\""), 0u);
+    EXPECT_NE(page.find("Controllo parziale: senza il registro GPS"), std::string::npos);
+}
+
+// A pick as the converter writes it: the layer line, the trace's time, and its position through
+// single precision, as the table holds it.
+std::string table_line(int n, const char* layer, double t, double x, double y, double lat, double lon) {
+    char line[300];
+    int s = static_cast<int>(t);
+    std::snprintf(line, sizeof line, "%d,%s,%d,%d.25,%d,%d,%d,%d,%10.3f,%10.3f,%13.9f,%13.9f,%8.3f,%5.3f\r\n", n, layer, n,
+                  10 + n % 5, s / 3600, s / 60 % 60, s % 60, static_cast<int>((t - s) * 100 + 0.5),
+                  static_cast<double>(static_cast<float>(x)), static_cast<double>(static_cast<float>(y)),
+                  static_cast<double>(static_cast<float>(lat)), static_cast<double>(static_cast<float>(lon)), 120.0,
+                  n / 16.7);
+    return line;
+}
+
+// A 1 Hz log from 10:00:00 on a straight track, with an outage from 10:00:20 to 10:01:00.
+struct Track {
+    static double x(double t) { return 500000 + (t - 36000); }
+    static double y(double t) { return 5000000 + 2 * (t - 36000); }
+    static double lat(double t) { return 45 + 1e-5 * (t - 36000); }
+    static double lon(double t) { return 9 + 1e-5 * (t - 36000); }
+};
+std::string outage_log() {
+    std::string pos = "header\n";
+    for (int t = 36000; t <= 36070; ++t) {
+        if (t > 36020 && t < 36060) continue;
+        char line[200];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,%.3f,%.3f,120.0,12/5/2024,%d:%d:%d\n", Track::lat(t), Track::lon(t),
+                      Track::x(t), Track::y(t), t / 3600, t / 60 % 60, t % 60);
+        pos += line;
+    }
+    return pos;
+}
+std::string on_track(int n, double t, double dx = 0) {
+    return table_line(n, "L1", t, Track::x(t) + dx, Track::y(t), Track::lat(t), Track::lon(t));
+}
+
+// Every pick against where the GPS log puts it, one reason each, and the survey's findings.
+TEST(Mappa, TheCheckOfEveryPick) {
+    TempDir dir;
+    std::string nan_line = on_track(5, 36008);
+    nan_line.replace(nan_line.find(" 45.00008"), 13, "         -NAN");
+    dir.write("c.out", kHeader + "\r\n" + on_track(1, 36005.5) + on_track(2, 36007, 5) + on_track(3, 36040) +
+                           on_track(4, 36120) + nan_line + on_track(6, 36009));
+    dir.write("c.pos", outage_log());
+    RunResult r = mappa(dir, {"c", "c"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\nscritti c.geojson e c.html\n5 righe sulla mappa, 0 illeggibili, 1 senza una posizione valida\n"
+                     "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
+                     "controllo: 4 righe dubbie, 4 osservazioni\n");
+    std::string g = dir.read("c.geojson");
+    std::vector<std::string> checks;
+    for (size_t p = g.find("\"controllo\":"); p != std::string::npos; p = g.find("\"controllo\":", p + 1))
+        checks.push_back(g.substr(p + 12, g.find('}', p) - p - 12));
+    EXPECT_EQ(checks, (std::vector<std::string>{"null", "\"scarto\"", "\"lacuna\"", "\"fuori\"", "\"nonnumerica\"", "null"}));
+    for (const char* finding :
+         {"{\"tipo\":\"lacuna\",\"inizio\":\"10:00:20\",\"fine\":\"10:01:00\",\"secondi\":40.0,\"righe\":1,",
+          "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",", "{\"tipo\":\"fuori\",\"righe\":1,",
+          "{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":5.00,"})
+        EXPECT_NE(g.find(finding), std::string::npos) << finding << "\n" << g;
+    std::string page = dir.read("c.html");
+    EXPECT_NE(page.find("<li>riga 3 (traccia 2): scarto</li>"), std::string::npos);
+    EXPECT_NE(page.find("Lacuna del registro GPS dalle 10:00:20 alle 10:01:00"), std::string::npos);
+    EXPECT_NE(page.find("del 12/5/2024, fuso UTM 32N"), std::string::npos);
+}
+
+// Where the conversion stopped, from the last line of the match log and the layer table's lines as
+// the converter counts them (a last line without its line end is not converted).
+TEST(Mappa, WhereTheRunStopped) {
+    std::string lay;
+    for (int i = 0; i < 10; ++i) lay += "preamble\r\n";
+    lay += "Layer id,trac,twt(ns),amp,\r\n";
+    for (int n = 1; n <= 6; ++n) lay += std::to_string(n) + ",L1," + std::to_string(n) + ",10.5," + (n < 6 ? "\r\n" : "");
+    const std::string out = kHeader + "\r\n" + on_track(1, 36001) + on_track(2, 36002);
+    const std::string log = log_line(1, 10, 0, 1, 10, 0, 1) + log_line(2, 10, 0, 2, 10, 0, 2);
+    const struct { const char* tail; const char* expected; } cases[] = {
+        {" 3 10  0  3  0 ", "\"causa\":\"ricerca\",\"traccia\":3,"},
+        {" 3 10  0  3  0 =10  0  3     45.000      9.000 ", "\"causa\":\"secondafix\",\"traccia\":3,"},
+        {" 3 ", "\"causa\":\"radar\",\"traccia\":3,"},
+        {"", "\"causa\":\"interruzione\",\"testo\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TempDir dir;
+        dir.write("s.lay", lay);
+        dir.write("s.out", out);
+        dir.write("s.log", log + c.tail);
+        ASSERT_EQ(mappa(dir, {"s"}).status, 0);
+        std::string g = dir.read("s.geojson");
+        EXPECT_NE(g.find(std::string("{\"tipo\":\"interrotta\",\"convertite\":2,\"righe\":5,") + c.expected), std::string::npos) << g;
+    }
+}
+
+// A run that stopped in its start search leaves both outputs empty: the page and the GeoJSON still
+// come, and say why, here a day's log that starts at midnight.
+TEST(Mappa, NothingConvertedStillGetsItsPage) {
+    TempDir dir;
+    dir.write("s.out", "");
+    dir.write("s.log", "");
+    dir.write("s.pos", "h\n45.0,9.0,500000,5000000,100,12/5/2024,0:0:0\n45.0,9.0,500000,5000000,100,12/5/2024,0:0:10\n");
+    RunResult r = mappa(dir, {"s", "s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(dir.read("s.geojson").find("{\"tipo\":\"nessunaconversione\",\"convertite\":0,\"causa\":\"mezzanotte\","),
+              std::string::npos);
+    EXPECT_NE(dir.read("s.html").find("Il registro GPS comincia a mezzanotte"), std::string::npos);
+}
+
+// Three layers, a wild coordinate, a value of 1e999 and a negative hour: every layer in its own
+// colour on the plan and in the profile, a scale that the wild value leaves alone, and nothing that
+// is not a finite number in the page.
+TEST(Mappa, LayersAndOddValues) {
+    TempDir dir;
+    std::string out = "Layer id,scan,twt(ns),amp,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n";
+    int n = 0;
+    for (const char* layer : {"L1", "L2", "L3"})
+        for (int k = 0; k < 40; ++k, ++n) {
+            double t = 36000 + k;
+            std::string line = table_line(n + 1, layer, t, Track::x(t), Track::y(t), Track::lat(t), Track::lon(t));
+            if (n == 5) line.replace(line.find("500005.000"), 10, "    3.4e38");
+            if (n == 7) line.replace(line.find(",13.25,"), 7, ",1e999,");
+            if (n == 9) line.replace(line.find(",10,0,9,"), 8, ",-55,0,9,");
+            out += line;
+        }
+    dir.write("m.out", out);
+    ASSERT_EQ(mappa(dir, {"m"}).status, 0);
+    std::string page = dir.read("m.html");
+    EXPECT_EQ(occurrences(page, "<polyline class=\"strato\""), 3u);
+    for (const char* colour : {"stroke=\"#1f77b4\"", "stroke=\"#d62728\"", "stroke=\"#2ca02c\""})
+        EXPECT_EQ(occurrences(page, colour), 1u) << colour;
+    for (const char* g : {"id=\"strato-1\"", "id=\"strato-2\"", "id=\"strato-3\""}) EXPECT_NE(page.find(g), std::string::npos);
+    EXPECT_NE(page.find(">amp</text>"), std::string::npos);
+    for (const char* bad : {"NAN", "INF", "nan", "inf\"", "2147483648", ":-", "-5"})
+        EXPECT_EQ(page.find(bad, page.find("<body>")), std::string::npos) << bad;
+    // The scale bar: a round length of at most a quarter of the 39 m the picks span across.
+    size_t bar = page.find("<g id=\"scala\">");
+    ASSERT_NE(bar, std::string::npos);
+    std::string label = page.substr(page.find("font-size=\"12\">", bar) + 15, 6);
+    EXPECT_EQ(label.substr(0, 4), "5 m<") << label;
+    EXPECT_NE(dir.read("m.geojson").find("{\"tipo\":\"fuoriscala\",\"righe\":1,\"linee\":[7],"), std::string::npos);
+}
+
+// A day's log draws only the survey's stretch of its track; a log without map coordinates puts
+// the plan on a local metric scale from latitude and longitude.
+TEST(Mappa, DayLogWithoutMapCoordinates) {
+    TempDir dir;
+    std::string pos = "header\n";
+    for (int t = 0; t < 86400; t += 10) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,0,0,120.0,12/5/2024,%d:%d:%d\n", Track::lat(t), Track::lon(t),
+                      t / 3600, t / 60 % 60, t % 60);
+        pos += line;
+    }
+    dir.write("d.pos", pos);
+    std::string out = kHeader + "\r\n";
+    for (int k = 0; k < 60; ++k) {
+        double t = 36000 + k;
+        out += table_line(k + 1, "L1", t, 0, 0, Track::lat(t), Track::lon(t));
+    }
+    dir.write("d.out", out);
+    ASSERT_EQ(mappa(dir, {"d", "d"}).status, 0);
+    std::string page = dir.read("d.html");
+    size_t track = page.find("<polyline class=\"track\" points=\"");
+    ASSERT_NE(track, std::string::npos);
+    std::string points = page.substr(track, page.find('"', track + 33) - track);
+    EXPECT_LT(occurrences(points, ","), 40u) << "the track within the survey's span and its margin";
+    EXPECT_NE(page.find("pianta in metri locali"), std::string::npos);
+    EXPECT_EQ(occurrences(dir.read("d.geojson"), "\"controllo\":null"), 60u) << "every pick where the log puts it";
 }
 
 // Beyond 20,000 lines the drawing takes one line in so many, and says so; the GeoJSON keeps all.
@@ -215,7 +414,7 @@ TEST(Mappa, PageOfALongSurveyIsDecimated) {
     ASSERT_EQ(mappa(dir, {"l"}).status, 0);
     std::string page = dir.read("l.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 10001u);
-    EXPECT_NE(page.find("Disegnata una riga ogni 2 (20001 righe in tutto)."), std::string::npos);
+    EXPECT_NE(page.find("Disegnate 10001 righe su 20001, una ogni tante per strato; le dubbie tutte."), std::string::npos);
     EXPECT_EQ(occurrences(dir.read("l.geojson"), "\"type\":\"Point\""), 20001u);
 }
 
@@ -241,7 +440,7 @@ TEST(Mappa, ChromiumRendersTheDemoPage) {
     ASSERT_EQ(dom.status, 0) << dom.err;
     EXPECT_EQ(occurrences(dom.out, "<circle class=\"pick"), 300u);
     EXPECT_NE(dom.out.find("<div id=\"legenda\">"), std::string::npos);
-    EXPECT_NE(dom.out.find(">campo4</text>"), std::string::npos);
+    EXPECT_NE(dom.out.find(">amp</text>"), std::string::npos);
 
     RunOptions shot;
     shot.args = flags;

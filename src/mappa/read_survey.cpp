@@ -342,7 +342,7 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
         if (known == map.layers.end()) map.layers.push_back(name);
         p.placed = p.readable && placeable(p.value[kLat], p.value[kLog]) && is_json_number(p.column[kLat]) &&
                    is_json_number(p.column[kLog]);
-        if (!p.placed) ++map.without_position;
+        if (!p.placed && p.readable) ++map.without_position;
         map.picks.push_back(std::move(p));
     }
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
