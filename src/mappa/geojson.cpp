@@ -94,19 +94,6 @@ void append_findings(std::string& out, const SurveyMap& map) {
 
 }  // namespace
 
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t p = 0;
-    for (;;) {
-        p = line.find_first_not_of(',', p);
-        if (p == std::string::npos) return fields;
-        size_t end = line.find(',', p);
-        fields.push_back(line.substr(p, end == std::string::npos ? std::string::npos : end - p));
-        if (end == std::string::npos) return fields;
-        p = end;
-    }
-}
-
 void append_json_text(std::string& out, const std::string& text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();

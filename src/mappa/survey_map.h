@@ -126,8 +126,6 @@ bool write_geojson(const SurveyMap& map, const std::string& path);
 // needs no network. False when it could not be written.
 bool write_page(const SurveyMap& map, const std::string& title, const std::string& path);
 
-// The fields of a layer line as the converter splits them: runs of commas count as one.
-std::vector<std::string> fields_of(const std::string& line);
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
 // rather than opening an empty one.
 std::vector<std::string> every_field(std::string_view line);
