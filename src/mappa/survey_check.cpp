@@ -26,10 +26,13 @@ double float_step(double v) {
     return std::ldexp(1.0, e - 24);
 }
 
-// The table's coordinate agrees with the log's when it lies within two of its float steps (it
-// was rounded to single precision at the fix read and at the result) and the printed decimals.
-bool agrees(double table, double expected, double printed) {
-    return std::fabs(table - expected) <= 2 * float_step(std::max(std::fabs(table), std::fabs(expected))) + printed;
+// The table's position agrees with the log's when each coordinate lies within two float steps of
+// the pair's larger coordinate (a single-precision pair is as fine as its coarser value: it was
+// rounded at the fix read and at the result), plus the printed decimals.
+bool agrees(double table_a, double table_b, double expected_a, double expected_b, double printed) {
+    double larger = std::max({std::fabs(table_a), std::fabs(table_b), std::fabs(expected_a), std::fabs(expected_b)});
+    double allowed = 2 * float_step(larger) + printed;
+    return std::fabs(table_a - expected_a) <= allowed && std::fabs(table_b - expected_b) <= allowed;
 }
 
 // The most common positive spacing of consecutive times, counted in milliseconds; 0 for none.
@@ -112,9 +115,9 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
         p.outage_start = a.time;
         return;
     }
-    bool same = agrees(p.value[kLat], p.expected_lat, 1e-9) && agrees(p.value[kLog], p.expected_lon, 1e-9);
-    if (map.map_coordinates)
-        same = same && agrees(p.value[kXutm], p.expected_x, 1e-3) && agrees(p.value[kYutm], p.expected_y, 1e-3);
+    // The map coordinates where the survey has them (the plan's), else latitude and longitude.
+    bool same = map.map_coordinates ? agrees(p.value[kXutm], p.value[kYutm], p.expected_x, p.expected_y, 1e-3)
+                                    : agrees(p.value[kLat], p.value[kLog], p.expected_lat, p.expected_lon, 1e-9);
     if (!same) p.doubt = Doubt::deviation;
 }
 
