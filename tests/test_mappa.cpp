@@ -66,6 +66,12 @@ const std::string kNotNumbers =
 const std::string kCollection = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":\"" + kHeader +
                                 "\"},\n\"controlli\":[" + kPartial + ",\n" + kNotNumbers + "],\n\"features\":[\n";
 
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
 RunResult mappa(const TempDir& dir, std::vector<std::string> args) {
     RunOptions o;
     o.args = std::move(args);
@@ -79,7 +85,7 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
                      "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
@@ -91,7 +97,7 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
                      "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" +
@@ -108,17 +114,19 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                        "45.25,-9.5,500000,5000000,100,1/1/2024,10:54:20\n45.75,9.0\n");
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson e t.html\n1 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml e t.html\n1 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
                      "registro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
                      "controllo: 1 righe dubbie, 1 osservazioni\n");
     std::string geojson = dir.read("t.geojson");
     // The pick's time is the first record's, 13.84 m from the table's position.
     EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,"), std::string::npos) << geojson;
     EXPECT_NE(geojson.find("\"x(m)\":0.000,\"controllo\":\"scarto\"}}"), std::string::npos);
-    // The track holds the records a map can show, at the log's own digits.
-    EXPECT_NE(geojson.find(",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\",\"coordinates\":"
-                           "[[9.250000000,45.500000000],[-9.500000000,45.250000000]]},\"properties\":{\"traccia\":\"g.pos\"}}"
-                           "\n]}\n"), std::string::npos);
+    EXPECT_EQ(geojson.find("LineString"), std::string::npos) << "one kind of geometry in a file";
+    // The track, in a file of its own, holds the records a map can show, at the log's own digits.
+    EXPECT_EQ(dir.read("t-traccia.geojson"),
+              "{\"type\":\"FeatureCollection\",\"features\":[\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"LineString\","
+              "\"coordinates\":[[9.250000000,45.500000000],[-9.500000000,45.250000000]]},\"properties\":{\"traccia\":\"g.pos\"}}"
+              "\n]}\n");
 }
 
 TEST(Mappa, AsksForTheNamesWhenGivenNone) {
@@ -129,7 +137,7 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
+                     "\nscritti t.geojson, t.kml e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
                      "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
 }
@@ -150,43 +158,56 @@ TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
     ::mkdir(dir.path("t.geojson.part").c_str(), 0755);
     r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Errore di scrittura del file t.geojson\n");
+    EXPECT_EQ(r.err, "Errore di scrittura del file t.geojson\nnessun file sostituito\n");
     EXPECT_EQ(dir.read("t.geojson"), "old");
     EXPECT_EQ(mappa(dir, {"a", "b", "c"}).status, 2);
 }
 
-// GDAL's reading of the demo's GeoJSON: a Point for each data line of the output table, at the
-// table's longitude and latitude, and the track.
-TEST(Mappa, GdalReadsTheDemo) {
+// GDAL's reading of the demo's files: a Point for each data line of the output table, at the
+// table's longitude and latitude, the track in its own file, numeric columns typed as numbers even
+// with a placeholder among them, every file converted by ogr2ogr to a shapefile, a GeoPackage and
+// KML, and the KML read by GDAL's KML driver, a named placemark for each pick, and by xmllint.
+TEST(Mappa, GdalReadsTheFiles) {
     if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ogrinfo (apt-get install gdal-bin)";
     TempDir dir;
     for (const char* f : {"survey.bin", "survey.lay", "survey.pos"})
         std::filesystem::copy_file(std::string(LAYGPS_DEMO) + "/" + f, dir.path(f));
     ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n10\n512\n").status, 0);
-    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
-    RunOptions o;
-    o.args = {"-ro", "-al", "-q", "-geom=YES", "survey.geojson"};
-    RunResult r = run_program("/usr/bin/ogrinfo", dir.dir, "", o);
-    ASSERT_EQ(r.status, 0) << r.err;
-    auto count = [&](const std::string& what) {
-        size_t n = 0;
-        for (size_t p = r.out.find(what); p != std::string::npos; p = r.out.find(what, p + 1)) ++n;
-        return n;
-    };
+    // A placeholder in a numeric column.
     std::string out = dir.read("survey.out");
+    out.replace(out.find("\r\n3,L1,2,10.50,") + 2, 13, "3,L1,2,-,");
+    dir.write("survey.out", out);
+    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+    auto gdal = [&](const char* program, std::vector<std::string> args) {
+        RunOptions o;
+        o.args = std::move(args);
+        return run_program(std::string("/usr/bin/") + program, dir.dir, "", o);
+    };
+    RunResult r = gdal("ogrinfo", {"-ro", "-al", "-geom=YES", "survey.geojson"});
+    ASSERT_EQ(r.status, 0) << r.err;
     size_t lines = static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) - 1;
     EXPECT_EQ(lines, 300u);
-    EXPECT_EQ(count("  POINT ("), lines);
-    EXPECT_EQ(count("  LINESTRING ("), 1u);
-    // The first data line's longitude and latitude, as the table has them.
+    EXPECT_EQ(occurrences(r.out, "  POINT ("), lines);
     EXPECT_NE(r.out.find("POINT (9.000240326 45.000118256)"), std::string::npos);
     EXPECT_NE(out.find(", 45.000118256,  9.000240326,"), std::string::npos);
-}
-
-size_t occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
+    for (const char* type : {"Layer id: Integer", "twt(ns): Integer", "amp: Real", "yutm: Real", "controllo: String"})
+        EXPECT_NE(r.out.find(type), std::string::npos) << type << "\n" << r.out.substr(0, 2000);
+    RunResult track = gdal("ogrinfo", {"-ro", "-al", "-q", "-geom=YES", "survey-traccia.geojson"});
+    EXPECT_EQ(occurrences(track.out, "  LINESTRING ("), 1u);
+    for (const char* file : {"survey.geojson", "survey-traccia.geojson"})
+        for (const std::vector<std::string>& to : std::vector<std::vector<std::string>>{
+                 {"-f", "ESRI Shapefile", "shp"}, {"-f", "GPKG", "g.gpkg"}, {"-f", "KML", "k.kml"}}) {
+            std::filesystem::remove_all(dir.path(to[2]));
+            RunResult c = gdal("ogr2ogr", {to[0], to[1], to[2], file});
+            EXPECT_EQ(c.status, 0) << file << " to " << to[1] << ": " << c.err;
+        }
+    RunResult kml = gdal("ogrinfo", {"-ro", "-al", "survey.kml"});
+    ASSERT_EQ(kml.status, 0) << kml.err;
+    EXPECT_EQ(occurrences(kml.out, "  POINT ("), lines - 0);
+    EXPECT_EQ(occurrences(kml.out, "  Name (String) = 0 L1"), 1u) << kml.out.substr(0, 3000);
+    EXPECT_NE(kml.out.find("  LINESTRING ("), std::string::npos);
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+        EXPECT_EQ(gdal("xmllint", {"--noout", "survey.kml"}).status, 0);
 }
 
 // A line of the output table at a trace time, and the match log's line for it with the fix matched.
@@ -218,7 +239,7 @@ TEST(Mappa, PageWithItsGaps) {
     dir.write("g.log", log);
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti g.geojson e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti g.geojson, g.kml e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
                      "controllo parziale: 2 righe dubbie, 1 osservazioni\n");
     std::string page = dir.read("g.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 5u);
@@ -283,7 +304,7 @@ TEST(Mappa, TheCheckOfEveryPick) {
     dir.write("c.pos", outage_log());
     RunResult r = mappa(dir, {"c", "c"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti c.geojson e c.html\n5 righe sulla mappa, 0 illeggibili, 1 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml e c.html\n5 righe sulla mappa, 0 illeggibili, 1 senza una posizione valida\n"
                      "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
                      "controllo: 4 righe dubbie, 4 osservazioni\n");
     std::string g = dir.read("c.geojson");

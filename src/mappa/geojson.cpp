@@ -1,8 +1,11 @@
+#include <cmath>
 #include <cstring>
+#include <map>
 
 #include "mappa/survey_map.h"
 #include "os/files.h"
 #include "textio/format.h"
+#include "textio/number_scan.h"
 #include "textio/text_stream.h"
 #include "textio/utf8.h"
 
@@ -14,10 +17,37 @@ void append_text_value(std::string& out, const std::string& text) {
     out += '"';
 }
 
-// A number as the table wrote it, or null where JSON has none (an infinity, a NaN).
+// A number's text in the form JSON writes, or "" when it is not a number finite as a double. Text
+// JSON already takes stays as the table has it; +5, .5, 5. and 007 become 5, 0.5, 5 and 7.
+std::string json_number(const std::string& text) {
+    double v;
+    if (!number_of(text, v) || !std::isfinite(v)) return "";
+    if (is_json_number(text)) return text;
+    std::string t = text, out;
+    size_t i = 0;
+    if (t[i] == '+' || t[i] == '-') {
+        if (t[i] == '-') out += '-';
+        ++i;
+    }
+    size_t digits = i;
+    while (digits < t.size() && is_digit(t[digits])) ++digits;
+    size_t first = i;
+    while (first + 1 < digits && t[first] == '0') ++first;  // no leading zeros, one zero kept
+    out += first < digits ? t.substr(first, digits - first) : "0";
+    i = digits;
+    if (i < t.size() && t[i] == '.') {
+        size_t end = i + 1;
+        while (end < t.size() && is_digit(t[end])) ++end;
+        if (end > i + 1) out += t.substr(i, end - i);
+        i = end;
+    }
+    out += t.substr(i);  // the exponent, which JSON writes as the table does
+    return is_json_number(out) ? out : "";
+}
+
 void append_number(std::string& out, const std::string& text) {
-    if (is_json_number(text)) out += text;
-    else out += "null";
+    std::string n = json_number(text);
+    out += n.empty() ? "null" : n;
 }
 
 void append_property(std::string& out, const std::string& name, const std::string& text, bool number) {
@@ -28,7 +58,27 @@ void append_property(std::string& out, const std::string& name, const std::strin
     else append_text_value(out, text);
 }
 
-void append_feature(std::string& out, const SurveyMap& map, const Pick& p) {
+// Whether each property of the layer lines is a numeric column: numbers, with at most one value
+// in ten (and empty fields) that is not one, a placeholder such as "-" or "NaN" written as null.
+// A column with more text stays text throughout, numbers included.
+std::map<std::string, bool> numeric_columns(const SurveyMap& map) {
+    std::map<std::string, std::pair<int64_t, int64_t>> counts;  // numbers, other texts
+    for (const Pick& p : map.picks) {
+        if (!p.readable) continue;
+        std::vector<std::string> fields = every_field(p.riga);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            auto& [numbers, texts] = counts[field_name(map, i, fields.size())];
+            double v;
+            if (number_of(fields[i], v)) ++numbers;
+            else if (!fields[i].empty()) ++texts;
+        }
+    }
+    std::map<std::string, bool> numeric;
+    for (const auto& [name, c] : counts) numeric[name] = c.first > 0 && c.second * 10 <= c.first + c.second;
+    return numeric;
+}
+
+void append_feature(std::string& out, const SurveyMap& map, const std::map<std::string, bool>& numeric, const Pick& p) {
     out += "{\"type\":\"Feature\",\"geometry\":";
     if (p.placed) {
         out += "{\"type\":\"Point\",\"coordinates\":[";
@@ -43,8 +93,10 @@ void append_feature(std::string& out, const SurveyMap& map, const Pick& p) {
     append_text_value(out, p.riga);
     if (p.readable) {
         std::vector<std::string> fields = every_field(p.riga);
-        for (size_t i = 0; i < fields.size(); ++i)
-            append_property(out, field_name(map, i, fields.size()), fields[i], is_json_number(fields[i]));
+        for (size_t i = 0; i < fields.size(); ++i) {
+            std::string name = field_name(map, i, fields.size());
+            append_property(out, name, fields[i], numeric.at(name));
+        }
         for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], p.column[k], true);
     }
     out += ",\"controllo\":";
@@ -141,37 +193,80 @@ bool is_json_number(const std::string& text) {
     return i == n;
 }
 
-bool write_geojson(const SurveyMap& map, const std::string& path) {
+std::string geojson_text(const SurveyMap& map) {
     std::string out = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":";
     append_text_value(out, map.header);
     out += "},\n";
     append_findings(out, map);
     out += ",\n\"features\":[\n";
+    std::map<std::string, bool> numeric = numeric_columns(map);
     bool first = true;
     for (const Pick& p : map.picks) {
         if (!first) out += ",\n";
         first = false;
-        append_feature(out, map, p);
-    }
-    size_t track = 0;
-    for (size_t i = 0; i < map.log.size(); ++i) track += on_track(map, i);
-    if (track >= 2) {
-        if (!first) out += ",\n";
-        append_track(out, map);
+        append_feature(out, map, numeric, p);
     }
     out += "\n]}\n";
-    return write_file_whole(path, out);
+    return out;
 }
 
-bool write_file_whole(const std::string& path, const std::string& bytes) {
-    std::string part = path + ".part";
-    int fd = file_create(part);
-    if (fd == kNoFile) return false;
-    OutStream s;
-    os_open_fd(s, fd, part, false);
-    bool ok = os_write(s, bytes);
-    ok = os_close(s) && ok;
-    if (ok && file_replace(part, path)) return true;
-    file_remove(part);
-    return false;
+std::string track_geojson_text(const SurveyMap& map) {
+    size_t track = 0;
+    for (size_t i = 0; i < map.log.size(); ++i) track += on_track(map, i);
+    if (track < 2) return "";
+    std::string out = "{\"type\":\"FeatureCollection\",\"features\":[\n";
+    append_track(out, map);
+    out += "\n]}\n";
+    return out;
+}
+
+void append_markup_text(std::string& out, const std::string& text) {
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = c + text.size();
+    while (c < end) {
+        switch (*c) {
+            case '&': out += "&amp;"; ++c; continue;
+            case '<': out += "&lt;"; ++c; continue;
+            case '>': out += "&gt;"; ++c; continue;
+            case '"': out += "&quot;"; ++c; continue;
+            case '\'': out += "&#39;"; ++c; continue;
+            default: break;
+        }
+        int n = *c < 0x20 || *c == 0x7F ? 0 : utf8_character(c, end);
+        if (n > 0) out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(n));
+        else out += "\xEF\xBF\xBD";
+        c += n > 0 ? n : 1;
+    }
+}
+
+void remove_parts(const std::vector<Output>& outputs) {
+    for (const Output& o : outputs) file_remove(o.path + ".part");
+}
+
+bool write_outputs(const std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced) {
+    for (const Output& o : outputs) {
+        std::string part = o.path + ".part";
+        int fd = file_create(part);
+        bool ok = fd != kNoFile;
+        if (ok) {
+            OutStream s;
+            os_open_fd(s, fd, part, false);
+            ok = os_write(s, o.bytes);
+            ok = os_close(s) && ok;
+        }
+        if (!ok) {
+            failed = o.path;
+            remove_parts(outputs);
+            return false;
+        }
+    }
+    for (const Output& o : outputs) {
+        if (!file_replace(o.path + ".part", o.path)) {
+            failed = o.path;
+            remove_parts(outputs);
+            return false;
+        }
+        replaced.push_back(o.path);
+    }
+    return true;
 }

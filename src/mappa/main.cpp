@@ -1,8 +1,10 @@
-// laygps-mappa: a survey the converter has joined, on a map: LAYER.geojson for a GIS, and
-// LAYER.html, a page to look at, beside the output table.
-// Usage: laygps-mappa LAYER [POS]   LAYER the output table (LAYER.out, its match log LAYER.log
-// beside it), POS the GPS log; base names or paths, with or without their extensions. Started
-// without arguments it asks for both, in the converter's manner.
+// laygps-mappa: a survey the converter has joined, checked pick by pick and put on a map:
+// LAYER.geojson and LAYER-traccia.geojson for a GIS, LAYER.kml for Google Earth, and LAYER.html, a
+// page to look at, beside the output table.
+// Usage: laygps-mappa [--] LAYER [POS]   LAYER the output table (LAYER.out, its match log LAYER.log
+// and its layer table LAYER.lay beside it), POS the GPS log; base names or paths, with or without
+// their extensions. Started without arguments it asks for both, in the converter's manner.
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "mappa/survey_map.h"
 #include "os/console_device.h"
 #include "os/files.h"
+#include "terminal/screen_model.h"
 #include "terminal/terminal.h"
 #include "textio/format.h"
 #include "textio/text_stream.h"
@@ -38,6 +41,50 @@ void say(std::string_view text) {
 void complain(std::string_view text) {
     if (asked) terminal_err(text);
     else device_write(2, text.data(), text.size());
+}
+
+// A name as the user's stream may show it: on a terminal through the screen's "?" rule (bytes that
+// are not text, and control bytes, as "?"), elsewhere its bytes as they are.
+std::string shown(const std::string& name, int stream) {
+    if (asked || !terminal_stream_is_terminal(stream)) return name;
+    std::string safe;
+    screen_safe_text(name, safe);
+    return safe;
+}
+
+// The outputs being written, so that an end out of memory leaves none of their temporary files.
+const std::vector<Output>* writing = nullptr;
+
+// Out of memory anywhere: one message, no file half-replaced, the terminal restored, status 1.
+void out_of_memory() {
+    static bool ending = false;
+    if (!ending) {
+        ending = true;
+        if (writing) remove_parts(*writing);
+        static const char message[] = "Memoria insufficiente\n";
+        device_write(2, message, sizeof message - 1);
+    }
+    terminal_give_back();
+    process_exit(1);
+}
+
+constexpr std::string_view kUsage =
+    "uso: laygps-mappa [--] STRATI [POS]\n"
+    "  STRATI  la tabella convertita STRATI.out (con STRATI.log e STRATI.lay accanto)\n"
+    "  POS     il registro GPS POS.pos, per il controllo di ogni riga\n"
+    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml e STRATI.html.\n";
+
+// A typed or dropped name without the blanks and the quotes around it (what Windows types when a
+// file is dropped on the window).
+std::string bare(std::string name) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!name.empty() && blank(name.back())) name.pop_back();
+    size_t from = 0;
+    while (from < name.size() && blank(name[from])) ++from;
+    name.erase(0, from);
+    if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\'')))
+        name = name.substr(1, name.size() - 2);
+    return name;
 }
 
 template <FormatText F, class... A>
@@ -78,11 +125,25 @@ void ask(std::string& layer, std::string& pos) {
 
 int main(int argc, char** argv) {
     process_start();
-    std::vector<std::string> args = process_arguments(argc, argv);
-    asked = args.empty();
+    std::set_new_handler(out_of_memory);
+    std::vector<std::string> all = process_arguments(argc, argv), args;
+    bool options = true;
+    for (const std::string& a : all) {
+        if (options && a == "--") { options = false; continue; }
+        if (options && (a == "--help" || a == "-h")) {
+            device_write(1, kUsage.data(), kUsage.size());
+            process_exit(0);
+        }
+        if (options && a.size() > 1 && a[0] == '-') {
+            device_write(2, kUsage.data(), kUsage.size());
+            process_exit(2);
+        }
+        args.push_back(a);
+    }
+    asked = all.empty();
     terminal_start(asked);
-    if (args.size() > 2) {
-        complain("uso: laygps-mappa STRATI [POS]\n");
+    if (args.size() > 2 || (args.empty() && !asked)) {
+        complain(kUsage);
         finish(2);
     }
     std::string layer, pos;
@@ -92,27 +153,42 @@ int main(int argc, char** argv) {
         layer = args[0];
         if (args.size() > 1) pos = args[1];
     }
-    layer = without_extension(layer, kLayerExtensions);
+    layer = without_extension(bare(layer), kLayerExtensions);
+    pos = bare(pos);
     if (!pos.empty()) pos = without_extension(pos, kPosExtensions);
 
     SurveyMap map;
     std::string missing;
     if (!read_survey(layer, pos, map, missing)) {
-        complain<"Impossibile aprire il file %s\n">(missing);
+        complain<"Impossibile aprire il file %s\n">(shown(missing, 2));
         finish(1);
     }
+    if (!map.foreign_log.empty())
+        complain<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato\n">(
+            shown(map.foreign_log, 2), map.foreign_line);
     check_survey(map);
-    std::string geojson = layer + ".geojson";
-    if (!write_geojson(map, geojson)) {
-        complain<"Errore di scrittura del file %s\n">(geojson);
+    const std::string title = layer.substr(layer.find_last_of("/\\") + 1);
+    std::vector<Output> outputs;
+    outputs.push_back({layer + ".geojson", geojson_text(map)});
+    std::string track = track_geojson_text(map);
+    if (!track.empty()) outputs.push_back({layer + "-traccia.geojson", std::move(track)});
+    outputs.push_back({layer + ".kml", kml_text(map, title)});
+    outputs.push_back({layer + ".html", page_text(map, title)});  // the page last: it names the others
+    std::string failed;
+    std::vector<std::string> replaced;
+    writing = &outputs;
+    if (!write_outputs(outputs, failed, replaced)) {
+        writing = nullptr;
+        complain<"Errore di scrittura del file %s\n">(shown(failed, 2));
+        for (const std::string& r : replaced) complain<"gi\xc3\xa0 sostituito: %s\n">(shown(r, 2));
+        if (replaced.empty()) complain("nessun file sostituito\n");
         finish(1);
     }
-    std::string page = layer + ".html";
-    if (!write_page(map, layer.substr(layer.find_last_of("/\\") + 1), page)) {
-        complain<"Errore di scrittura del file %s\n">(page);
-        finish(1);
-    }
-    say<"\nscritti %s e %s\n">(geojson, page);
+    writing = nullptr;
+    say("\nscritti");
+    for (size_t i = 0; i < outputs.size(); ++i)
+        say<"%s %s">(i == 0 ? "" : i + 1 == outputs.size() ? " e" : ",", shown(outputs[i].path, 1));
+    say("\n");
     int64_t placed = 0, doubtful = 0;
     for (const Pick& p : map.picks) {
         placed += p.placed;
@@ -120,9 +196,10 @@ int main(int argc, char** argv) {
     }
     say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
         placed, map.unreadable, map.without_position);
-    if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(pos);
-    else if (!pos.empty()) say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), map.pos_name);
-    if (!map.have_log) say<"nessun registro delle corrispondenze %s.log\n">(layer);
+    if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
+    else if (!pos.empty())
+        say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
+    if (!map.have_log && map.foreign_log.empty()) say<"nessun registro delle corrispondenze %s.log\n">(shown(layer, 1));
     say<"controllo%s: %ld righe dubbie, %ld osservazioni\n">(map.log.size() >= 2 ? "" : " parziale", doubtful,
                                                           static_cast<int64_t>(map.findings.size()));
     finish(0);

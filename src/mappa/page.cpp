@@ -8,7 +8,6 @@
 
 #include "mappa/survey_map.h"
 #include "textio/format.h"
-#include "textio/utf8.h"
 
 namespace {
 
@@ -38,26 +37,9 @@ double at(double v) {
 
 const char* colour_of(size_t layer) { return kColours[layer % (sizeof kColours / sizeof kColours[0])]; }
 
-// Text for HTML: valid UTF-8 whatever the bytes, markup characters as entities, control bytes
-// as U+FFFD (HTML has no place for them).
 void put_text(Page& p, const std::string& text) {
     std::string t;
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = c + text.size();
-    while (c < end) {
-        switch (*c) {
-            case '&': t += "&amp;"; ++c; continue;
-            case '<': t += "&lt;"; ++c; continue;
-            case '>': t += "&gt;"; ++c; continue;
-            case '"': t += "&quot;"; ++c; continue;
-            case '\'': t += "&#39;"; ++c; continue;
-            default: break;
-        }
-        int n = *c < 0x20 || *c == 0x7F ? 0 : utf8_character(c, end);
-        if (n > 0) t.append(reinterpret_cast<const char*>(c), static_cast<size_t>(n));
-        else t += "\xEF\xBF\xBD";
-        c += n > 0 ? n : 1;
-    }
+    append_markup_text(t, text);
     put<"%s">(p, t);
 }
 
@@ -371,7 +353,7 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
 
 }  // namespace
 
-bool write_page(const SurveyMap& map, const std::string& title, const std::string& path) {
+std::string page_text(const SurveyMap& map, const std::string& title) {
     Page p;
     StackWindow w(append_to_string, &p.out);
     p.w = &w;
@@ -395,5 +377,5 @@ bool write_page(const SurveyMap& map, const std::string& title, const std::strin
     put_profile(p, map, drawn);
     put<"</body>\n</html>\n">(p);
     w.finish();
-    return write_file_whole(path, p.out);
+    return p.out;
 }

@@ -194,11 +194,13 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
     map.pos_name = name;
     double day_start = 0, last = 0;
     bool any = false;
+    map.dated = true;
     for (size_t i = 1; i < lines.size(); ++i) {  // the first line is the header
         LogRecord r;
         double clock;
         bool dated;
         if (!read_record(lines[i], r, clock, dated)) continue;
+        map.dated = map.dated && dated;
         if (dated) {
             day_start = r.time - clock;
         } else {
@@ -209,6 +211,7 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
         any = true;
         map.log.push_back(r);
     }
+    map.dated = map.dated && any;
     std::stable_sort(map.log.begin(), map.log.end(),
                      [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
 }
@@ -257,6 +260,37 @@ void read_log_stop(const std::string& line, SurveyMap& map) {
     map.log_stop_numbers = numbers_of(std::string_view(line).substr(0, eq), 5, numbers);
     map.log_stop_fix = eq != std::string::npos;
     if (map.log_stop_numbers > 0) map.log_stop_trace = std::to_string(numbers[0]);
+}
+
+// The trace number the converter takes from a line (its third field, else the line before's),
+// as the match log writes it: truncated and narrowed to 16 bits.
+bool logged_trace(const std::string& line, float& dist, int& trace) {
+    std::string split = line + "\n";
+    std::string_view third;
+    if (third_field(split, third)) dist = text_to_trace_number(third);
+    double n = round_trace_number(dist);
+    if (!(std::fabs(n) < 2147483648.0)) return false;
+    trace = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(n) & 0xFFFF));
+    return true;
+}
+
+// The first line of the match log (counting from 1) that does not name the trace and the time of
+// the table's line of the same number, or 0 when every line does. A log line beyond the table's
+// lines disagrees too; table lines beyond a shorter log are only left without their log line.
+int64_t first_disagreement(const std::vector<std::string>& out, const std::vector<std::string>& log) {
+    size_t lines = out.empty() ? 0 : out.size() - 1;
+    float dist = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (i >= lines) return static_cast<int64_t>(i) + 1;
+        LogLine l = read_log_line(log[i]);
+        Pick p;
+        int trace;
+        bool traced = logged_trace(out[i + 1], dist, trace);
+        if (!l.known || !read_pick(out[i + 1], l, p) || (traced && trace != l.trace) || p.value[kMin] != l.time[1] ||
+            p.value[kSec] != l.time[2] || p.value[kHsec] != l.time[3])
+            return static_cast<int64_t>(i) + 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -311,6 +345,17 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
         if (!log.empty() && !log_ended) {
             read_log_stop(log.back(), map);
             log.pop_back();
+        }
+    }
+    if (map.have_log) {
+        if (int64_t k = first_disagreement(out, log); k > 0) {
+            map.foreign_log = map.log_name;
+            map.foreign_line = k;
+            map.have_log = false;
+            map.log_name.clear();
+            map.log_stopped = false;
+            map.log_stop_trace.clear();
+            log.clear();
         }
     }
     map.lay_name = layer + ".lay";

@@ -437,6 +437,11 @@ void check_survey(SurveyMap& map) {
         map.span_known = true;
     }
     place_on_plan(map);
+    if (!map.foreign_log.empty())
+        add(map, "registroestraneo", {{"riga", integer(map.foreign_line)}},
+            format<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato.">(
+                map.foreign_log.substr(map.foreign_log.find_last_of("/\\") + 1), map.foreign_line),
+            "Usare il file .log scritto con questa tabella, o nessuno.");
     find_early_end(map);
     if (full) find_outages(map);
     find_log_faults(map);

@@ -77,11 +77,14 @@ struct SurveyMap {
     std::vector<LogRecord> log;       // the GPS log's records, in time order
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
     bool out_empty = false;           // LAYER.out holds nothing at all
-    bool have_log = false;            // the match log was read
+    bool have_log = false;            // the match log was read and belongs to the table
+    std::string foreign_log;          // a match log left out: it belongs to another conversion
+    int64_t foreign_line = 0;         // its first line that disagrees with the table
     bool log_stopped = false;         // its last line lacks its line end
     int log_stop_numbers = 0;         // the numbers before its "=", 1 or 5
     bool log_stop_fix = false;        // and it holds the first fix
     std::string log_stop_trace;       // the trace it names
+    bool dated = false;               // every record of the GPS log has its date
     double step = 0;                  // the GPS log's step in seconds (0: unknown)
     bool map_coordinates = false;     // the log or the table has x and y that are not all 0
     bool span_known = false;          // the picks' times in the log: first and last
@@ -117,14 +120,29 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
 // log can tell) and gathers the survey's findings.
 void check_survey(SurveyMap& map);
 
-// Writes LAYER.geojson: an RFC 7946 FeatureCollection of a feature for each data line (geometry
-// null where it has no position), each with its "controllo", the findings as "controlli", and a
-// LineString of the track. False when it could not be written.
-bool write_geojson(const SurveyMap& map, const std::string& path);
+// LAYER.geojson: an RFC 7946 FeatureCollection of a feature for each data line (geometry null
+// where it has no position), each with its "controllo", and the findings as "controlli".
+std::string geojson_text(const SurveyMap& map);
+// LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
+// kind of geometry, as a shapefile must); "" when the log gives no track.
+std::string track_geojson_text(const SurveyMap& map);
+// LAYER.kml: a placemark for each pick with a position, a style for each layer and one for the
+// doubtful picks, and the track.
+std::string kml_text(const SurveyMap& map, const std::string& title);
+// LAYER.html: the findings, the plan view, the profile view and a summary, in one page that needs
+// no network.
+std::string page_text(const SurveyMap& map, const std::string& title);
 
-// Writes LAYER.html: the findings, the plan view, the profile view and a summary, in one page that
-// needs no network. False when it could not be written.
-bool write_page(const SurveyMap& map, const std::string& title, const std::string& path);
+// The files of a run, each written beside its name first, then renamed into place in their order:
+// all of them or none. On failure, failed names the file, and replaced lists those already put in
+// place when a rename failed part way.
+struct Output {
+    std::string path;
+    std::string bytes;
+};
+bool write_outputs(const std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced);
+// The temporary names beside the outputs, to be removed on any way out.
+void remove_parts(const std::vector<Output>& outputs);
 
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
 // rather than opening an empty one.
@@ -145,6 +163,6 @@ void append_json_text(std::string& out, const std::string& text);
 // True when text is a number as JSON writes one.
 bool is_json_number(const std::string& text);
 
-// Writes a file whole through a temporary file beside it, renamed into place: a run that fails
-// leaves the old file as it was. False when it could not be written.
-bool write_file_whole(const std::string& path, const std::string& bytes);
+// Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
+// bytes as U+FFFD (neither has a place for them).
+void append_markup_text(std::string& out, const std::string& text);

@@ -140,6 +140,8 @@ void terminal_end() {
     device_restore();
 }
 
+bool terminal_stream_is_terminal(int stream) { return stream == 2 ? err_is_tty : out_is_tty; }
+
 bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {

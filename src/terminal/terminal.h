@@ -19,6 +19,9 @@ void terminal_end();
 // more.
 void terminal_give_back();
 
+// Whether standard output (1) or the error stream (2) is a terminal.
+bool terminal_stream_is_terminal(int stream);
+
 // True once an interrupt (Ctrl-C, or a termination request) has arrived.
 bool terminal_interrupted();
 

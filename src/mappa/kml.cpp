@@ -1,0 +1,97 @@
+// LAYER.kml for Google Earth and the like: a folder of placemarks for each layer, a style for each
+// layer and one for the doubtful picks, and the track. Written by hand (it is small), so that the
+// Windows build writes the same bytes.
+#include <cmath>
+
+#include "mappa/survey_map.h"
+#include "textio/format.h"
+
+namespace {
+
+// The layers' colours of the page, as KML writes them: alpha, blue, green, red.
+const char* const kKmlColours[] = {"ffb4771f", "ff2827d6", "ff2ca02c", "ff0e7fff",
+                                   "ffbd6794", "ff4b568c", "ffc277e3", "ffcfbe17"};
+
+void text(std::string& out, const std::string& t) { append_markup_text(out, t); }
+
+double trace_clock(const Pick& p) {
+    return p.value[kOra] * 3600 + p.value[kMin] * 60 + p.value[kSec] + p.value[kHsec] / 100;
+}
+
+// The date and time of a log time (seconds from 1 March of year 0), as xsd:dateTime without a
+// zone: the log's own clock (H. Hinnant's civil_from_days, in integers).
+std::string date_time(double time) {
+    if (!std::isfinite(time) || time < 0 || time > 4e11) return "";
+    int64_t z = static_cast<int64_t>(std::floor(time / 86400));
+    int64_t era = z / 146097, doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+    std::string out = format<"%d-">(y);
+    if (out.size() < 5) out.insert(0, 5 - out.size(), '0');
+    const int64_t parts[2] = {m, d};
+    for (int i = 0; i < 2; ++i) {
+        out += static_cast<char>('0' + parts[i] / 10);
+        out += static_cast<char>('0' + parts[i] % 10);
+        out += i == 0 ? '-' : 'T';
+    }
+    return out + clock_text(time);
+}
+
+}  // namespace
+
+std::string kml_text(const SurveyMap& map, const std::string& title) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                      "<Document>\n<name>Profilo ";
+    text(out, title);
+    out += "</name>\n";
+    const size_t colours = sizeof kKmlColours / sizeof kKmlColours[0];
+    for (size_t l = 0; l < map.layers.size() && l < colours; ++l)
+        out += format<"<Style id=\"strato-%d\"><IconStyle><color>%s</color><scale>0.7</scale></IconStyle></Style>\n">(
+            static_cast<int64_t>(l + 1), kKmlColours[l]);
+    out += "<Style id=\"dubbio\"><IconStyle><color>ff0000ff</color><scale>1.1</scale></IconStyle></Style>\n"
+           "<Style id=\"traccia\"><LineStyle><color>ff888888</color><width>2</width></LineStyle></Style>\n";
+    std::vector<std::vector<size_t>> by(map.layers.size());
+    for (size_t i = 0; i < map.picks.size(); ++i)
+        if (map.picks[i].placed) by[map.picks[i].layer].push_back(i);
+    for (size_t l = 0; l < by.size(); ++l) {
+        if (by[l].empty()) continue;
+        out += "<Folder><name>strato ";
+        text(out, map.layers[l]);
+        out += "</name>\n";
+        for (size_t i : by[l]) {
+            const Pick& p = map.picks[i];
+            out += "<Placemark><name>";
+            text(out, p.trace + " " + map.layers[l]);
+            out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(trace_clock(p)));
+            std::vector<std::string> fields = every_field(p.riga);
+            if (fields.size() >= 4) {
+                out += ", ";
+                text(out, field_name(map, 3, fields.size()) + " " + fields[3]);
+            }
+            if (p.doubt != Doubt::none) out += format<", controllo: %s">(doubt_word(p.doubt));
+            out += "</description>";
+            std::string when = map.dated && p.timed ? date_time(p.time) : "";
+            if (!when.empty()) out += "<TimeStamp><when>" + when + "</when></TimeStamp>";
+            if (p.doubt != Doubt::none) out += "<styleUrl>#dubbio</styleUrl>";
+            else out += format<"<styleUrl>#strato-%d</styleUrl>">(static_cast<int64_t>(l % colours + 1));
+            out += "<Point><coordinates>" + p.column[kLog] + "," + p.column[kLat] + "</coordinates></Point></Placemark>\n";
+        }
+        out += "</Folder>\n";
+    }
+    std::string track;
+    size_t points = 0;
+    for (size_t i = 0; i < map.log.size(); ++i) {
+        if (!on_track(map, i)) continue;
+        track += format<"%.9f,%.9f ">(map.log[i].lon, map.log[i].lat);
+        ++points;
+    }
+    if (points >= 2) {
+        out += "<Placemark><name>traccia GPS</name><styleUrl>#traccia</styleUrl><LineString><tessellate>1</tessellate>"
+               "<coordinates>";
+        track.pop_back();
+        out += track + "</coordinates></LineString></Placemark>\n";
+    }
+    out += "</Document>\n</kml>\n";
+    return out;
+}
