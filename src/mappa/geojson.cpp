@@ -58,46 +58,26 @@ void append_property(std::string& out, const std::string& name, const std::strin
     else append_text_value(out, text);
 }
 
-// Whether each property of the layer lines is a numeric column: numbers, with at most one value
-// in ten (and empty fields) that is not one, a placeholder such as "-" or "NaN" written as null.
-// A column with more text stays text throughout, numbers included.
-std::map<std::string, bool> numeric_columns(const SurveyMap& map) {
-    std::map<std::string, std::pair<int64_t, int64_t>> counts;  // numbers, other texts
-    for (const Pick& p : map.picks) {
-        if (!p.readable) continue;
-        std::vector<std::string> fields = every_field(p.riga);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            auto& [numbers, texts] = counts[field_name(map, i, fields.size())];
-            double v;
-            if (number_of(fields[i], v)) ++numbers;
-            else if (!fields[i].empty()) ++texts;
-        }
-    }
-    std::map<std::string, bool> numeric;
-    for (const auto& [name, c] : counts) numeric[name] = c.first > 0 && c.second * 10 <= c.first + c.second;
-    return numeric;
-}
-
-void append_feature(std::string& out, const SurveyMap& map, const std::map<std::string, bool>& numeric, const Pick& p) {
+void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
     out += "{\"type\":\"Feature\",\"geometry\":";
     if (p.placed) {
         out += "{\"type\":\"Point\",\"coordinates\":[";
-        out += p.column[kLog];
+        out += t.column[kLog];
         out += ',';
-        out += p.column[kLat];
+        out += t.column[kLat];
         out += "]}";
     } else {
         out += "null";
     }
     out += ",\"properties\":{\"riga\":";
-    append_text_value(out, p.riga);
+    append_text_value(out, t.riga);
     if (p.readable) {
-        std::vector<std::string> fields = every_field(p.riga);
+        std::vector<std::string> fields = every_field(t.riga);
         for (size_t i = 0; i < fields.size(); ++i) {
-            std::string name = field_name(map, i, fields.size());
-            append_property(out, name, fields[i], numeric.at(name));
+            const auto& [name, numeric] = column_of(map, i, fields.size());
+            append_property(out, name, fields[i], numeric);
         }
-        for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], p.column[k], true);
+        for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], t.column[k], true);
     }
     out += ",\"controllo\":";
     if (p.doubt == Doubt::none) out += "null";
@@ -193,22 +173,21 @@ bool is_json_number(const std::string& text) {
     return i == n;
 }
 
-std::string geojson_text(const SurveyMap& map) {
+std::string geojson_begin(const SurveyMap& map) {
     std::string out = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":";
     append_text_value(out, map.header);
     out += "},\n";
     append_findings(out, map);
     out += ",\n\"features\":[\n";
-    std::map<std::string, bool> numeric = numeric_columns(map);
-    bool first = true;
-    for (const Pick& p : map.picks) {
-        if (!first) out += ",\n";
-        first = false;
-        append_feature(out, map, numeric, p);
-    }
-    out += "\n]}\n";
     return out;
 }
+
+void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first) {
+    if (!first) out += ",\n";
+    append_feature(out, map, t, p);
+}
+
+std::string geojson_end() { return "\n]}\n"; }
 
 std::string track_geojson_text(const SurveyMap& map) {
     size_t track = 0;
@@ -239,33 +218,43 @@ void append_markup_text(std::string& out, const std::string& text) {
     }
 }
 
-void remove_parts(const std::vector<Output>& outputs) {
-    for (const Output& o : outputs) file_remove(o.path + ".part");
+bool output_open(Output& o, const std::string& path) {
+    o.path = path;
+    o.part = path + ".part";
+    int fd = file_create(o.part);
+    if (fd == kNoFile) return false;
+    os_open_fd(o.stream, fd, o.part, false);
+    o.open = true;
+    return true;
 }
 
-bool write_outputs(const std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced) {
-    for (const Output& o : outputs) {
-        std::string part = o.path + ".part";
-        int fd = file_create(part);
-        bool ok = fd != kNoFile;
-        if (ok) {
-            OutStream s;
-            os_open_fd(s, fd, part, false);
-            ok = os_write(s, o.bytes);
-            ok = os_close(s) && ok;
-        }
+bool output_write(Output& o, std::string_view bytes) { return os_write(o.stream, bytes); }
+
+void outputs_abandon(std::vector<Output>& outputs) {
+    for (Output& o : outputs) {
+        if (o.open) os_close(o.stream);
+        o.open = false;
+        if (!o.part.empty()) file_remove(o.part);
+    }
+}
+
+bool outputs_finish(std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced) {
+    for (Output& o : outputs) {
+        bool ok = os_close(o.stream);
+        o.open = false;
         if (!ok) {
             failed = o.path;
-            remove_parts(outputs);
+            outputs_abandon(outputs);
             return false;
         }
     }
-    for (const Output& o : outputs) {
-        if (!file_replace(o.path + ".part", o.path)) {
+    for (Output& o : outputs) {
+        if (!file_replace(o.part, o.path)) {
             failed = o.path;
-            remove_parts(outputs);
+            outputs_abandon(outputs);
             return false;
         }
+        o.part.clear();
         replaced.push_back(o.path);
     }
     return true;

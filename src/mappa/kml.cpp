@@ -1,5 +1,5 @@
-// LAYER.kml for Google Earth and the like: a folder of placemarks for each layer, a style for each
-// layer and one for the doubtful picks, and the track. Written by hand (it is small), so that the
+// LAYER.kml for Google Earth and the like: a placemark for each pick with a position, a style for
+// each layer and one for the doubtful picks, and the track. Written by hand (it is small), so that the
 // Windows build writes the same bytes.
 #include <cmath>
 
@@ -11,12 +11,9 @@ namespace {
 // The layers' colours of the page, as KML writes them: alpha, blue, green, red.
 const char* const kKmlColours[] = {"ffb4771f", "ff2827d6", "ff2ca02c", "ff0e7fff",
                                    "ffbd6794", "ff4b568c", "ffc277e3", "ffcfbe17"};
+constexpr size_t kColours = sizeof kKmlColours / sizeof kKmlColours[0];
 
 void text(std::string& out, const std::string& t) { append_markup_text(out, t); }
-
-double trace_clock(const Pick& p) {
-    return p.value[kOra] * 3600 + p.value[kMin] * 60 + p.value[kSec] + p.value[kHsec] / 100;
-}
 
 // The date and time of a log time (seconds from 1 March of year 0), as xsd:dateTime without a
 // zone: the log's own clock (H. Hinnant's civil_from_days, in integers).
@@ -40,46 +37,43 @@ std::string date_time(double time) {
 
 }  // namespace
 
-std::string kml_text(const SurveyMap& map, const std::string& title) {
+std::string kml_begin(const SurveyMap& map, const std::string& title) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
                       "<Document>\n<name>Profilo ";
     text(out, title);
     out += "</name>\n";
-    const size_t colours = sizeof kKmlColours / sizeof kKmlColours[0];
-    for (size_t l = 0; l < map.layers.size() && l < colours; ++l)
+    for (size_t l = 0; l < map.layers.size() && l < kColours; ++l)
         out += format<"<Style id=\"strato-%d\"><IconStyle><color>%s</color><scale>0.7</scale></IconStyle></Style>\n">(
             static_cast<int64_t>(l + 1), kKmlColours[l]);
     out += "<Style id=\"dubbio\"><IconStyle><color>ff0000ff</color><scale>1.1</scale></IconStyle></Style>\n"
            "<Style id=\"traccia\"><LineStyle><color>ff888888</color><width>2</width></LineStyle></Style>\n";
-    std::vector<std::vector<size_t>> by(map.layers.size());
-    for (size_t i = 0; i < map.picks.size(); ++i)
-        if (map.picks[i].placed) by[map.picks[i].layer].push_back(i);
-    for (size_t l = 0; l < by.size(); ++l) {
-        if (by[l].empty()) continue;
-        out += "<Folder><name>strato ";
-        text(out, map.layers[l]);
-        out += "</name>\n";
-        for (size_t i : by[l]) {
-            const Pick& p = map.picks[i];
-            out += "<Placemark><name>";
-            text(out, p.trace + " " + map.layers[l]);
-            out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(trace_clock(p)));
-            std::vector<std::string> fields = every_field(p.riga);
-            if (fields.size() >= 4) {
-                out += ", ";
-                text(out, field_name(map, 3, fields.size()) + " " + fields[3]);
-            }
-            if (p.doubt != Doubt::none) out += format<", controllo: %s">(doubt_word(p.doubt));
-            out += "</description>";
-            std::string when = map.dated && p.timed ? date_time(p.time) : "";
-            if (!when.empty()) out += "<TimeStamp><when>" + when + "</when></TimeStamp>";
-            if (p.doubt != Doubt::none) out += "<styleUrl>#dubbio</styleUrl>";
-            else out += format<"<styleUrl>#strato-%d</styleUrl>">(static_cast<int64_t>(l % colours + 1));
-            out += "<Point><coordinates>" + p.column[kLog] + "," + p.column[kLat] + "</coordinates></Point></Placemark>\n";
-        }
-        out += "</Folder>\n";
+    return out;
+}
+
+// A placemark for a pick with a position, named by its trace number and layer, in the layer's
+// style or the doubtful picks', with its time stamp when the log is dated.
+void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
+    if (!p.placed) return;
+    const std::string& layer = map.layers[p.layer];
+    out += "<Placemark><name>";
+    text(out, (p.trace_known ? std::to_string(p.trace) : std::string("?")) + " " + layer);
+    out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock));
+    std::vector<std::string> fields = every_field(t.riga);
+    if (fields.size() >= 4) {
+        out += ", ";
+        text(out, field_name(map, 3, fields.size()) + " " + fields[3]);
     }
-    std::string track;
+    if (p.doubt != Doubt::none) out += format<", controllo: %s">(doubt_word(p.doubt));
+    out += "</description>";
+    std::string when = map.dated && p.timed ? date_time(p.time) : "";
+    if (!when.empty()) out += "<TimeStamp><when>" + when + "</when></TimeStamp>";
+    if (p.doubt != Doubt::none) out += "<styleUrl>#dubbio</styleUrl>";
+    else out += format<"<styleUrl>#strato-%d</styleUrl>">(static_cast<int64_t>(p.layer % kColours + 1));
+    out += "<Point><coordinates>" + t.column[kLog] + "," + t.column[kLat] + "</coordinates></Point></Placemark>\n";
+}
+
+std::string kml_end(const SurveyMap& map) {
+    std::string out, track;
     size_t points = 0;
     for (size_t i = 0; i < map.log.size(); ++i) {
         if (!on_track(map, i)) continue;
@@ -87,10 +81,9 @@ std::string kml_text(const SurveyMap& map, const std::string& title) {
         ++points;
     }
     if (points >= 2) {
-        out += "<Placemark><name>traccia GPS</name><styleUrl>#traccia</styleUrl><LineString><tessellate>1</tessellate>"
-               "<coordinates>";
         track.pop_back();
-        out += track + "</coordinates></LineString></Placemark>\n";
+        out += "<Placemark><name>traccia GPS</name><styleUrl>#traccia</styleUrl><LineString><tessellate>1</tessellate>"
+               "<coordinates>" + track + "</coordinates></LineString></Placemark>\n";
     }
     out += "</Document>\n</kml>\n";
     return out;

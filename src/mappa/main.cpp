@@ -53,14 +53,14 @@ std::string shown(const std::string& name, int stream) {
 }
 
 // The outputs being written, so that an end out of memory leaves none of their temporary files.
-const std::vector<Output>* writing = nullptr;
+std::vector<Output>* writing = nullptr;
 
 // Out of memory anywhere: one message, no file half-replaced, the terminal restored, status 1.
 void out_of_memory() {
     static bool ending = false;
     if (!ending) {
         ending = true;
-        if (writing) remove_parts(*writing);
+        if (writing) outputs_abandon(*writing);
         static const char message[] = "Memoria insufficiente\n";
         device_write(2, message, sizeof message - 1);
     }
@@ -121,6 +121,67 @@ void ask(std::string& layer, std::string& pos) {
     pos = read_answer();
 }
 
+std::vector<std::string> written;  // the files put in place, in their order
+
+// Writes the files of the survey: the GeoJSON and the KML a line at a time, in a second pass over
+// the table and its match log, straight into their temporary files; the track and the page from
+// what is held; then all renamed into place, the page last. False, with the message given, when a
+// file could not be written.
+bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
+    static std::vector<Output> outputs;
+    outputs.clear();
+    outputs.reserve(4);
+    writing = &outputs;
+    std::string track = track_geojson_text(map);
+    std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml", layer + ".html"};
+    if (track.empty()) paths.erase(paths.begin() + 1);
+    std::string failed;
+    bool ok = true;
+    for (const std::string& path : paths) {
+        outputs.emplace_back();
+        if (!output_open(outputs.back(), path)) {
+            failed = path;
+            ok = false;
+            break;
+        }
+    }
+    Output& geojson = outputs[0];
+    Output& kml = outputs[paths.size() - 2];
+    if (ok) {
+        ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title));
+        TableReader r;
+        TableLine t;
+        Pick figures;
+        std::string feature, placemark;
+        if (ok && table_open(r, map)) {
+            for (size_t i = 0; ok && table_next(r, map, t, figures) && i < map.picks.size(); ++i) {
+                feature.clear();
+                placemark.clear();
+                geojson_feature(feature, map, t, map.picks[i], i == 0);
+                kml_placemark(placemark, map, t, map.picks[i]);
+                ok = output_write(geojson, feature) && output_write(kml, placemark);
+            }
+            table_close(r);
+        }
+        ok = ok && output_write(geojson, geojson_end()) && output_write(kml, kml_end(map));
+        if (!track.empty()) ok = ok && output_write(outputs[1], track);
+        ok = ok && output_write(outputs.back(), page_text(map, title));
+        if (!ok) failed = geojson.path;
+    }
+    std::vector<std::string> replaced;
+    if (ok && outputs_finish(outputs, failed, replaced)) {
+        writing = nullptr;
+        written = replaced;
+        return true;
+    }
+    outputs_abandon(outputs);
+    writing = nullptr;
+    complain<"Errore di scrittura del file %s\n">(shown(failed, 2));
+    for (const std::string& f : replaced) complain<"gi\xc3\xa0 sostituito: %s\n">(shown(f, 2));
+    if (replaced.empty()) complain("nessun file sostituito\n");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,26 +229,10 @@ int main(int argc, char** argv) {
             shown(map.foreign_log, 2), map.foreign_line);
     check_survey(map);
     const std::string title = layer.substr(layer.find_last_of("/\\") + 1);
-    std::vector<Output> outputs;
-    outputs.push_back({layer + ".geojson", geojson_text(map)});
-    std::string track = track_geojson_text(map);
-    if (!track.empty()) outputs.push_back({layer + "-traccia.geojson", std::move(track)});
-    outputs.push_back({layer + ".kml", kml_text(map, title)});
-    outputs.push_back({layer + ".html", page_text(map, title)});  // the page last: it names the others
-    std::string failed;
-    std::vector<std::string> replaced;
-    writing = &outputs;
-    if (!write_outputs(outputs, failed, replaced)) {
-        writing = nullptr;
-        complain<"Errore di scrittura del file %s\n">(shown(failed, 2));
-        for (const std::string& r : replaced) complain<"gi\xc3\xa0 sostituito: %s\n">(shown(r, 2));
-        if (replaced.empty()) complain("nessun file sostituito\n");
-        finish(1);
-    }
-    writing = nullptr;
+    if (!write_files(map, layer, title)) finish(1);
     say("\nscritti");
-    for (size_t i = 0; i < outputs.size(); ++i)
-        say<"%s %s">(i == 0 ? "" : i + 1 == outputs.size() ? " e" : ",", shown(outputs[i].path, 1));
+    for (size_t i = 0; i < written.size(); ++i)
+        say<"%s %s">(i == 0 ? "" : i + 1 == written.size() ? " e" : ",", shown(written[i], 1));
     say("\n");
     int64_t placed = 0, doubtful = 0;
     for (const Pick& p : map.picks) {

@@ -43,16 +43,13 @@ void put_text(Page& p, const std::string& text) {
     put<"%s">(p, t);
 }
 
-// The value field of a pick, when it is a finite number.
-bool value_of(const Pick& pick, double& v) {
-    if (!pick.readable) return false;
-    std::vector<std::string> fields = every_field(pick.riga);
-    return fields.size() >= kValueField && number_of(fields[kValueField - 1], v) && std::isfinite(v);
+// A figure for a text of the page: its digits, or a word where it has none that fit.
+std::string figure(double v, int decimals) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e12) return "fuori scala";
+    return format_fixed(v, decimals);
 }
 
-double trace_clock(const Pick& p) {
-    return p.value[kOra] * 3600 + p.value[kMin] * 60 + p.value[kSec] + p.value[kHsec] / 100;
-}
+std::string trace_text(const Pick& k) { return k.trace_known ? std::to_string(k.trace) : std::string("?"); }
 
 // A round spacing for about five ticks over a span: 1, 2 or 5 times a power of ten.
 double tick_step(double span) {
@@ -135,7 +132,7 @@ void put_summary(Page& p, const SurveyMap& map) {
     for (const Pick& k : map.picks) {
         placed += k.placed;
         doubtful += k.doubt != Doubt::none;
-        if (k.readable) along.take(k.value[kXm], 0);
+        if (k.readable) along.take(k.xm, 0);
     }
     put<"<p id=\"sommario\">%ld righe, %ld sulla mappa, %ld dubbie">(p, static_cast<int64_t>(map.picks.size()), placed, doubtful);
     if (along.any) put<"; profilo di %.2f m">(p, at(along.x1 - along.x0));
@@ -143,7 +140,7 @@ void put_summary(Page& p, const SurveyMap& map) {
     const Pick* last = nullptr;
     for (const Pick& k : map.picks)
         if (k.readable) { if (!first) first = &k; last = &k; }
-    if (first) put<", dalle %s alle %s">(p, clock_text(trace_clock(*first)), clock_text(trace_clock(*last)));
+    if (first) put<", dalle %s alle %s">(p, clock_text(first->clock), clock_text(last->clock));
     if (!map.log.empty()) {
         const LogRecord& r = map.log.front();
         if (r.year > 0) put<", del %d/%d/%d">(p, r.day, r.month, r.year);
@@ -178,13 +175,12 @@ void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, boo
 }
 
 void put_title(Page& p, const SurveyMap& map, const Pick& k) {
-    put<"<title>riga %ld, traccia %s, strato ">(p, k.line, k.trace);
+    put<"<title>riga %ld, traccia %s, strato ">(p, k.line, trace_text(k));
     put_text(p, map.layers[k.layer]);
-    put<", %s">(p, clock_text(trace_clock(k)));
-    double v;
-    if (value_of(k, v)) put<", valore %s">(p, format_fixed(at(v), 3));
-    put<", %s %s">(p, k.column[kXutm], k.column[kYutm]);
-    put<", %s %s">(p, k.column[kLat], k.column[kLog]);
+    put<", %s">(p, clock_text(k.clock));
+    if (k.has_value) put<", valore %s">(p, figure(k.value, 3));
+    put<", %s %s">(p, figure(k.x, 3), figure(k.y, 3));
+    put<", %s %s">(p, figure(k.lat, 9), figure(k.lon, 9));
     if (k.doubt != Doubt::none) put<": %s">(p, doubt_word(k.doubt));
     put<"</title>">(p);
 }
@@ -293,8 +289,8 @@ void put_doubtful(Page& p, const SurveyMap& map) {
         if (runs == kMostListed) { ++more; continue; }
         if (!open) { put<"<ul id=\"dubbie\">\n">(p); open = true; }
         ++runs;
-        if (j == i) put<"<li>riga %ld (traccia %s)">(p, k.line, k.trace);
-        else put<"<li>righe da %ld a %ld (tracce da %s a %s)">(p, k.line, map.picks[j].line, k.trace, map.picks[j].trace);
+        if (j == i) put<"<li>riga %ld (traccia %s)">(p, k.line, trace_text(k));
+        else put<"<li>righe da %ld a %ld (tracce da %s a %s)">(p, k.line, map.picks[j].line, trace_text(k), trace_text(map.picks[j]));
         put<": %s</li>\n">(p, doubt_word(k.doubt));
     }
     if (open) {
@@ -306,20 +302,10 @@ void put_doubtful(Page& p, const SurveyMap& map) {
 }
 
 void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
-    std::vector<double> values(map.picks.size());
-    std::vector<bool> has(map.picks.size());
     Bounds box;
-    std::string axis = "campo4";
-    bool named = false;
-    for (size_t i = 0; i < map.picks.size(); ++i) {
-        const Pick& k = map.picks[i];
-        has[i] = value_of(k, values[i]) && std::isfinite(k.value[kXm]);
-        if (has[i]) box.take(k.value[kXm], values[i]);
-        if (!named && k.readable) {
-            axis = field_name(map, kValueField - 1, every_field(k.riga).size());
-            named = true;
-        }
-    }
+    const std::string& axis = map.value_name;
+    for (const Pick& k : map.picks)
+        if (k.has_value && std::isfinite(k.xm)) box.take(k.xm, k.value);
     put<"<h2>Profilo</h2>\n<svg id=\"profilo\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\">\n"
         "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(kProfileHeight));
@@ -341,10 +327,10 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
     for (size_t l = 0; l < by.size(); ++l) {
         bool any = false;
         for (size_t i : by[l]) {
-            if (!has[i] || !drawn[i]) continue;
+            if (!map.picks[i].has_value || !std::isfinite(map.picks[i].xm) || !drawn[i]) continue;
             if (!any) put<"<polyline class=\"strato\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" points=\"">(p, colour_of(l));
             any = true;
-            put<"%.1f,%.1f ">(p, qx(map.picks[i].value[kXm]), qy(values[i]));
+            put<"%.1f,%.1f ">(p, qx(map.picks[i].xm), qy(map.picks[i].value));
         }
         if (any) put<"\"/>\n">(p);
     }

@@ -74,34 +74,15 @@ LogLine read_log_line(std::string_view line) {
     return l;
 }
 
-// Every line of a text file by the text-mode rules (CR dropped, 0x1A ends the data), without its
-// line end; ended tells whether the last one had its line end. False when the file cannot be
-// opened.
-bool read_lines(const std::string& name, std::vector<std::string>& lines, bool& ended) {
-    int fd = file_open_read(name);
-    if (fd == kNoFile) return false;
-    TextStream s;
-    ts_open_fd(s, SourceKind::file, fd);
-    std::string line;
-    ended = true;
-    while (ts_read_line(s, line)) {
-        ended = !line.empty() && line.back() == '\n';
-        if (ended) line.pop_back();
-        lines.push_back(line);
-    }
-    ts_close(s);
-    return true;
-}
-
 // A data line of the output table read back from the right: its last nine columns, then the hour
 // and the layer line before it. A layer line without its final comma has the hour glued to its last
 // field: the match log's line of the same number then says where the hour begins.
-bool read_pick(std::string_view line, const LogLine& log, Pick& p) {
+bool read_pick(std::string_view line, const LogLine& log, TableLine& t, double* value) {
     std::string_view rest = line;
     for (int k = kAddedColumns - 1; k >= 1; --k) {
         size_t c = rest.rfind(',');
         if (c == std::string_view::npos) return false;
-        p.column[k] = std::string(trimmed(rest.substr(c + 1)));
+        t.column[k] = std::string(trimmed(rest.substr(c + 1)));
         rest = rest.substr(0, c);
     }
     size_t c = rest.rfind(',');
@@ -110,27 +91,34 @@ bool read_pick(std::string_view line, const LogLine& log, Pick& p) {
     if (log.known) {
         std::string text = std::to_string(log.time[0]);
         if (rest.size() < text.size() || rest.substr(rest.size() - text.size()) != text) return false;
-        p.riga = std::string(rest.substr(0, rest.size() - text.size()));
+        t.riga = std::string(rest.substr(0, rest.size() - text.size()));
         if (!(integer_of(hour, h) && h == log.time[0])) {  // glued: the time from the log
-            for (int i = 0; i < 4; ++i) p.column[i] = std::to_string(log.time[i]);
+            for (int i = 0; i < 4; ++i) t.column[i] = std::to_string(log.time[i]);
         }
-        p.column[kOra] = text;
-        p.fix_time_known = true;
-        p.fix_seconds = log.fix[0] * 3600.0 + log.fix[1] * 60.0 + log.fix[2];
+        t.column[kOra] = text;
     } else {
         if (c == std::string_view::npos || !integer_of(hour, h) || h < -128 || h > 127) return false;
-        p.riga = std::string(rest.substr(0, c + 1));
-        p.column[kOra] = std::string(hour);
+        t.riga = std::string(rest.substr(0, c + 1));
+        t.column[kOra] = std::string(hour);
     }
     for (int k = 0; k < kAddedColumns; ++k) {
         if (k < 4) {
             int v;
-            if (!integer_of(p.column[k], v)) return false;
-            p.value[k] = v;
-        } else if (!number_of(p.column[k], p.value[k])) {
+            if (!integer_of(t.column[k], v)) return false;
+            value[k] = v;
+        } else if (!number_of(t.column[k], value[k])) {
             return false;
         }
     }
+    return true;
+}
+
+// The next line of a text file by the text-mode rules, without its line end; ended tells whether
+// it had one.
+bool next_line(TextStream& s, std::string& line, bool& ended) {
+    if (!ts_read_line(s, line)) return false;
+    ended = !line.empty() && line.back() == '\n';
+    if (ended) line.pop_back();
     return true;
 }
 
@@ -188,18 +176,22 @@ bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool&
 // The GPS log as the check reads it, in time order. Records without a date take the day of the
 // record before them, and a clock that goes back by more than half a day starts the next day.
 void read_gps_log(const std::string& name, SurveyMap& map) {
-    std::vector<std::string> lines;
-    bool ended;
-    if (!read_lines(name, lines, ended)) return;
+    int fd = file_open_read(name);
+    if (fd == kNoFile) return;
     map.pos_name = name;
+    TextStream s;
+    ts_open_fd(s, SourceKind::file, fd);
+    std::string line;
+    bool ended, header = true;
     double day_start = 0, last = 0;
     bool any = false;
     map.dated = true;
-    for (size_t i = 1; i < lines.size(); ++i) {  // the first line is the header
+    while (next_line(s, line, ended)) {
+        if (header) { header = false; continue; }  // the first line is the header
         LogRecord r;
         double clock;
         bool dated;
-        if (!read_record(lines[i], r, clock, dated)) continue;
+        if (!read_record(line, r, clock, dated)) continue;
         map.dated = map.dated && dated;
         if (dated) {
             day_start = r.time - clock;
@@ -211,6 +203,7 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
         any = true;
         map.log.push_back(r);
     }
+    ts_close(s);
     map.dated = map.dated && any;
     std::stable_sort(map.log.begin(), map.log.end(),
                      [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
@@ -275,22 +268,39 @@ bool logged_trace(const std::string& line, float& dist, int& trace) {
 }
 
 // The first line of the match log (counting from 1) that does not name the trace and the time of
-// the table's line of the same number, or 0 when every line does. A log line beyond the table's
-// lines disagrees too; table lines beyond a shorter log are only left without their log line.
-int64_t first_disagreement(const std::vector<std::string>& out, const std::vector<std::string>& log) {
-    size_t lines = out.empty() ? 0 : out.size() - 1;
-    float dist = 0;
-    for (size_t i = 0; i < log.size(); ++i) {
-        if (i >= lines) return static_cast<int64_t>(i) + 1;
-        LogLine l = read_log_line(log[i]);
-        Pick p;
-        int trace;
-        bool traced = logged_trace(out[i + 1], dist, trace);
-        if (!l.known || !read_pick(out[i + 1], l, p) || (traced && trace != l.trace) || p.value[kMin] != l.time[1] ||
-            p.value[kSec] != l.time[2] || p.value[kHsec] != l.time[3])
-            return static_cast<int64_t>(i) + 1;
+// the table's line of the same number, or 0 when every line does; the cut-short last line of a run
+// that stopped is no disagreement. A log line beyond the table's lines disagrees too; table lines
+// beyond a shorter log are only left without their log line.
+int64_t first_disagreement(const std::string& out_name, const std::string& log_name) {
+    int out_fd = file_open_read(out_name), log_fd = file_open_read(log_name);
+    if (out_fd == kNoFile || log_fd == kNoFile) {
+        if (out_fd != kNoFile) file_close(out_fd);
+        if (log_fd != kNoFile) file_close(log_fd);
+        return 0;
     }
-    return 0;
+    TextStream out, log;
+    ts_open_fd(out, SourceKind::file, out_fd);
+    ts_open_fd(log, SourceKind::file, log_fd);
+    std::string o, l;
+    bool ended, log_ended;
+    next_line(out, o, ended);  // the header
+    float dist = 0;
+    int64_t n = 0, found = 0;
+    while (found == 0 && next_line(log, l, log_ended) && log_ended) {
+        ++n;
+        LogLine entry = read_log_line(l);
+        TableLine t;
+        double value[kAddedColumns];
+        int trace;
+        if (!next_line(out, o, ended)) { found = n; break; }
+        bool traced = logged_trace(o, dist, trace);
+        if (!entry.known || !read_pick(o, entry, t, value) || (traced && trace != entry.trace) ||
+            value[kMin] != entry.time[1] || value[kSec] != entry.time[2] || value[kHsec] != entry.time[3])
+            found = n;
+    }
+    ts_close(out);
+    ts_close(log);
+    return found;
 }
 
 }  // namespace
@@ -330,66 +340,155 @@ std::string without_extension(const std::string& path, const char* const* extens
     return path;
 }
 
+const std::pair<std::string, bool>& column_of(const SurveyMap& map, size_t k, size_t n) {
+    static const std::pair<std::string, bool> none;
+    std::string name = field_name(map, k, n);
+    for (const auto& c : map.columns)
+        if (c.first == name) return c;
+    return none;
+}
+
+bool table_open(TableReader& r, const SurveyMap& map) {
+    int fd = file_open_read(map.out_name);
+    if (fd == kNoFile) return false;
+    ts_open_fd(r.out, SourceKind::file, fd);
+    bool ended;
+    next_line(r.out, r.text, ended);  // the header
+    r.with_log = false;
+    if (map.have_log) {
+        int lfd = file_open_read(map.log_name);
+        if (lfd != kNoFile) {
+            ts_open_fd(r.log, SourceKind::file, lfd);
+            r.with_log = true;
+        }
+    }
+    return true;
+}
+
+bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
+    (void)map;
+    bool ended;
+    if (!next_line(r.out, r.text, ended)) return false;
+    LogLine l;
+    if (r.with_log) {
+        bool log_ended;
+        if (next_line(r.log, r.log_text, log_ended) && log_ended) l = read_log_line(r.log_text);
+    }
+    ++r.line;
+    p.line = r.line;
+    double value[kAddedColumns] = {};
+    p.readable = read_pick(r.text, l, t, value);
+    if (!p.readable) {
+        t = TableLine{};
+        t.riga = r.text;
+    }
+    std::string split = t.riga + "\n";  // as the converter splits it, with its line end
+    std::string_view third;
+    if (third_field(split, third)) r.dist = text_to_trace_number(third);
+    double n = round_trace_number(r.dist);
+    p.trace_known = std::isfinite(n) && std::fabs(n) < 1e15;
+    p.trace = p.trace_known ? static_cast<int64_t>(n) : 0;
+    p.fix_time_known = p.readable && l.known;
+    p.fix_seconds = p.fix_time_known ? static_cast<float>(l.fix[0] * 3600.0 + l.fix[1] * 60.0 + l.fix[2]) : 0;
+    p.clock = value[kOra] * 3600 + value[kMin] * 60 + value[kSec] + value[kHsec] / 100;
+    p.x = value[kXutm];
+    p.y = value[kYutm];
+    p.lat = value[kLat];
+    p.lon = value[kLog];
+    p.xm = static_cast<float>(value[kXm]);
+    p.placed = p.readable && placeable(p.lat, p.lon) && is_json_number(t.column[kLat]) && is_json_number(t.column[kLog]);
+    std::vector<std::string> fields = every_field(t.riga);
+    double v;
+    p.has_value = p.readable && fields.size() >= 4 && number_of(fields[3], v) && std::isfinite(v) && std::fabs(v) < 1e30;
+    p.value = p.has_value ? static_cast<float>(v) : 0;
+    return true;
+}
+
+void table_close(TableReader& r) {
+    ts_close(r.out);
+    if (r.with_log) ts_close(r.log);
+}
+
 bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& map, std::string& message) {
     map.out_name = layer + ".out";
-    std::vector<std::string> out, log;
-    bool out_ended, log_ended;
-    if (!read_lines(map.out_name, out, out_ended)) {
+    int fd = file_open_read(map.out_name);
+    if (fd == kNoFile) {
         message = map.out_name;
         return false;
     }
-    map.out_empty = out.empty();
-    if (read_lines(layer + ".log", log, log_ended)) {
+    // The header, and whether the table holds anything at all.
+    {
+        TextStream s;
+        ts_open_fd(s, SourceKind::file, fd);
+        bool ended;
+        map.out_empty = !next_line(s, map.header, ended);
+        ts_close(s);
+    }
+    take_names(map);
+    // The match log: its cut-short last line, and whether it belongs to the table.
+    if (int lfd = file_open_read(layer + ".log"); lfd != kNoFile) {
         map.have_log = true;
         map.log_name = layer + ".log";
-        if (!log.empty() && !log_ended) {
-            read_log_stop(log.back(), map);
-            log.pop_back();
-        }
-    }
-    if (map.have_log) {
-        if (int64_t k = first_disagreement(out, log); k > 0) {
+        TextStream s;
+        ts_open_fd(s, SourceKind::file, lfd);
+        std::string line, last;
+        bool ended = true;
+        while (next_line(s, line, ended)) last.swap(line);
+        ts_close(s);
+        if (!ended) read_log_stop(last, map);
+        if (int64_t k = first_disagreement(map.out_name, map.log_name); k > 0) {
             map.foreign_log = map.log_name;
             map.foreign_line = k;
             map.have_log = false;
             map.log_name.clear();
             map.log_stopped = false;
             map.log_stop_trace.clear();
-            log.clear();
         }
     }
     map.lay_name = layer + ".lay";
     map.lay_lines = converted_lines_of(map.lay_name);
     if (map.lay_lines < 0) map.lay_name.clear();
-    if (!out.empty()) map.header = out[0];
-    take_names(map);
-    float dist = 0;  // the trace number as the converter carries it from line to line
-    for (size_t i = 1; i < out.size(); ++i) {
-        LogLine l = i - 1 < log.size() ? read_log_line(log[i - 1]) : LogLine{};
-        Pick p;
-        p.line = static_cast<int64_t>(i) + 1;
-        p.readable = read_pick(out[i], l, p);
-        if (!p.readable) {
-            p = Pick{};
-            p.line = static_cast<int64_t>(i) + 1;
-            p.riga = out[i];
-            ++map.unreadable;
-        }
-        std::string split = p.riga + "\n";  // as the converter splits it, with its line end
-        std::string_view third;
-        if (third_field(split, third)) dist = text_to_trace_number(third);
-        double n = round_trace_number(dist);
-        p.trace = std::isfinite(n) && std::fabs(n) < 1e15 ? std::to_string(static_cast<int64_t>(n)) : "";
-        std::vector<std::string> fields = every_field(p.riga);
+
+    // The first pass over the table: each line's figures, its layer, and the columns' kinds.
+    TableReader r;
+    table_open(r, map);
+    TableLine t;
+    std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> counts;  // numbers, other texts
+    Pick p;
+    bool named = false;  // the profile's value named after the first line read back
+    while (table_next(r, map, t, p)) {
+        if (!p.readable) ++map.unreadable;
+        else if (!p.placed) ++map.without_position;
+        std::vector<std::string> fields = every_field(t.riga);
         std::string name = fields.size() >= 2 ? fields[1] : "";
         auto known = std::find(map.layers.begin(), map.layers.end(), name);
-        p.layer = static_cast<size_t>(known - map.layers.begin());
-        if (known == map.layers.end()) map.layers.push_back(name);
-        p.placed = p.readable && placeable(p.value[kLat], p.value[kLog]) && is_json_number(p.column[kLat]) &&
-                   is_json_number(p.column[kLog]);
-        if (!p.placed && p.readable) ++map.without_position;
-        map.picks.push_back(std::move(p));
+        if (known == map.layers.end() && map.layers.size() < kMostLayers) {
+            map.layers.push_back(name);
+            known = map.layers.end() - 1;
+        }
+        p.layer = static_cast<uint32_t>(known == map.layers.end() ? map.layers.size() - 1 : known - map.layers.begin());
+        if (p.readable) {
+            if (!named) map.value_name = field_name(map, 3, fields.size());
+            named = true;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                std::string column = field_name(map, i, fields.size());
+                auto c = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == column; });
+                if (c == counts.end()) {
+                    counts.push_back({column, {0, 0}});
+                    c = counts.end() - 1;
+                }
+                double v;
+                if (number_of(fields[i], v)) ++c->second.first;
+                else if (!fields[i].empty()) ++c->second.second;
+            }
+        }
+        map.picks.push_back(p);
+        p = Pick{};
     }
+    table_close(r);
+    // A column is numeric when at most one value in ten (and the empty fields) is not a number: such
+    // a placeholder ("-", "NaN") is written as null. A column with more text stays text throughout.
+    for (const auto& [name, c] : counts) map.columns.push_back({name, c.first > 0 && c.second * 10 <= c.first + c.second});
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
     return true;
 }

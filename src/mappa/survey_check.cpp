@@ -13,9 +13,7 @@ namespace {
 
 constexpr double kDay = 86400;
 
-double trace_clock(const Pick& p) {
-    return p.value[kOra] * 3600 + p.value[kMin] * 60 + p.value[kSec] + p.value[kHsec] / 100;
-}
+double trace_clock(const Pick& p) { return p.clock; }
 
 // The spacing of a float near a value: what the table's single-precision coordinates can hold.
 double float_step(double v) {
@@ -90,7 +88,25 @@ bool place_in_log(const SurveyMap& map, Days& days, double clock, double& time) 
     return false;
 }
 
-// Checks one pick against the GPS log; its time in the log when it has one.
+// Where the GPS log puts a pick, interpolated in full time between its bracketing records.
+struct Expected {
+    double x, y, lat, lon;
+};
+
+double metres_apart(const SurveyMap& map, const Pick& p, const Expected& e) {
+    double dx, dy;
+    if (map.map_coordinates) {
+        dx = p.x - e.x;
+        dy = p.y - e.y;
+    } else {
+        double c = cos_degrees(e.lat);
+        dx = (p.lon - e.lon) * kMetresPerDegree * c;
+        dy = (p.lat - e.lat) * kMetresPerDegree;
+    }
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Checks one pick against the GPS log, and places its time in the log when it has one.
 void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     double& time = p.time;
     if (!place_in_log(map, days, trace_clock(p), time)) {
@@ -104,11 +120,11 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     size_t i = j - 1;
     const LogRecord &a = log[i], &b = log[j];
     double gap = b.time - a.time, w = gap > 0 ? (time - a.time) / gap : 0;
-    p.expected_known = true;
-    p.expected_lat = a.lat + (b.lat - a.lat) * w;
-    p.expected_lon = a.lon + (b.lon - a.lon) * w;
-    p.expected_x = a.x + (b.x - a.x) * w;
-    p.expected_y = a.y + (b.y - a.y) * w;
+    Expected e{a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w, a.lat + (b.lat - a.lat) * w, a.lon + (b.lon - a.lon) * w};
+    if (p.placed) {
+        double off = metres_apart(map, p, e);
+        p.off_metres = std::isfinite(off) && off < 3e38 ? static_cast<float>(off) : 3e38f;
+    }
     if (p.doubt != Doubt::none) return;
     if (is_outage(gap, map.step)) {
         p.doubt = Doubt::outage;
@@ -116,22 +132,8 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
         return;
     }
     // The map coordinates where the survey has them (the plan's), else latitude and longitude.
-    bool same = map.map_coordinates ? agrees(p.value[kXutm], p.value[kYutm], p.expected_x, p.expected_y, 1e-3)
-                                    : agrees(p.value[kLat], p.value[kLog], p.expected_lat, p.expected_lon, 1e-9);
+    bool same = map.map_coordinates ? agrees(p.x, p.y, e.x, e.y, 1e-3) : agrees(p.lat, p.lon, e.lat, e.lon, 1e-9);
     if (!same) p.doubt = Doubt::deviation;
-}
-
-double metres_apart(const SurveyMap& map, const Pick& p) {
-    double dx, dy;
-    if (map.map_coordinates) {
-        dx = p.value[kXutm] - p.expected_x;
-        dy = p.value[kYutm] - p.expected_y;
-    } else {
-        double c = cos_degrees(p.expected_lat);
-        dx = (p.value[kLog] - p.expected_lon) * kMetresPerDegree * c;
-        dy = (p.value[kLat] - p.expected_lat) * kMetresPerDegree;
-    }
-    return std::sqrt(dx * dx + dy * dy);
 }
 
 // A trace matched to a fix well before its time while the log has one nearer: the step answered
@@ -149,8 +151,7 @@ bool matched_too_early(const SurveyMap& map, const Pick& p, double time) {
 // The doubts that the table alone shows, in their order.
 void check_own(Pick& p) {
     if (!p.readable) p.doubt = Doubt::unreadable;
-    else if (!std::isfinite(p.value[kLat]) || !std::isfinite(p.value[kLog]) || !std::isfinite(p.value[kXutm]) ||
-             !std::isfinite(p.value[kYutm]))
+    else if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !std::isfinite(p.x) || !std::isfinite(p.y))
         p.doubt = Doubt::not_a_number;
     else if (!p.placed) p.doubt = Doubt::impossible;
 }
@@ -181,7 +182,7 @@ double median(std::vector<double> v) {
 void place_on_plan(SurveyMap& map) {
     std::vector<double> lat, lon;
     for (const Pick& p : map.picks)
-        if (p.placed) { lat.push_back(p.value[kLat]); lon.push_back(p.value[kLog]); }
+        if (p.placed) { lat.push_back(p.lat); lon.push_back(p.lon); }
     if (lat.empty())
         for (const LogRecord& r : map.log) { lat.push_back(r.lat); lon.push_back(r.lon); }
     map.ref_lat = median(lat);
@@ -189,7 +190,7 @@ void place_on_plan(SurveyMap& map) {
     std::vector<double> xs, ys;
     for (Pick& p : map.picks) {
         if (!p.placed) continue;
-        plan_of(map, p.value[kLat], p.value[kLog], p.value[kXutm], p.value[kYutm], p.plan_x, p.plan_y);
+        plan_of(map, p.lat, p.lon, p.x, p.y, p.plan_x, p.plan_y);
         if (std::isfinite(p.plan_x) && std::isfinite(p.plan_y)) { xs.push_back(p.plan_x); ys.push_back(p.plan_y); }
     }
     double mx = median(xs), my = median(ys);
@@ -330,7 +331,7 @@ void find_doubts(SurveyMap& map) {
     if (int64_t n = count_of(map, Doubt::deviation); n > 0) {
         double most = 0;
         for (const Pick& p : map.picks)
-            if (p.doubt == Doubt::deviation && std::isfinite(p.off_metres)) most = std::max(most, p.off_metres);
+            if (p.doubt == Doubt::deviation && std::isfinite(p.off_metres)) most = std::max(most, static_cast<double>(p.off_metres));
         add(map, "scarti", {{"righe", integer(n)}, {"massimo_m", decimals(most, 2)}},
             format<"%ld righe stanno lontano da dove il registro GPS le mette, fino a %s m.">(n, decimals(most, 2)),
             "Convertire di nuovo con il passo reale del registro, esportato a 1 Hz con i secondi interi.");
@@ -404,7 +405,7 @@ void check_survey(SurveyMap& map) {
     for (const LogRecord& r : map.log) map.map_coordinates = map.map_coordinates || r.x != 0 || r.y != 0;
     if (map.log.empty())
         for (const Pick& p : map.picks)
-            map.map_coordinates = map.map_coordinates || (p.readable && (p.value[kXutm] != 0 || p.value[kYutm] != 0));
+            map.map_coordinates = map.map_coordinates || (p.readable && (p.x != 0 || p.y != 0));
     for (Pick& p : map.picks) check_own(p);
     bool full = map.log.size() >= 2;
     if (full) {
@@ -419,7 +420,6 @@ void check_survey(SurveyMap& map) {
         for (Pick& p : map.picks) {
             if (!p.readable) continue;
             check_against_log(map, days, p);
-            if (p.expected_known && p.placed) p.off_metres = metres_apart(map, p);
             if (p.timed) p.matched_early = matched_too_early(map, p, p.time);
         }
     } else {

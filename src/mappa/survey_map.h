@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/text_stream.h"
+
 // The ten columns the converter adds to a layer line, in their order.
 constexpr int kAddedColumns = 10;
 extern const char* const kColumnNames[kAddedColumns];  // ora, min, sec, hsec, xutm, ...
@@ -27,28 +29,36 @@ enum class Doubt : uint8_t {
 };
 const char* doubt_word(Doubt d);
 
-// One data line of LAYER.out.
+// One data line of LAYER.out as read back: its texts, for the files that carry them. It is read
+// again for each pass over the table, so that no text is held for the whole table.
+struct TableLine {
+    std::string riga;                  // the layer line as it stands (the whole line if unreadable)
+    std::string column[kAddedColumns]; // each added column's text, blanks trimmed
+};
+
+// What the check, the findings and the page keep of one data line: figures and flags, no text.
 struct Pick {
     int64_t line = 0;                  // its line number in LAYER.out (the header is line 1)
-    std::string riga;                  // the layer line as it stands (the whole line if unreadable)
+    int64_t trace = 0;                 // the trace number the converter used (trace_known)
+    uint32_t layer = 0;                // index into SurveyMap::layers
+    Doubt doubt = Doubt::none;
     bool readable = false;             // the added columns could be read back
-    std::string column[kAddedColumns]; // each added column's text, blanks trimmed
-    double value[kAddedColumns] = {};  // and its value
     bool placed = false;               // a latitude and longitude that a map can show
     bool fix_time_known = false;       // the match log gave the matched fix's time
-    double fix_seconds = 0;            // that time, in seconds of the day
-    std::string trace;                 // the trace number the converter used
-    size_t layer = 0;                  // index into SurveyMap::layers
-    Doubt doubt = Doubt::none;
-    bool expected_known = false;       // where the GPS log puts it (full-time interpolation)
-    double expected_x = 0, expected_y = 0, expected_lat = 0, expected_lon = 0;
-    double off_metres = 0;             // how far the table's position is from there, when known
+    bool trace_known = false;
+    bool has_value = false;            // the field after the trace number is a finite number
     bool timed = false;                // its trace time lies within the GPS log
-    double time = 0;                   // that time, as the log's times count
-    double outage_start = 0;           // the log time where its outage begins (doubt outage)
     bool matched_early = false;        // matched to a fix well before it while a nearer one exists
-    double plan_x = 0, plan_y = 0;     // where the plan draws it, in metres
     bool wild = false;                 // far from every other pick: left out of the plan's scale
+    float fix_seconds = 0;             // the matched fix's time, in seconds of the day
+    float value = 0;                   // the field after the trace number
+    float xm = 0;                      // x(m)
+    float off_metres = 0;              // how far the table's position is from the log's, when known
+    double clock = 0;                  // the trace's time of the day (ora, min, sec, hsec)
+    double x = 0, y = 0, lat = 0, lon = 0;  // xutm, yutm, lat, log
+    double time = 0;                   // its trace time as the log's times count (timed)
+    double outage_start = 0;           // the log time where its outage begins (doubt outage)
+    double plan_x = 0, plan_y = 0;     // where the plan draws it, in metres
 };
 
 // A record of the GPS log as the check reads it: doubles, the seconds with their decimals, the
@@ -68,11 +78,15 @@ struct Finding {
     std::string advice;                          // what the surveyor can do, one short sentence
 };
 
+constexpr size_t kMostLayers = 1000;  // layers told apart; the lines of any more share the last
+
 struct SurveyMap {
     std::string out_name, log_name, pos_name, lay_name;  // the files read ("" for none)
     std::string header;               // the output table's header line
     std::vector<std::string> names;   // the name of each field of a layer line ("" for none)
     std::vector<std::string> layers;  // the layers' names, in order of first appearance
+    std::string value_name = "campo4";  // the name of the field after the trace number
+    std::vector<std::pair<std::string, bool>> columns;  // each property's name, and whether it is numeric
     std::vector<Pick> picks;          // every data line
     std::vector<LogRecord> log;       // the GPS log's records, in time order
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
@@ -94,6 +108,23 @@ struct SurveyMap {
     int64_t unreadable = 0;           // data lines that could not be read back
     int64_t without_position = 0;     // lines without a position a map can show
 };
+
+// Reading LAYER.out again, with its match log in step, one line at a time.
+struct TableReader {
+    TextStream out, log;
+    bool with_log = false;
+    float dist = 0;                   // the trace number as the converter carries it from line to line
+    int64_t line = 1;
+    std::string text, log_text;
+};
+// Opens the table (past its header) and, when it belongs to it, the match log.
+bool table_open(TableReader& r, const SurveyMap& map);
+// The next data line: its texts and its figures (the check's fields left as they are); false at
+// the end of the table.
+bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p);
+void table_close(TableReader& r);
+// The property name and whether it is numeric, for field k of a line of n fields.
+const std::pair<std::string, bool>& column_of(const SurveyMap& map, size_t k, size_t n);
 
 // Metres in a degree of latitude, and of longitude at the equator (a sphere of 6,371 km).
 constexpr double kMetresPerDegree = 111194.92664455873;
@@ -121,28 +152,43 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
 void check_survey(SurveyMap& map);
 
 // LAYER.geojson: an RFC 7946 FeatureCollection of a feature for each data line (geometry null
-// where it has no position), each with its "controllo", and the findings as "controlli".
-std::string geojson_text(const SurveyMap& map);
+// where it has no position), each with its "controllo", and the findings as "controlli"; written
+// a feature at a time.
+std::string geojson_begin(const SurveyMap& map);
+void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first);
+std::string geojson_end();
 // LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
 // kind of geometry, as a shapefile must); "" when the log gives no track.
 std::string track_geojson_text(const SurveyMap& map);
 // LAYER.kml: a placemark for each pick with a position, a style for each layer and one for the
-// doubtful picks, and the track.
-std::string kml_text(const SurveyMap& map, const std::string& title);
+// doubtful picks, and the track; written a placemark at a time.
+std::string kml_begin(const SurveyMap& map, const std::string& title);
+void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p);
+std::string kml_end(const SurveyMap& map);
 // LAYER.html: the findings, the plan view, the profile view and a summary, in one page that needs
 // no network.
 std::string page_text(const SurveyMap& map, const std::string& title);
 
-// The files of a run, each written beside its name first, then renamed into place in their order:
-// all of them or none. On failure, failed names the file, and replaced lists those already put in
-// place when a rename failed part way.
+// The files of a run, each written beside its name (NAME.part) first, then renamed into place in
+// their order: all of them or none.
 struct Output {
     std::string path;
-    std::string bytes;
+    std::string part;     // path + ".part"
+    OutStream stream;
+    bool open = false;
 };
-bool write_outputs(const std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced);
-// The temporary names beside the outputs, to be removed on any way out.
-void remove_parts(const std::vector<Output>& outputs);
+// Creates the temporary file of an output; false when it cannot be.
+bool output_open(Output& o, const std::string& path);
+bool output_write(Output& o, std::string_view bytes);
+// Closes every output and renames them into place in their order. On failure, failed names the
+// file, and replaced lists those already put in place when a rename failed part way.
+bool outputs_finish(std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced);
+// Removes the temporary files, on any way out that does not finish.
+void outputs_abandon(std::vector<Output>& outputs);
+
+// Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
+// bytes as U+FFFD (neither has a place for them).
+void append_markup_text(std::string& out, const std::string& text);
 
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
 // rather than opening an empty one.
@@ -162,7 +208,3 @@ std::string clock_text(double seconds);
 void append_json_text(std::string& out, const std::string& text);
 // True when text is a number as JSON writes one.
 bool is_json_number(const std::string& text);
-
-// Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
-// bytes as U+FFFD (neither has a place for them).
-void append_markup_text(std::string& out, const std::string& text);
