@@ -3,6 +3,8 @@
 // findings, the page, its failures, and GDAL's and Chromium's reading of the files.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -424,6 +426,130 @@ TEST(Mappa, DayLogWithoutMapCoordinates) {
     EXPECT_LT(occurrences(points, ","), 40u) << "the track within the survey's span and its margin";
     EXPECT_NE(page.find("pianta in metri locali"), std::string::npos);
     EXPECT_EQ(occurrences(dir.read("d.geojson"), "\"controllo\":null"), 60u) << "every pick where the log puts it";
+}
+
+// Properties named from the header, every field under its name even after an empty one, and
+// types a GIS keeps: numbers in the form JSON writes, placeholders and infinities as null, a text
+// column text throughout.
+TEST(Mappa, NamesAndTypesForAGis) {
+    TempDir dir;
+    const std::string header = "Layer id,scan,traccia,twt(ns),amp,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)";
+    std::string out = header + "\r\n";
+    const char* const layer_lines[] = {"1,L1,5,+5,0.405,", "2,L1,6,.5,-,", "3,2,7,007,1e999,", "4,L1,8,,0.7,",
+                                       "5,L1,9,5.,0.25,"};
+    for (int i = 0; i < 5; ++i) {
+        std::string line = on_track(i + 1, 36001 + i);
+        line.replace(0, line.find(",", line.find(".25,")) + 1, layer_lines[i]);
+        out += line;
+    }
+    dir.write("n.out", out);
+    ASSERT_EQ(mappa(dir, {"n"}).status, 0);
+    std::string g = dir.read("n.geojson");
+    for (const char* props : {"\"Layer id\":1,\"scan\":\"L1\",\"traccia\":5,\"twt(ns)\":5,\"amp\":0.405,\"ora\":10,",
+                              "\"Layer id\":2,\"scan\":\"L1\",\"traccia\":6,\"twt(ns)\":0.5,\"amp\":null,",
+                              "\"Layer id\":3,\"scan\":\"2\",\"traccia\":7,\"twt(ns)\":7,\"amp\":null,",
+                              "\"Layer id\":4,\"scan\":\"L1\",\"traccia\":8,\"twt(ns)\":null,\"amp\":0.7,",
+                              "\"Layer id\":5,\"scan\":\"L1\",\"traccia\":9,\"twt(ns)\":5,\"amp\":0.25,"})
+        EXPECT_NE(g.find(props), std::string::npos) << props << "\n" << g;
+    // A header that gives as many names as a line has fields, twice over: no name, campoN.
+    dir.write("r.out", "a,a,b,c,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n" + on_track(1, 36001));
+    ASSERT_EQ(mappa(dir, {"r"}).status, 0);
+    EXPECT_NE(dir.read("r.geojson").find("\"campo1\":1,\"campo2\":\"L1\",\"b\":1,\"c\":11.25,"), std::string::npos)
+        << dir.read("r.geojson");
+}
+
+// A match log of another conversion is refused, named with its first disagreeing line, and the
+// picks are checked as without it.
+TEST(Mappa, AForeignMatchLogIsRefused) {
+    TempDir dir;
+    const int fix[] = {0, 10, 20, 20, 30};
+    const int trace[] = {5, 15, 100, 110, 35};
+    std::string out = kHeader + "\r\n", log, foreign;
+    for (int i = 0; i < 5; ++i) {
+        out += out_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, i * 2.5);
+        log += log_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, 10, 54, fix[i]);
+        foreign += log_line(i + 1, 11, 54 + trace[i] / 60, trace[i] % 60, 11, 54, fix[i]);
+    }
+    dir.write("g.out", out);
+    dir.write("g.log", foreign);
+    RunResult r = mappa(dir, {"g"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Il registro delle corrispondenze g.log non corrisponde alla tabella dalla sua riga 1: non usato\n");
+    std::string refused = dir.read("g.geojson");
+    EXPECT_NE(refused.find("{\"tipo\":\"registroestraneo\",\"riga\":1,"), std::string::npos);
+    EXPECT_EQ(occurrences(refused, "\"controllo\":null"), 5u) << "as without a log: no gap can be told";
+    // The same log with its lines right but the last: refused at that line. The right log is used.
+    dir.write("g.log", log.substr(0, log.rfind(" 5 ")) + foreign.substr(foreign.rfind(" 5 ")));
+    EXPECT_NE(mappa(dir, {"g"}).err.find("dalla sua riga 5"), std::string::npos);
+    dir.write("g.log", log + " 6 10 ");  // and the cut-short line of a run that stopped
+    r = mappa(dir, {"g"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(occurrences(dir.read("g.geojson"), "\"controllo\":\"lacuna\""), 2u);
+}
+
+// The arguments: --help, unknown options, "--" before a name that begins with "-", and names with
+// the quotes and blanks that a dropped file brings.
+TEST(Mappa, ArgumentsAndQuotedNames) {
+    TempDir dir;
+    dir.write("-t.out", kOut);
+    dir.write("t.out", kOut);
+    RunResult r = mappa(dir, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("uso: laygps-mappa [--] STRATI [POS]\n", 0), 0u) << r.out;
+    EXPECT_EQ(mappa(dir, {"-h"}).status, 0);
+    r = mappa(dir, {"-x", "t"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("uso: laygps-mappa"), std::string::npos);
+    EXPECT_EQ(mappa(dir, {"--", "-t"}).status, 0);
+    EXPECT_TRUE(dir.exists("-t.geojson"));
+    r = mappa(dir, {" \"t.out\" "});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "\"t.out\"  \n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("scritti t.geojson, t.kml e t.html"), std::string::npos) << r.out;
+}
+
+// All the files or none: when one cannot be written, no file is replaced and no temporary file is
+// left.
+TEST(Mappa, AllFilesOrNone) {
+    TempDir dir;
+    dir.write("t.out", kOut);
+    dir.write("t.geojson", "old");
+    dir.write("t.kml", "old");
+    ::mkdir(dir.path("t.html.part").c_str(), 0755);  // the page's temporary file cannot be made
+    RunResult r = mappa(dir, {"t"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Errore di scrittura del file t.html\nnessun file sostituito\n");
+    EXPECT_EQ(dir.read("t.geojson"), "old");
+    EXPECT_EQ(dir.read("t.kml"), "old");
+    EXPECT_FALSE(dir.exists("t.geojson.part"));
+    EXPECT_FALSE(dir.exists("t.kml.part"));
+    EXPECT_FALSE(dir.exists("t.html"));
+}
+
+// Out of memory, one message and status 1, never a signal; with room enough, the whole files.
+TEST(Mappa, LittleMemoryNeverAborts) {
+    if (LAYGPS_SANITIZED) GTEST_SKIP() << "a sanitizer build cannot start under an address-space limit";
+    TempDir dir;
+    std::string out = kHeader + "\r\n";
+    for (int i = 0; i < 400000; ++i) out += out_line(i + 1, 10, 54, i % 60, i * 0.01);
+    dir.write("m.out", out);
+    for (long limit : {24l << 20, 40l << 20, 64l << 20, 1l << 30}) {
+        SCOPED_TRACE(limit);
+        RunOptions o;
+        o.args = {"m"};
+        o.address_space_limit = limit;
+        RunResult r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "", o);
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+        if (r.status == 1) {
+            EXPECT_EQ(r.err, "Memoria insufficiente\n");
+            EXPECT_FALSE(dir.exists("m.geojson.part"));
+        } else {
+            EXPECT_EQ(occurrences(dir.read("m.geojson"), "\"type\":\"Point\""), 400000u);
+        }
+        if (limit == 1l << 30) EXPECT_EQ(r.status, 0);
+    }
 }
 
 // Beyond 20,000 lines the drawing takes one line in so many, and says so; the GeoJSON keeps all.

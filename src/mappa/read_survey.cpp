@@ -9,6 +9,8 @@
 #include "textio/number_scan.h"
 #include "textio/text_stream.h"
 
+constexpr size_t kMostPlaceholders = 3;  // kinds of text a numeric column may hold in place of numbers
+
 const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec",    "xutm",
                                                  "yutm", "lat", "log", "gps_alt", "x(m)"};
 
@@ -234,14 +236,14 @@ void take_names(SurveyMap& map) {
     std::string_view h = map.header;
     if (h.size() >= kAddedHeader.size() && h.substr(h.size() - kAddedHeader.size()) == kAddedHeader)
         h.remove_suffix(kAddedHeader.size());
-    map.names = every_field(h);
-    for (size_t i = 0; i < map.names.size(); ++i) {
-        std::string& n = map.names[i];
+    const std::vector<std::string> given = every_field(h);
+    map.names = given;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const std::string& n = given[i];
         bool taken = n.empty() || n == "riga" || n == "controllo";
         for (int k = 0; k < kAddedColumns; ++k) taken = taken || n == kColumnNames[k];
-        for (size_t j = 0; j < map.names.size(); ++j)
-            taken = taken || (j != i && map.names[j] == n);
-        if (taken) n.clear();
+        for (size_t j = 0; j < given.size(); ++j) taken = taken || (j != i && given[j] == n);
+        if (taken) map.names[i].clear();
     }
 }
 
@@ -453,7 +455,13 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
     TableReader r;
     table_open(r, map);
     TableLine t;
-    std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> counts;  // numbers, other texts
+    // For each property: how many numbers, how many other texts, and the first few of those.
+    struct Count {
+        std::string name;
+        int64_t numbers = 0, texts = 0;
+        std::vector<std::string> distinct;
+    };
+    std::vector<Count> counts;
     Pick p;
     bool named = false;  // the profile's value named after the first line read back
     while (table_next(r, map, t, p)) {
@@ -472,23 +480,31 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
             named = true;
             for (size_t i = 0; i < fields.size(); ++i) {
                 std::string column = field_name(map, i, fields.size());
-                auto c = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == column; });
+                auto c = std::find_if(counts.begin(), counts.end(), [&](const Count& e) { return e.name == column; });
                 if (c == counts.end()) {
-                    counts.push_back({column, {0, 0}});
+                    counts.push_back({column});
                     c = counts.end() - 1;
                 }
                 double v;
-                if (number_of(fields[i], v)) ++c->second.first;
-                else if (!fields[i].empty()) ++c->second.second;
+                if (number_of(fields[i], v)) {
+                    ++c->numbers;
+                } else if (!fields[i].empty()) {
+                    ++c->texts;
+                    if (c->distinct.size() <= kMostPlaceholders &&
+                        std::find(c->distinct.begin(), c->distinct.end(), fields[i]) == c->distinct.end())
+                        c->distinct.push_back(fields[i]);
+                }
             }
         }
         map.picks.push_back(p);
         p = Pick{};
     }
     table_close(r);
-    // A column is numeric when at most one value in ten (and the empty fields) is not a number: such
-    // a placeholder ("-", "NaN") is written as null. A column with more text stays text throughout.
-    for (const auto& [name, c] : counts) map.columns.push_back({name, c.first > 0 && c.second * 10 <= c.first + c.second});
+    // A column is numeric when its numbers outnumber its other texts and those are a few placeholders
+    // ("-", "NaN", "n/a"), written as null, like the empty fields. A column with more text stays text
+    // throughout.
+    for (const Count& c : counts)
+        map.columns.push_back({c.name, c.numbers > c.texts && c.distinct.size() <= kMostPlaceholders});
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
     return true;
 }
