@@ -208,8 +208,7 @@ TEST(Mappa, GdalReadsTheFiles) {
     EXPECT_EQ(occurrences(kml.out, "  POINT ("), lines - 0);
     EXPECT_EQ(occurrences(kml.out, "  Name (String) = 0 L1"), 1u) << kml.out.substr(0, 3000);
     EXPECT_NE(kml.out.find("  LINESTRING ("), std::string::npos);
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
-        EXPECT_EQ(gdal("xmllint", {"--noout", "survey.kml"}).status, 0);
+    EXPECT_EQ(gdal("xmllint", {"--noout", "survey.kml"}).status, 0);
 }
 
 // A line of the output table at a trace time, and the match log's line for it with the fix matched.

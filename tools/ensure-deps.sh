@@ -6,7 +6,8 @@
 #
 # The sets, each of them also needing the build set:
 #   build     the programs, the demo and make install: the compiler, CMake and make
-#   test      the test suite: GoogleTest, tmux (the screen test), GDAL and Chromium (the map's tests)
+#   test      the test suite: GoogleTest, tmux (the screen test), GDAL, xmllint and Chromium (the
+#             map's tests)
 #   package   make package and its checks: dpkg-dev, lintian, mandoc, unzip
 #   windows   the Windows build and its tests: MinGW-w64, the GoogleTest sources, Wine
 #   fuzz      the fuzz targets: clang and its fuzzer runtime
@@ -29,6 +30,7 @@ for set in "$@"; do
       need libgtest-dev test -f /usr/include/gtest/gtest.h
       need tmux have tmux
       need gdal-bin have ogrinfo
+      need libxml2-utils have xmllint
       need chromium have chromium
       # Chromium's own sandbox for users other than root (root runs it with --no-sandbox): without
       # it, where user namespaces are not allowed (a chroot), Chromium does not start.

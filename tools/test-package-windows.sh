@@ -44,8 +44,7 @@ echo "zip ok: $(wc -l <"$folder/survey.out") lines in the output table"
 echo "== the unzipped laygps-mappa.exe maps the demo survey under Wine, to the same bytes as on Linux"
 (cd "$folder" && wine ./laygps-mappa.exe survey survey >mappa.txt 2>&1) || { echo "laygps-mappa.exe ended with status $?" >&2; cat "$folder/mappa.txt"; exit 1; }
 (cd "$work/linux" && "$linux/laygps-mappa" survey survey >mappa.txt 2>&1)
-cmp "$folder/survey.geojson" "$work/linux/survey.geojson"
-cmp "$folder/survey.html" "$work/linux/survey.html"
+for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$folder/$f" "$work/linux/$f"; done
 cmp "$folder/mappa.txt" "$work/linux/mappa.txt"
 
 echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"

@@ -46,8 +46,7 @@ cmp "$work/root/usr/share/doc/laygps/examples/demo/survey.lay" "$top/samples/dem
 echo "== the packaged laygps-mappa maps the converted demo survey"
 "$work/root/usr/bin/laygps-mappa" "$work/packaged/survey" "$work/packaged/survey" >/dev/null
 "$build/laygps-mappa" "$work/built/survey" "$work/built/survey" >/dev/null
-cmp "$work/packaged/survey.geojson" "$work/built/survey.geojson"
-cmp "$work/packaged/survey.html" "$work/built/survey.html"
+for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$work/packaged/$f" "$work/built/$f"; done
 [ -f "$work/root/usr/share/doc/laygps/doc/demo-map.png" ] || { echo "the .deb holds no demo-map.png" >&2; exit 1; }
 [ -f "$work/root/usr/share/man/man1/laygps-mappa.1.gz" ] || { echo "the .deb holds no laygps-mappa.1.gz" >&2; exit 1; }
 echo "package ok: $(wc -l <"$work/packaged/survey.out") lines in the output table"
