@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
         install package package-windows
 
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = number_scan position_reader layer_reader whole_run
+FUZZ_TARGETS = number_scan position_reader layer_reader whole_run survey_reader
 
 all: build
 
