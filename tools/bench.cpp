@@ -7,7 +7,9 @@
 //      run on a pseudo-terminal (80 x 25) against the run piped to a file, system calls per layer
 //      line (strace), the piped run against cat of the same input and output bytes, and the peak
 //      memory of a layer file that is one 300 MB line;
-//   4. the size of the map page laygps-mappa makes of the N = 200,000 survey of table 2.
+//   4. the size of the map page laygps-mappa makes of the N = 200,000 survey of table 2, and its
+//      time and peak memory on an output table of 1,000,000 lines against the table's size (at
+//      most twice the table plus 32 MiB).
 // The times of the last table are the best of seven runs, taken in turns; the others are one run.
 // Usage: bench LAYGPS_PATHS [--quick] [--bytes]   (--quick: a tenth of the sizes; --bytes: the last table only)
 #include <cerrno>
@@ -206,6 +208,41 @@ int main(int argc, char** argv) {
                     static_cast<double>(page.st_size) / 1e6, static_cast<double>(geojson.st_size) / 1e6);
     else
         std::printf("\nmap of the N = %ld survey: laygps-mappa failed\n", 200000 / scale);
+    // laygps-mappa on an output table of a million lines, three layers, without its log.
+    {
+        const long lines = 1000000 / scale;
+        std::string dir = std::string(base) + "/mappa";
+        ::mkdir(dir.c_str(), 0755);
+        FILE* out = std::fopen((dir + "/big.out").c_str(), "w");
+        std::fputs("Layer id,scan,twt(ns),amp,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n", out);
+        for (long i = 0; i < lines; ++i) {
+            double t = 36000 + i * 0.05;
+            int sec = static_cast<int>(t);
+            std::fprintf(out, "%ld,L%ld,%ld,%.2f,%d,%d,%d,%d,%10.3f,%10.3f,%13.9f,%13.9f,%8.3f,%5.3f\r\n", i + 1, i % 3 + 1, i,
+                         10.0 + i % 7, sec / 3600, sec / 60 % 60, sec % 60, static_cast<int>((t - sec) * 100),
+                         500000 + i * 0.01, 5000000 + i * 0.02, 45 + i * 1e-7, 9 + i * 1e-7, 120.0, i / 16.7);
+        }
+        std::fclose(out);
+        struct stat table;
+        ::stat((dir + "/big.out").c_str(), &table);
+        double start = now();
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(126);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(mappa.c_str(), mappa.c_str(), "big", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        struct rusage ru;
+        ::wait4(pid, &status, 0, &ru);
+        double seconds = now() - start, table_mib = static_cast<double>(table.st_size) / (1 << 20);
+        double peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
+        std::printf("laygps-mappa on %ld lines (%.1f MiB): %.2f s, peak %.1f MiB (at most %.1f MiB), status %d\n", lines,
+                    table_mib, seconds, peak_mib, 2 * table_mib + 32, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
     }
 
     SurveyPlan bytes_plan;
