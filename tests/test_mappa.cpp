@@ -547,7 +547,9 @@ TEST(Mappa, LittleMemoryNeverAborts) {
         } else {
             EXPECT_EQ(occurrences(dir.read("m.geojson"), "\"type\":\"Point\""), 400000u);
         }
-        if (limit == 1l << 30) EXPECT_EQ(r.status, 0);
+        if (limit == 1l << 30) {
+            EXPECT_EQ(r.status, 0);
+        }
     }
 }
 
@@ -560,7 +562,7 @@ TEST(Mappa, PageOfALongSurveyIsDecimated) {
     ASSERT_EQ(mappa(dir, {"l"}).status, 0);
     std::string page = dir.read("l.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 10001u);
-    EXPECT_NE(page.find("Disegnate 10001 righe su 20001, una ogni tante per strato; le dubbie tutte."), std::string::npos);
+    EXPECT_NE(page.find("Disegnate 10001 righe su 20001, una ogni tante per strato, e in pi\xc3\xb9 fino a 2000 dubbie."), std::string::npos);
     EXPECT_EQ(occurrences(dir.read("l.geojson"), "\"type\":\"Point\""), 20001u);
 }
 

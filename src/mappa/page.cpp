@@ -12,6 +12,7 @@
 namespace {
 
 constexpr size_t kMostDrawn = 20000;  // picks, and fixes of the track, drawn at most
+constexpr size_t kMostExtra = 2000;   // doubtful picks drawn beyond those, at most
 constexpr double kWidth = 900, kPlanHeight = 600, kProfileHeight = 320, kMargin = 70;
 constexpr size_t kValueField = 4;     // the layer's value: the field after the trace number
 constexpr size_t kMostListed = 200;   // runs of doubtful lines listed at most
@@ -175,12 +176,12 @@ void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, boo
 }
 
 void put_title(Page& p, const SurveyMap& map, const Pick& k) {
-    put<"<title>riga %ld, traccia %s, strato ">(p, k.line, trace_text(k));
+    put<"<title>riga %ld, traccia %s, ">(p, k.line, trace_text(k));
     put_text(p, map.layers[k.layer]);
     put<", %s">(p, clock_text(k.clock));
-    if (k.has_value) put<", valore %s">(p, figure(k.value, 3));
-    put<", %s %s">(p, figure(k.x, 3), figure(k.y, 3));
-    put<", %s %s">(p, figure(k.lat, 9), figure(k.lon, 9));
+    if (k.has_value) put<", %s">(p, figure(k.value, 3));
+    if (map.map_coordinates) put<", %s %s">(p, figure(k.x, 3), figure(k.y, 3));
+    else put<", %s %s">(p, figure(k.lat, 9), figure(k.lon, 9));
     if (k.doubt != Doubt::none) put<": %s">(p, doubt_word(k.doubt));
     put<"</title>">(p);
 }
@@ -227,16 +228,16 @@ void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
     // Each layer in a group of its own, the first drawn largest, so that layers over the same
     // ground all show; the boxes of the legend hide and show them.
     std::vector<std::vector<size_t>> by = picks_by_layer(map);
-    size_t extra = 0;  // doubtful picks drawn beyond the thinning, at most as many again
+    size_t extra = 0;  // doubtful picks drawn beyond the thinning
     for (size_t l = 0; l < by.size(); ++l) {
         double r = 3 + 1.5 * static_cast<double>(std::min<size_t>(by.size() - 1 - l, 4));
-        put<"<g class=\"strato\" id=\"strato-%d\">\n">(p, static_cast<int64_t>(l + 1));
+        put<"<g class=\"strato\" id=\"strato-%d\" fill=\"%s\">\n">(p, static_cast<int64_t>(l + 1), colour_of(l));
         for (size_t i : by[l]) {
             const Pick& k = map.picks[i];
             if (!k.placed || k.wild) continue;
-            if (!drawn[i] && (k.doubt == Doubt::none || extra++ >= kMostDrawn)) continue;
-            put<"<circle class=\"pick%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"%s\">">(
-                p, k.doubt != Doubt::none ? " dubbio" : "", px(k.plan_x), py(k.plan_y), r, colour_of(k.layer));
+            if (!drawn[i] && (k.doubt == Doubt::none || extra++ >= kMostExtra)) continue;
+            put<"<circle class=\"pick%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\">">(
+                p, k.doubt != Doubt::none ? " dubbio" : "", px(k.plan_x), py(k.plan_y), r);
             put_title(p, map, k);
             put<"</circle>\n">(p);
         }
@@ -356,7 +357,7 @@ std::string page_text(const SurveyMap& map, const std::string& title) {
     size_t shown = 0;
     for (bool d : drawn) shown += d;
     if (shown < map.picks.size())
-        put<"<p>Disegnate %ld righe su %ld, una ogni tante per strato; le dubbie tutte.</p>\n">(
+        put<"<p>Disegnate %ld righe su %ld, una ogni tante per strato, e in pi\xc3\xb9 fino a 2000 dubbie.</p>\n">(
             p, static_cast<int64_t>(shown), static_cast<int64_t>(map.picks.size()));
     put_plan(p, map, drawn);
     put_doubtful(p, map);

@@ -482,7 +482,8 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
                 std::string column = field_name(map, i, fields.size());
                 auto c = std::find_if(counts.begin(), counts.end(), [&](const Count& e) { return e.name == column; });
                 if (c == counts.end()) {
-                    counts.push_back({column});
+                    counts.emplace_back();
+                    counts.back().name = column;
                     c = counts.end() - 1;
                 }
                 double v;
