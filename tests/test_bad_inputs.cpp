@@ -1,6 +1,7 @@
 // Damaged and hostile inputs, end to end: every run ends, with the status and the message it must
 // give, and what was written stays whole.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,40 @@ TEST(BadInputs, EveryRunEndsWithItsStatusAndMessage) {
             EXPECT_EQ(s.out().substr(s.out().size() - 2), "\r\n") << "whole lines only";
         }
     }
+}
+
+// An input that is not a regular file is refused at once, with that input's own message: the
+// method seeks in its inputs and needs their end, which a named pipe never gives (opened for update,
+// the program would hold its write end itself).
+TEST(BadInputs, InputsThatAreNotRegularFilesAreRefused) {
+    if (converter_path() != native_converter_path()) GTEST_SKIP() << "named pipes of this system";
+    const struct { const char* file; const char* message; } cases[] = {
+        {"survey.lay", "Cannot open  file lay survey.lay\n"},
+        {"survey.pos", "Cannot open file *.pos.\n"},
+        {"survey.bin", "Error Opening File survey.bin\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Survey s;
+        usual(s);
+        ::unlink(s.dir.path(c.file).c_str());
+        ASSERT_EQ(::mkfifo(s.dir.path(c.file).c_str(), 0666), 0);
+        RunOptions merged;
+        merged.merged = true;
+        RunResult r = s.run("survey\nsurvey\nsurvey\n16.7\n10\n1024\n", merged);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(contains(r.console, c.message)) << r.console;
+    }
+    // A device, too, through a link of the input's name.
+    Survey s;
+    usual(s);
+    ::unlink(s.dir.path("survey.bin").c_str());
+    ASSERT_EQ(::symlink("/dev/zero", s.dir.path("survey.bin").c_str()), 0);
+    RunOptions merged;
+    merged.merged = true;
+    RunResult r = s.run("survey\nsurvey\nsurvey\n16.7\n10\n1024\n", merged);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.console, "Error Opening File survey.bin\n")) << r.console;
 }
 
 TEST(BadInputs, EmptyLayerFileGivesTheBareHeader) {

@@ -11,11 +11,12 @@
 constexpr int kNoFile = -1;
 
 // Opens an existing file for reading and update. A file whose permissions or attributes make it
-// read-only counts as not openable, for every user, an administrator included; so does a folder.
+// read-only counts as not openable, for every user, an administrator included; so does anything
+// that is not a regular (disk) file: a folder, a named pipe, a device.
 int file_open_update(const std::string& name);
 // Creates a file for reading and update, or empties it when it exists.
 int file_create(const std::string& name);
-// Opens an existing file read-only; a folder is not a file here.
+// Opens an existing file read-only; a folder, a named pipe or a device is not a file here.
 int file_open_read(const std::string& name);
 
 // Reads up to n bytes from the current position: the count, 0 at the end, -1 on an error.

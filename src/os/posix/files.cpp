@@ -7,25 +7,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Opens name with flags, without waiting (a named pipe with no writer would block the open), and
+// keeps it only when it is a regular file: the converter seeks in its inputs and must see where
+// they end, which a pipe, a device or a folder cannot give.
+int open_regular(const std::string& name, int flags) {
+    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return kNoFile;
+    struct stat st;
+    int mode = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return kNoFile;
+    }
+    return fd;
+}
+
+}  // namespace
+
 int file_open_update(const std::string& name) {
     struct stat st;
     if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return kNoFile;
-    return ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    return open_regular(name, O_RDWR);
 }
 
 int file_create(const std::string& name) {
     return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-int file_open_read(const std::string& name) {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);  // a folder opens for reading here, but it holds no data
-        return kNoFile;
-    }
-    return fd;
-}
+int file_open_read(const std::string& name) { return open_regular(name, O_RDONLY); }
 
 long file_read(int fd, void* dst, size_t n) {
     for (;;) {

@@ -15,13 +15,29 @@ unsigned chunk(size_t n) { return n > (1u << 30) ? (1u << 30) : static_cast<unsi
 
 }  // namespace
 
+namespace {
+
+// Keeps an opened file only when it is a disk file: the converter seeks in its inputs and must see
+// where they end, which a pipe or a device (CON, NUL, COM1) cannot give.
+int disk_file_only(int fd) {
+    if (fd < 0) return kNoFile;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) {
+        _close(fd);
+        return kNoFile;
+    }
+    return fd;
+}
+
+}  // namespace
+
 int file_open_update(const std::string& name) {
     std::wstring wide = to_wide(name);
     // The read-only attribute refuses the file whoever runs the program, an administrator included.
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return kNoFile;
-    return _wopen(wide.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+    return disk_file_only(_wopen(wide.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT));
 }
 
 int file_create(const std::string& name) {
@@ -33,7 +49,7 @@ int file_open_read(const std::string& name) {
     std::wstring wide = to_wide(name);
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kNoFile;
-    return _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return disk_file_only(_wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
 }
 
 long file_read(int fd, void* dst, size_t n) { return _read(fd, dst, chunk(n)); }
