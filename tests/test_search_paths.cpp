@@ -5,9 +5,12 @@
 // through its build and leaves the search to the re-read.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "compare_runs.h"
+#include "matching/position_index.h"
 #include "survey_generator.h"
 
 namespace {
@@ -40,8 +43,11 @@ TEST_P(SearchPaths, IdenticalResults) {
                      std::to_string(fail_at));
         Outcome a = run_path(dir, answers, "--rescan", fail_at);
         std::vector<Outcome> others{run_path(dir, answers, "--indexed", fail_at)};
-        // An index of some 36 bytes a parse, given room for about a third of the log's records.
-        if (seed % 3 == 0) others.push_back(run_path(dir, answers, "--indexed", fail_at, plan.fixes * 12));
+        // An index given room for about a third of the log's records, in whole blocks: it passes its
+        // budget part way through its build, at a block or at the entries.
+        const long block = static_cast<long>(kIndexChunk * sizeof(IndexedRead));
+        if (seed % 3 == 0)
+            others.push_back(run_path(dir, answers, "--indexed", fail_at, block * std::max(1L, plan.fixes / 3 / 4096) + 256));
         for (const Outcome& b : others) expect_same_outcome(a, b);
         ASSERT_TRUE(a.run.status == 0 || a.run.status == 1);
         converted += static_cast<int>(std::count(a.out.begin(), a.out.end(), '\n'));
@@ -54,5 +60,36 @@ TEST_P(SearchPaths, IdenticalResults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Surveys, SearchPaths, testing::Range(0, 10));
+
+// The index never holds more than its budget: its blocks, their table and its entries counted as
+// they are taken. A budget smaller than one block builds no index at all.
+TEST(PositionIndexBudget, NeverHoldsMoreThanItsBudget) {
+    std::string log = "header\n";
+    for (int i = 0; i < 20000; ++i)
+        log += "45.0,9.0,500000,5000000,100,1/1/2024," + std::to_string(10 + i / 3600) + ":" +
+               std::to_string(i / 60 % 60) + ":" + std::to_string(i % 60) + "\n";
+    const size_t block = kIndexChunk * sizeof(IndexedRead);
+    int built = 0, refused = 0;
+    for (size_t budget : {size_t{5000}, block, block + 128, 3 * block, 5 * block + 128, 5 * block + 300000, size_t{1} << 24}) {
+        SCOPED_TRACE(budget);
+        TextStream s;
+        ts_open_memory(s, log);
+        skip_header_line(s);
+        PositionIndex index;
+        if (build_position_index(s, 10, budget, index)) {
+            ++built;
+            size_t real = index.chunk_count * block + index.chunk_room * sizeof(IndexedRead*) +
+                          std::max<size_t>(index.entry_count, 1) * sizeof(IndexEntry);
+            EXPECT_EQ(index.held, real);
+            EXPECT_LE(index.held, budget);
+            free_position_index(index);
+        } else {
+            ++refused;
+            EXPECT_EQ(index.held, 0u);
+        }
+    }
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(refused, 5);
+}
 
 }  // namespace

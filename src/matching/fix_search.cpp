@@ -28,6 +28,7 @@ void show_second_fix(ConversionRun& run, bool at_end) {
 
 void fix_search(ConversionRun& run) {
     long double t = trace_time(run.tempo);
+    prepare_index(run);
     if (index_in_use(run)) {
         if (!index_fix_search(run, t)) end_of_log_in_search(run);
         return;

@@ -26,26 +26,43 @@ PositionFix folded(const PositionIndex& index, size_t i, const PositionFix& befo
     return f;
 }
 
-// Room for one more parse within the budget; false when there is none. The memory is taken from
-// malloc, not new, so that running out of it is an answer here and never the end of the run.
+// Whether taking bytes more keeps the index within its budget.
+bool fits_budget(const PositionIndex& index, size_t bytes, size_t budget) {
+    return bytes <= budget && index.held <= budget - bytes;
+}
+
+// Room for one more parse within the budget; false when there is none. A new block is counted
+// whole as it is taken, and so is a grown table. The memory is taken from malloc, not new, so
+// that running out of it is an answer here and never the end of the run.
 bool make_room(PositionIndex& index, size_t budget) {
-    size_t chunk = index.count / kIndexChunk;
-    size_t table = (chunk + 1) * sizeof(IndexedRead*);
-    if ((index.count + 1) * sizeof(IndexedRead) + table > budget) return false;
     if (index.count % kIndexChunk != 0) return true;
+    size_t chunk = index.count / kIndexChunk;
+    const size_t block = kIndexChunk * sizeof(IndexedRead);
     if (chunk == index.chunk_room) {
         size_t room = index.chunk_room ? 2 * index.chunk_room : 16;
+        size_t more = (room - index.chunk_room) * sizeof(IndexedRead*);
+        if (!fits_budget(index, more + block, budget)) return false;
         void* grown = std::realloc(index.chunks, room * sizeof(IndexedRead*));
         if (!grown) return false;
         index.chunks = static_cast<IndexedRead**>(grown);
         index.chunk_room = room;
+        index.held += more;
     }
-    void* block = std::malloc(kIndexChunk * sizeof(IndexedRead));
-    if (!block) return false;
-    index.chunks[chunk] = static_cast<IndexedRead*>(block);
+    if (!fits_budget(index, block, budget)) return false;
+    void* taken = std::malloc(block);
+    if (!taken) return false;
+    index.chunks[chunk] = static_cast<IndexedRead*>(taken);
     index.chunk_count = chunk + 1;
+    index.held += block;
     return true;
 }
+
+// In a run of parses that set no time field every parse meets a search exactly as the first one
+// does: same hour and minute, same step. So only the first can match, and the second can be the
+// second fix after it; the others count only for their values, which the third parse of the run
+// takes over, folded, as they come. Whether the parse that is timeless-th of such a run (0 for a
+// parse that sets a time field) takes a record of its own.
+bool keeps_own_record(size_t timeless) { return timeless <= 3; }
 
 // The entries of the parses whose hour, minute and reference second no longer depend on the fix
 // before the search, sorted by hour and minute, in reading order within each.
@@ -56,10 +73,11 @@ bool make_entries(PositionIndex& index, int16_t passo_gps, size_t budget) {
         if (index.read(i).folded & kSecondBit) { first_second = i; break; }
     index.free_from = std::min(n, first_second + 1);
     size_t count = n - index.free_from;
-    if (n * sizeof(IndexedRead) + index.chunk_count * sizeof(IndexedRead*) + count * sizeof(IndexEntry) > budget)
-        return false;
-    index.entries = static_cast<IndexEntry*>(std::malloc(std::max<size_t>(count, 1) * sizeof(IndexEntry)));
+    const size_t bytes = std::max<size_t>(count, 1) * sizeof(IndexEntry);
+    if (!fits_budget(index, bytes, budget)) return false;
+    index.entries = static_cast<IndexEntry*>(std::malloc(bytes));
     if (!index.entries) return false;
+    index.held += bytes;
     index.entry_count = count;
     for (size_t i = index.free_from; i < n; ++i) {
         const PositionFix& f = index.read(i).fold;
@@ -104,11 +122,7 @@ bool build_position_index(TextStream& s, int16_t passo_gps, size_t budget, Posit
         apply_fix_read(fold, r);
         folded |= r.set;
         timeless = r.set & kTimeBits ? 0 : timeless + 1;
-        // In a run of parses that set no time field every parse meets a search exactly as the
-        // first one does: same hour and minute, same step. So only the first can match, and the
-        // second can be the second fix after it; the others count only for their values, which
-        // the third parse of the run takes over, folded, as they come.
-        if (timeless <= 3) {
+        if (keeps_own_record(timeless)) {
             if (!make_room(index, budget)) break;
             ++index.count;
         }
@@ -131,9 +145,8 @@ void free_position_index(PositionIndex& index) {
     index = PositionIndex{};
 }
 
-bool index_in_use(ConversionRun& run) {
-    if (run.search_path != SearchPath::indexed) return false;
-    if (run.index) return true;
+void prepare_index(ConversionRun& run) {
+    if (run.search_path != SearchPath::indexed || run.index) return;
     FileInHand reading(run.nom_file3);
     int64_t size = run.stream3.kind == SourceKind::file ? file_size(run.stream3.fd) : -1;
     size_t budget = SIZE_MAX;
@@ -143,15 +156,16 @@ bool index_in_use(ConversionRun& run) {
     const int64_t start = ts_tell(run.stream3);
     if (build_position_index(run.stream3, run.passo_gps, budget, *index)) {
         run.index = std::move(index);
-        return true;
+        return;
     }
     // The re-read reads the file anew from where the index began, and meets a read error where it
     // lies; without a way back there is no way on.
     if (!ts_seek(run.stream3, start)) end_out_of_memory();
     run.stream3.error = false;
     run.search_path = SearchPath::rescan;
-    return false;
 }
+
+bool index_in_use(const ConversionRun& run) { return run.search_path == SearchPath::indexed && run.index; }
 
 bool index_fix_search(ConversionRun& run, long double t) {
     PositionIndex& index = index_of(run);

@@ -47,22 +47,26 @@ struct PositionIndex {
     uint32_t bucket_key = 0;
     size_t bucket_first = 0, bucket_past = 0;
     int restored = -1;               // whether the file went back to the saved position: -1 not tried yet
+    size_t held = 0;                 // bytes the index holds: its blocks, their table and the entries
 
     const IndexedRead& read(size_t i) const { return chunks[i / kIndexChunk][i % kIndexChunk]; }
     IndexedRead& read(size_t i) { return chunks[i / kIndexChunk][i % kIndexChunk]; }
 };
 
 // Parses the position file from its current position to the end of its data into the index,
-// taking no more than budget bytes. False when it would take more, or an allocation failed: the
-// index then holds nothing, and the stream stands where the parse gave up.
+// holding no more than budget bytes at any time (blocks, table and entries counted as taken). False
+// when it would take more, or an allocation failed: the index then holds nothing, and the stream
+// stands where the parse gave up.
 bool build_position_index(TextStream& s, int16_t passo_gps, size_t budget, PositionIndex& index);
 // Gives back the index's memory.
 void free_position_index(PositionIndex& index);
 
-// Whether the run searches through the index: builds it at the first call. When it cannot be
-// built within its budget, the run goes over to the re-read of the log for good, from where the
-// index would have started.
-bool index_in_use(ConversionRun& run);
+// Builds the index at the first search of an indexed run. When it cannot be built within its
+// budget, the run goes over to the re-read of the log for good, from where the index would have
+// started. Later calls do nothing.
+void prepare_index(ConversionRun& run);
+// Whether the run searches through the index (built by prepare_index).
+bool index_in_use(const ConversionRun& run);
 // The first-fix search through the index; false at the end of the position file. A read error on
 // the way ends the run as the re-read would.
 bool index_fix_search(ConversionRun& run, long double t);
