@@ -35,3 +35,6 @@ void device_write(int stream, const char* text, size_t n);
 // UTF-8 from a terminal in key mode, the bytes as they come otherwise. Returns the count, 0 at the
 // end of the input (or when it cannot be read), -1 when an interrupt arrived first.
 long device_read(unsigned char* dst, size_t cap);
+// As device_read, but -2 when no input came within milliseconds: the key after an Esc, which a
+// lone Esc must not take.
+long device_read_within(unsigned char* dst, size_t cap, int milliseconds);

@@ -140,7 +140,12 @@ void screen_put(ScreenModel& s, std::string& out, std::string_view text) {
 }
 
 void screen_erase_left(ScreenModel& s) {
-    if (s.model.column <= 1) return;
+    s.wrap_due = false;
+    if (s.model.column <= 1) {
+        if (s.model.row <= 1) return;
+        --s.model.row;
+        s.model.column = kScreenColumns + 1;
+    }
     --s.model.column;
     s.model.cells[s.model.row - 1][s.model.column - 1] = (ScreenCell{' '} << 8) | 1;
 }

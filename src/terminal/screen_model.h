@@ -44,7 +44,8 @@ void screen_move(ScreenModel& s, int row, int column);
 // text of exactly 80 characters and its line end move two rows. Below the last row the screen
 // scrolls, and what scrolling shows the terminal is appended to out.
 void screen_put(ScreenModel& s, std::string& out, std::string_view text);
-// The cursor one column left, that cell blank: the echo of a Backspace.
+// The cursor one column left, that cell blank: the echo of a Backspace. At column 1 it goes to
+// column 80 of the row above, where a typed line wrapped.
 void screen_erase_left(ScreenModel& s);
 // Appends to out what brings the terminal from what it shows to the model.
 void screen_draw(ScreenModel& s, std::string& out);

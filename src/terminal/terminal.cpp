@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "os/console_device.h"
 #include "terminal/screen_model.h"
 #include "textio/format.h"
+#include "textio/utf8.h"
 
 namespace {
 
@@ -69,11 +71,41 @@ int read_character(std::string& bytes, int& next_key) {
     return 1;
 }
 
-// Reads one typed line from the terminal with echo and Backspace editing, a character of several
-// bytes echoed and removed whole. Enter ends the line (delivered with its LF); the end-of-input key
-// ends it without echo, and a 0x1A byte after what was typed closes the input for every later read.
+// How long a key after an Esc may take to be part of its sequence: a terminal sends a key's
+// sequence at once, a person types the next key far later.
+constexpr int kEscapeWait = 60;
+
+// Drops the rest of an escape sequence after its Esc: CSI ("[" ... final byte) and SS3 ("O" and
+// one byte), as the arrows, Home and Delete send. A key that does not continue a sequence is the
+// next key, kept in next_key; a lone Esc takes nothing.
+void drop_escape(int& next_key) {
+    unsigned char k;
+    if (device_read_within(&k, 1, kEscapeWait) != 1) return;
+    if (k != '[' && k != 'O') {
+        next_key = k;
+        return;
+    }
+    bool csi = k == '[';
+    while (device_read_within(&k, 1, kEscapeWait) == 1) {
+        if (!csi || (k >= 0x40 && k <= 0x7E)) return;
+    }
+}
+
+// One key of the typed line: its bytes in the line, and the cells its echo takes.
+struct TypedKey {
+    size_t bytes;
+    int cells;
+};
+
+// Reads one typed line from the terminal with echo and Backspace editing. Each key is one thing on
+// the screen and in the line alike: a whole character is echoed as it is, any other byte, or a
+// character cut short, as one "?" at once; Backspace removes the last key whole, bytes and cell,
+// back across a row the line wrapped. Enter ends the line (delivered with its LF); the end-of-input
+// key ends it without echo, and a 0x1A byte after what was typed closes the input for every later
+// read.
 long edit_line(unsigned char* dst, size_t cap) {
     std::string line, key;
+    std::vector<TypedKey> keys;
     int next_key = -1;
     for (;;) {
         int got = read_character(key, next_key);
@@ -89,27 +121,27 @@ long edit_line(unsigned char* dst, size_t cap) {
             break;
         }
         if (c == 0x7F || c == '\b') {
-            if (!line.empty()) {
-                while (!line.empty() && is_continuation(static_cast<unsigned char>(line.back()))) line.pop_back();
-                if (!line.empty()) line.pop_back();
+            if (!keys.empty()) {
+                line.resize(line.size() - keys.back().bytes);
                 if (out_is_tty) {
-                    screen_erase_left(screen);
+                    for (int i = 0; i < keys.back().cells; ++i) screen_erase_left(screen);
                     terminal_flush();
                 }
+                keys.pop_back();
             }
             continue;
         }
         if (c == 0x1B) {  // an escape sequence (arrow keys and the like) is ignored whole
-            unsigned char k;
-            if (read_raw(&k, 1) == 1 && (k == '[' || k == 'O')) {
-                while (read_raw(&k, 1) == 1 && !(k >= 0x40 && k <= 0x7E)) {}
-            }
+            drop_escape(next_key);
             continue;
         }
         if (c < 0x20) continue;  // other control keys are ignored
         if (line.size() + key.size() > kTypedLineLimit) continue;  // the rest of a long line is dropped
+        const unsigned char* k = reinterpret_cast<const unsigned char*>(key.data());
+        bool whole = utf8_character(k, k + key.size()) == static_cast<int>(key.size());
         line += key;
-        echo(key);
+        keys.push_back({key.size(), 1});
+        echo(whole ? std::string_view(key) : std::string_view("?"));
     }
     size_t n = line.size() < cap ? line.size() : cap;
     std::memcpy(dst, line.data(), n);

@@ -31,12 +31,14 @@ pane() { tmux -S "$sock" capture-pane -p -t "$1"; }
 shows() { pane "$1" | grep -qF -- "$2"; }
 
 # The steps of a scenario, in the driver's words: wait:TEXT (until TEXT shows), type:TEXT,
-# key:Enter, key:BSpace, key:C-z, key:C-d (POSIX terminals only), ctrl-c, ctrl-break (Windows
-# only). A scenario whose steps this system cannot make is left out.
+# key:Enter, key:BSpace, key:C-z, key:C-d (POSIX terminals only), hex:XX (a byte as it stands) and
+# pause:SECONDS (POSIX terminals only), ctrl-c, ctrl-break (Windows only). A scenario whose steps this system cannot make is left out.
 tmux_step() {
   case "$2" in
     wait:*) for _ in $(seq 1 600); do shows "$1" "${2#wait:}" && break; sleep 0.1; done; return ;;
     type:*) tmux -S "$sock" send-keys -t "$1" -l "${2#type:}" ;;
+    hex:*) tmux -S "$sock" send-keys -t "$1" -H "${2#hex:}" ;;
+    pause:*) sleep "${2#pause:}" ;;
     key:*) tmux -S "$sock" send-keys -t "$1" "${2#key:}" ;;
     ctrl-c) tmux -S "$sock" send-keys -t "$1" C-c ;;
     ctrl-break) echo "skip $1: no Ctrl-Break on a POSIX terminal"; return 2 ;;
@@ -164,6 +166,29 @@ if want accented; then
     expect accented accented.screen; status accented 0
     check accented "the output table of the accented name" test -s "$work/accented/profilo_è.out"
   }
+fi
+
+# The echo is the line: what the screen shows of a typed name is the name the program goes on
+# with (the layer name, shown again as "nome file dati generati").
+# A lone first byte of a character, then Backspace: the one key goes, "?" and byte together.
+if [ "$system" = linux ] && want echo-lead; then
+  scenario echo-lead "$first" type:survey key:Enter type:ab hex:c3 key:BSpace type:c key:Enter key:C-z &&
+    { expect echo-lead echo-lead.screen; status echo-lead 1; }
+fi
+# Two bytes that cannot start a character, then Backspace: one "?" goes, the other stays.
+if [ "$system" = linux ] && want echo-stray; then
+  scenario echo-stray "$first" type:survey key:Enter type:xa hex:80 hex:80 key:BSpace type:c key:Enter key:C-z &&
+    { expect echo-stray echo-stray.screen; status echo-stray 1; }
+fi
+# Backspace at the start of a row the line wrapped onto goes back to column 80 of the row above.
+if want echo-wrap; then
+  scenario echo-wrap "$first" type:xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx key:BSpace type:Y key:Enter &&
+    { expect echo-wrap echo-wrap.screen; status echo-wrap 1; }
+fi
+# A lone Esc is dropped without the key after it (the Windows console drops it itself).
+if [ "$system" = linux ] && want echo-esc; then
+  scenario echo-esc "$first" type:survey key:Enter key:Escape pause:0.5 type:abc key:Enter key:C-z &&
+    { expect echo-esc echo-esc.screen; status echo-esc 1; }
 fi
 
 # A GPS log that is not there: the message, status 1.

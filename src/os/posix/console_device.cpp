@@ -73,6 +73,16 @@ void device_write(int stream, const char* p, size_t n) {
     }
 }
 
+long device_read_within(unsigned char* dst, size_t cap, int milliseconds) {
+    for (;;) {
+        if (interrupt_seen) return -1;
+        struct pollfd p = {0, POLLIN, 0};
+        int r = ::poll(&p, 1, milliseconds);
+        if (r == 0) return -2;
+        if (r > 0 || errno != EINTR) return device_read(dst, cap);
+    }
+}
+
 long device_read(unsigned char* dst, size_t cap) {
     for (;;) {
         if (!wait_for_input()) return -1;

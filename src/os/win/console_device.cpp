@@ -292,3 +292,7 @@ void device_write(int stream, const char* text, size_t n) {
 long device_read(unsigned char* dst, size_t cap) {
     return key_mode ? read_keys(dst, cap) : read_bytes(dst, cap);
 }
+
+// The console's keys never bring an Esc to the line editor (it is dropped with the other keys
+// that type no character), so nothing is waiting behind one.
+long device_read_within(unsigned char*, size_t, int) { return -2; }
