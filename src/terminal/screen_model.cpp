@@ -2,12 +2,32 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "terminal/char_widths.h"
 #include "textio/utf8.h"
 
 namespace {
 
 constexpr ScreenCell kQuestion = (ScreenCell{'?'} << 8) | 1;
+constexpr ScreenCell kBlank = (ScreenCell{' '} << 8) | 1;
+
+bool is_tail(ScreenCell c) { return c == kWideTail; }
+
+bool in_ranges(uint32_t code, const CharRange* first, const CharRange* past) {
+    const CharRange* r = std::upper_bound(first, past, code, [](uint32_t c, const CharRange& e) { return c < e.first; });
+    return r != first && code <= (r - 1)->last;
+}
+
+// The code point of a cell's character (its bytes are valid UTF-8).
+uint32_t code_of(ScreenCell cell) {
+    uint32_t b0 = static_cast<uint32_t>(cell >> 8 & 0xFF);
+    unsigned n = static_cast<unsigned>(utf8_length(static_cast<unsigned char>(b0)));
+    if (n <= 1) return b0;
+    uint32_t code = b0 & (0x7F >> n);
+    for (unsigned i = 1; i < n && i < 4; ++i) code = code << 6 | (static_cast<uint32_t>(cell >> (8 * (i + 1))) & 0x3F);
+    return code;
+}
 
 bool printable_ascii(unsigned char c) { return static_cast<unsigned char>(c - 0x20) < 0x5F; }
 
@@ -73,7 +93,26 @@ void line_feed(ScreenModel& s, std::string& out) {
     s.shown.column = 1;
 }
 
+// Writing over one half of a wide character leaves the other half blank, as terminals do.
+void unpair(ScreenCell* row, int column) {
+    if (is_tail(row[column - 1]) && column > 1) row[column - 2] = kBlank;
+    if (column < kScreenColumns && is_tail(row[column])) row[column] = kBlank;
+}
+
 void place(ScreenModel& s, std::string& out, ScreenCell cell) {
+    int width = cell == 0 ? 1 : cell_width(cell);
+    if (width == 0) {  // a combining mark joins the character before it, when it has room
+        ScreenCell* row = s.model.cells[s.model.row - 1];
+        int c = s.wrap_due ? kScreenColumns : s.model.column - 1;
+        if (c >= 1 && is_tail(row[c - 1])) --c;
+        if (c < 1 || row[c - 1] == 0) return;
+        unsigned have = static_cast<unsigned>(row[c - 1] & 0xFF), more = static_cast<unsigned>(cell & 0xFF);
+        if (have + more > 7) return;
+        ScreenCell joined = (row[c - 1] & ~ScreenCell{0xFF}) | (have + more);
+        for (unsigned i = 1; i <= more; ++i) joined |= (cell >> (8 * i) & 0xFF) << (8 * (have + i));
+        row[c - 1] = joined;
+        return;
+    }
     if (s.wrap_due) {
         s.wrap_due = false;
         s.model.column = 1;
@@ -84,12 +123,38 @@ void place(ScreenModel& s, std::string& out, ScreenCell cell) {
         line_feed(s, out);
         return;
     }
-    s.model.cells[s.model.row - 1][s.model.column - 1] = cell;
+    if (width == 2 && s.model.column == kScreenColumns) {  // no room: it starts the next row
+        s.model.column = 1;
+        line_feed(s, out);
+    }
+    ScreenCell* row = s.model.cells[s.model.row - 1];
+    unpair(row, s.model.column);
+    if (width == 2) unpair(row, s.model.column + 1);
+    row[s.model.column - 1] = cell;
+    if (width == 2) {
+        row[s.model.column] = kWideTail;
+        ++s.model.column;
+    }
     if (s.model.column < kScreenColumns) ++s.model.column;
     else s.wrap_due = true;
 }
 
 }  // namespace
+
+int cell_width(ScreenCell cell) {
+    if ((cell & 0xFF) <= 1) return 1;
+    uint32_t code = code_of(cell);
+    if (in_ranges(code, std::begin(kZeroWidthCharacters), std::end(kZeroWidthCharacters))) return 0;
+    if (in_ranges(code, std::begin(kWideCharacters), std::end(kWideCharacters))) return 2;
+    return 1;
+}
+
+int text_width(std::string_view character) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(character.data());
+    int n = character.empty() ? 0 : utf8_character(p, p + character.size());
+    if (n == 0 || n != static_cast<int>(character.size())) return 1;
+    return cell_width(cell_of(p, n));
+}
 
 void screen_clear(ScreenModel& s) {
     s.model = ScreenCells{};
@@ -121,6 +186,11 @@ void screen_put(ScreenModel& s, std::string& out, std::string_view text) {
                 for (int k = 0; k < 8; ++k) cells[n + k] = ((x >> (8 * k) & 0xFF) << 8) | 1;
             }
             for (; n < room && printable_ascii(p[n]); ++n) cells[n] = (ScreenCell{p[n]} << 8) | 1;
+            if (n > 0) {  // the halves of wide characters the run wrote over
+                ScreenCell* row = s.model.cells[s.model.row - 1];
+                unpair(row, s.model.column);
+                unpair(row, s.model.column + static_cast<int>(n) - 1);
+            }
             p += n;
             s.model.column += static_cast<int>(n);
             if (p == end) break;
@@ -147,7 +217,9 @@ void screen_erase_left(ScreenModel& s) {
         s.model.column = kScreenColumns + 1;
     }
     --s.model.column;
-    s.model.cells[s.model.row - 1][s.model.column - 1] = (ScreenCell{' '} << 8) | 1;
+    ScreenCell* row = s.model.cells[s.model.row - 1];
+    unpair(row, s.model.column);
+    row[s.model.column - 1] = kBlank;
 }
 
 void screen_draw(ScreenModel& s, std::string& out) {
@@ -160,9 +232,11 @@ void screen_draw(ScreenModel& s, std::string& out) {
         if (first == kScreenColumns) continue;
         int last = kScreenColumns - 1;
         while (m[last] == t[last]) --last;
+        if (first > 0 && is_tail(m[first])) --first;  // a wide character is drawn from its first half
         move_to(out, r + 1, first + 1);
         for (int c = first; c <= last; ++c) {
             ScreenCell cell = m[c];
+            if (is_tail(cell)) continue;  // drawn with the character before it
             if (cell == 0) { out.push_back(' '); continue; }  // shows as the blank it replaces
             for (unsigned i = 1; i <= (cell & 0xFF); ++i) out.push_back(static_cast<char>(cell >> (8 * i)));
         }

@@ -2,9 +2,10 @@
 // shows it. Texts change the model only; a frame writes out the cells where the two differ and
 // the cursor, so the terminal sees the latest state and not every state.
 //
-// A cell holds one character. Texts are read as UTF-8: a character of several bytes is one cell,
-// and one cut off at the end of a text waits for its other bytes, so that no frame ever shows part
-// of it. Every byte that is not part of a valid UTF-8 character, every control byte but the line
+// A cell holds one character. Texts are read as UTF-8: a character of several bytes is one cell
+// (two for a wide one, none for a combining mark, which joins the character before it), and one
+// cut off at the end of a text waits for its other bytes, so that no frame ever shows part of it.
+// A wide character that would start in column 80 starts the next row, as terminals do. Every byte that is not part of a valid UTF-8 character, every control byte but the line
 // end, DEL and the C1 characters land as "?": nothing in a text reaches the terminal as a control.
 #pragma once
 
@@ -16,9 +17,11 @@
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
-// A cell: the character's UTF-8 bytes (up to 4) above their count in the low byte; 0 is a cell
-// never written.
+// A cell: the character's UTF-8 bytes (up to 7: a character and the combining marks on it) above
+// their count in the low byte; 0 is a cell never written. A wide character takes two cells, the
+// second of them kWideTail.
 using ScreenCell = uint64_t;
+constexpr ScreenCell kWideTail = ScreenCell{1} << 63;
 
 struct ScreenCells {
     ScreenCell cells[kScreenRows][kScreenColumns] = {};
@@ -54,6 +57,12 @@ void screen_draw(ScreenModel& s, std::string& out);
 // that what is written after the program stands below its screen; below the last row, a line end
 // that scrolls the screen by one row.
 void screen_leave(ScreenModel& s, std::string& out);
+
+// The cells a cell's character takes on a terminal: 2 for East Asian wide and fullwidth
+// characters, 0 for combining marks, 1 for the others (the table is Unicode's, as tmux has it).
+int cell_width(ScreenCell cell);
+// The same for one character in UTF-8; 1 for anything that is not one whole character.
+int text_width(std::string_view character);
 
 // The text as a terminal may show it, by the rules of the model: invalid UTF-8 and control bytes
 // but the line end as "?" (for a terminal the model does not draw).

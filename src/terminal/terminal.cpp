@@ -139,8 +139,19 @@ long edit_line(unsigned char* dst, size_t cap) {
         if (line.size() + key.size() > kTypedLineLimit) continue;  // the rest of a long line is dropped
         const unsigned char* k = reinterpret_cast<const unsigned char*>(key.data());
         bool whole = utf8_character(k, k + key.size()) == static_cast<int>(key.size());
+        int width = whole ? text_width(key) : 1;
+        if (width == 0) {  // a combining mark joins the key before it, and goes with it
+            if (keys.empty()) continue;
+            line += key;
+            keys.back().bytes += key.size();
+            echo(key);
+            continue;
+        }
+        // A wide character that would start in column 80 starts the next row: Backspace skips
+        // the column it left empty.
+        int cells = width == 2 && screen.model.column == kScreenColumns ? 3 : width;
         line += key;
-        keys.push_back({key.size(), 1});
+        keys.push_back({key.size(), cells});
         echo(whole ? std::string_view(key) : std::string_view("?"));
     }
     size_t n = line.size() < cap ? line.size() : cap;

@@ -185,6 +185,16 @@ if want echo-wrap; then
   scenario echo-wrap "$first" type:xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx key:BSpace type:Y key:Enter &&
     { expect echo-wrap echo-wrap.screen; status echo-wrap 1; }
 fi
+# Wide characters take two cells, as on the terminal: Backspace takes both back; one that would
+# start in column 80 starts the next row, and Backspace skips the column it left empty.
+if [ "$system" = linux ] && want echo-wide; then
+  scenario echo-wide "$first" type:survey key:Enter type:日本 key:BSpace key:Enter key:C-z &&
+    { expect echo-wide echo-wide.screen; status echo-wide 1; }
+fi
+if [ "$system" = linux ] && want echo-wide-wrap; then
+  scenario echo-wide-wrap "$first" type:a日日日日日日日日日日日日日日日日日日日日日日 key:BSpace type:Z key:Enter &&
+    { expect echo-wide-wrap echo-wide-wrap.screen; status echo-wide-wrap 1; }
+fi
 # A lone Esc is dropped without the key after it (the Windows console drops it itself).
 if [ "$system" = linux ] && want echo-esc; then
   scenario echo-esc "$first" type:survey key:Enter key:Escape pause:0.5 type:abc key:Enter key:C-z &&
