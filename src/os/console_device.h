@@ -9,6 +9,9 @@ struct ConsoleStreams {
     bool out_is_terminal = false;
     bool err_is_terminal = false;
     bool in_is_terminal = false;  // only when the typed answers are to come from it
+    // The terminal draws an East Asian wide character two cells wide and a combining mark on the
+    // character before it, as Unicode's tables have them; otherwise every character takes one cell.
+    bool unicode_widths = false;
 };
 
 // Looks at the standard streams and installs the interrupt handlers (the interrupt key, and

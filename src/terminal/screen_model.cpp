@@ -100,7 +100,7 @@ void unpair(ScreenCell* row, int column) {
 }
 
 void place(ScreenModel& s, std::string& out, ScreenCell cell) {
-    int width = cell == 0 ? 1 : cell_width(cell);
+    int width = cell == 0 ? 1 : cell_width(s, cell);
     if (width == 0) {  // a combining mark joins the character before it, when it has room
         ScreenCell* row = s.model.cells[s.model.row - 1];
         int c = s.wrap_due ? kScreenColumns : s.model.column - 1;
@@ -141,19 +141,19 @@ void place(ScreenModel& s, std::string& out, ScreenCell cell) {
 
 }  // namespace
 
-int cell_width(ScreenCell cell) {
-    if ((cell & 0xFF) <= 1) return 1;
+int cell_width(const ScreenModel& s, ScreenCell cell) {
+    if ((cell & 0xFF) <= 1 || !s.unicode_widths) return 1;
     uint32_t code = code_of(cell);
     if (in_ranges(code, std::begin(kZeroWidthCharacters), std::end(kZeroWidthCharacters))) return 0;
     if (in_ranges(code, std::begin(kWideCharacters), std::end(kWideCharacters))) return 2;
     return 1;
 }
 
-int text_width(std::string_view character) {
+int text_width(const ScreenModel& s, std::string_view character) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(character.data());
     int n = character.empty() ? 0 : utf8_character(p, p + character.size());
     if (n == 0 || n != static_cast<int>(character.size())) return 1;
-    return cell_width(cell_of(p, n));
+    return cell_width(s, cell_of(p, n));
 }
 
 void screen_clear(ScreenModel& s) {

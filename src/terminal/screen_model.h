@@ -5,7 +5,8 @@
 // A cell holds one character. Texts are read as UTF-8: a character of several bytes is one cell
 // (two for a wide one, none for a combining mark, which joins the character before it), and one
 // cut off at the end of a text waits for its other bytes, so that no frame ever shows part of it.
-// A wide character that would start in column 80 starts the next row, as terminals do. Every byte that is not part of a valid UTF-8 character, every control byte but the line
+// A wide character that would start in column 80 starts the next row, as terminals do. A terminal
+// without Unicode's widths (the Windows console, as Wine's shows it) gives every character one cell. Every byte that is not part of a valid UTF-8 character, every control byte but the line
 // end, DEL and the C1 characters land as "?": nothing in a text reaches the terminal as a control.
 #pragma once
 
@@ -33,6 +34,7 @@ struct ScreenModel {
     bool wrap_due = false;     // a character landed in column 80: the next row starts before the next one
     unsigned char partial[4];  // the first bytes of a character cut off at the end of the last text
     int partial_length = 0, partial_needed = 0;
+    bool unicode_widths = true;  // wide characters two cells, combining marks none; else one cell each
 };
 
 // The longest frame: every cell of the screen redrawn, each row placed, the cursor placed.
@@ -58,11 +60,12 @@ void screen_draw(ScreenModel& s, std::string& out);
 // that scrolls the screen by one row.
 void screen_leave(ScreenModel& s, std::string& out);
 
-// The cells a cell's character takes on a terminal: 2 for East Asian wide and fullwidth
-// characters, 0 for combining marks, 1 for the others (the table is Unicode's, as tmux has it).
-int cell_width(ScreenCell cell);
+// The cells a cell's character takes on the model's terminal: with Unicode's widths (as tmux has
+// them) 2 for East Asian wide and fullwidth characters, 0 for combining marks, 1 for the others;
+// without them, 1.
+int cell_width(const ScreenModel& s, ScreenCell cell);
 // The same for one character in UTF-8; 1 for anything that is not one whole character.
-int text_width(std::string_view character);
+int text_width(const ScreenModel& s, std::string_view character);
 
 // The text as a terminal may show it, by the rules of the model: invalid UTF-8 and control bytes
 // but the line end as "?" (for a terminal the model does not draw).

@@ -139,7 +139,7 @@ long edit_line(unsigned char* dst, size_t cap) {
         if (line.size() + key.size() > kTypedLineLimit) continue;  // the rest of a long line is dropped
         const unsigned char* k = reinterpret_cast<const unsigned char*>(key.data());
         bool whole = utf8_character(k, k + key.size()) == static_cast<int>(key.size());
-        int width = whole ? text_width(key) : 1;
+        int width = whole ? text_width(screen, key) : 1;
         if (width == 0) {  // a combining mark joins the key before it, and goes with it
             if (keys.empty()) continue;
             line += key;
@@ -168,6 +168,7 @@ void terminal_start(bool terminal_input) {
     out_is_tty = streams.out_is_terminal;
     err_is_tty = streams.err_is_terminal;
     in_is_tty = streams.in_is_terminal;
+    screen.unicode_widths = streams.unicode_widths;
     // Room taken at once for what the end of a run writes, so that it can still write when
     // memory has run out: a block for standard output, and a whole frame on each side.
     pending.reserve(kBlock + kWholeFrame);

@@ -186,8 +186,9 @@ if want echo-wrap; then
     { expect echo-wrap echo-wrap.screen; status echo-wrap 1; }
 fi
 # Wide characters take two cells, as on the terminal: Backspace takes both back; one that would
-# start in column 80 starts the next row, and Backspace skips the column it left empty.
-if [ "$system" = linux ] && want echo-wide; then
+# start in column 80 starts the next row, and Backspace skips the column it left empty. Wine's
+# console lays a wide character in one cell: there the first case holds, the second cannot.
+if want echo-wide; then
   scenario echo-wide "$first" type:survey key:Enter type:日本 key:BSpace key:Enter key:C-z &&
     { expect echo-wide echo-wide.screen; status echo-wide 1; }
 fi

@@ -33,6 +33,7 @@ bool wait_for_input() {
 ConsoleStreams device_start(bool terminal_input) {
     ConsoleStreams s;
     s.out_is_terminal = ::isatty(1);
+    s.unicode_widths = true;  // as xterm, tmux and the Linux terminals draw them
     s.err_is_terminal = ::isatty(2);
     s.in_is_terminal = terminal_input && ::isatty(0);
     struct sigaction sa;

@@ -241,6 +241,7 @@ ConsoleStreams device_start(bool terminal_input) {
     }
     ConsoleStreams s;
     s.out_is_terminal = is_console[1];
+    s.unicode_widths = false;  // Wine's console lays every character, a wide one too, in one cell
     s.err_is_terminal = is_console[2];
     s.in_is_terminal = key_mode;
     return s;
