@@ -197,7 +197,7 @@ TEST(Layer, LastLineWithoutLineEndSetsTheEnd) {
 TEST(LayerDeathTest, ReadErrorEndsTheRun) {
     ConversionRun run = layer_run("1,L,5,\n2,L,6,\n");
     run.nom_file2 = "l.lay";
-    run.stream.fail_at = 9;
+    fail_stream_at(run.stream, 9);
     read_layer_line(run);
     EXPECT_EXIT(read_layer_line(run), testing::ExitedWithCode(1), "Errore di lettura del file l.lay");
 }
@@ -377,7 +377,7 @@ TEST(PositionFile, RestoreReturnsTheRecordAfterTheSavedPosition) {
 TEST(PositionFileDeathTest, ReadErrorEndsTheRun) {
     ConversionRun run = pos_run("h\n1,2,3,4,5,1/2/3,4:5:6\n7,8,9");
     run.nom_file3 = "p.pos";
-    run.stream3.fail_at = 27;
+    fail_stream_at(run.stream3, 27);
     read_fix(run, FixSlot::first);
     EXPECT_EXIT(read_fix(run, FixSlot::first), testing::ExitedWithCode(1), "Errore di lettura del file p.pos");
 }

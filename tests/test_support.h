@@ -45,3 +45,8 @@ std::string native_converter_path();
 
 // A radar data file of traces records, every stamp zero but the given ones.
 std::string radar_file(int lungbin, long traces, const std::map<long, std::array<int, 4>>& stamps);
+
+struct TextStream;
+// Turns a stream opened over bytes in memory, not read yet, into one that reads those bytes up to
+// offset and then reports a read error there, as a file that fails part way.
+void fail_stream_at(TextStream& s, int64_t offset);

@@ -95,7 +95,7 @@ TEST(TextStream, PushbackAndRestoreAfterTheEnd) {
 TEST(TextStream, ReadErrorIsNotEndOfFile) {
     TextStream s;
     ts_open_memory(s, "abcdef");
-    s.fail_at = 3;
+    fail_stream_at(s, 3);
     EXPECT_EQ(read_all(s), "abc");
     EXPECT_TRUE(s.error);
     EXPECT_FALSE(s.eof);
@@ -118,7 +118,11 @@ TEST(TextStream, SpanReadsLikeTheStream) {
         TextStream a, b;
         ts_open_memory(a, bytes);
         ts_open_memory(b, bytes);
-        if (next(4) == 0) a.fail_at = b.fail_at = static_cast<int64_t>(next(bytes.size() + 1));
+        if (next(4) == 0) {
+            int64_t fail = static_cast<int64_t>(next(bytes.size() + 1));
+            fail_stream_at(a, fail);
+            fail_stream_at(b, fail);
+        }
         // some reads through the stream first, so the view may start on a character given back
         int last_a = END_OF_DATA, last_b = END_OF_DATA;
         for (uint64_t n = next(4); n > 0; --n) {

@@ -5,11 +5,42 @@
 #include <cstdlib>
 #include <string>
 
+#include "os/files.h"
 #include "run/conversion_loop.h"
+
+namespace {
+
+// --fail-pos-at: the position file reads as itself up to the offset, then reports a read error
+// there, however it is read or positioned.
+int64_t fail_at = -1;
+int64_t at = 0;  // the file's own position
+
+long failing_read(TextStream& s, unsigned char* dst, size_t cap) {
+    long n = file_read(s.fd, dst, cap);
+    if (n <= 0) return n;
+    if (at + n > fail_at) {
+        n = static_cast<long>(fail_at - at);
+        if (n <= 0) return -1;
+    }
+    at += n;
+    return n;
+}
+
+bool failing_seek(TextStream& s, int64_t offset) {
+    if (!file_seek(s.fd, offset)) return false;
+    at = offset;
+    return true;
+}
+
+const SourceOps kFailingFile = {failing_read, failing_seek};
+
+void fail_part_way(TextStream& s) { s.ops = &kFailingFile; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     SearchPath path = SearchPath::indexed;
-    int64_t fail_at = -1, budget = -1;
+    int64_t budget = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--indexed") path = SearchPath::indexed;
@@ -21,5 +52,5 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    run_converter(path, fail_at, budget);
+    run_converter(path, fail_at >= 0 ? fail_part_way : nullptr, budget);
 }

@@ -60,12 +60,12 @@ void conversion_loop(ConversionRun& run) {
     }
 }
 
-void run_converter(SearchPath path, int64_t pos_fail_at, int64_t index_budget) {
+void run_converter(SearchPath path, void (*pos_opened)(TextStream&), int64_t index_budget) {
     process_start();
     end_run_when_memory_runs_out();
     static ConversionRun run;
     run.search_path = path;
-    run.pos_fail_at = pos_fail_at;
+    run.pos_opened = pos_opened;
     run.index_budget = index_budget;
     run_dialogue(run);
     conversion_loop(run);

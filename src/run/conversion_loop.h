@@ -7,6 +7,7 @@
 [[noreturn]] void conversion_loop(ConversionRun& run);
 
 // The whole run: dialogue, then the conversion. For comparison runs of the two search paths only:
-// pos_fail_at makes the position file report a read error at that offset, and index_budget sets
-// the budget of the GPS index in bytes.
-[[noreturn]] void run_converter(SearchPath path, int64_t pos_fail_at = -1, int64_t index_budget = -1);
+// pos_opened is handed the position file's stream as soon as it is opened (to put a faulty source
+// in place), and index_budget sets the budget of the GPS index in bytes.
+[[noreturn]] void run_converter(SearchPath path, void (*pos_opened)(TextStream&) = nullptr,
+                                int64_t index_budget = -1);

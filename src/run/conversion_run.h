@@ -72,7 +72,8 @@ struct ConversionRun {
     long double rate = 0;
 
     SearchPath search_path = SearchPath::indexed;
-    int64_t pos_fail_at = -1;  // comparison runs only: the position file reports a read error here
+    void (*pos_opened)(TextStream& s) = nullptr;  // comparison runs only: handed the position file's
+                                                 // stream once opened (a tool's faulty source)
     int64_t index_budget = -1; // comparison runs only: the index's budget in bytes, in place of the
                                // position file's size plus 8 MiB
     std::shared_ptr<PositionIndex> index;  // built at the first fix search of the indexed path

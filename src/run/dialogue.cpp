@@ -87,5 +87,5 @@ void run_dialogue(ConversionRun& run) {
     }
     ts_open_fd(run.stream3, SourceKind::file, fd);
     note_file_opened(run.nom_file3);
-    run.stream3.fail_at = run.pos_fail_at;
+    if (run.pos_opened) run.pos_opened(run.stream3);
 }

@@ -128,7 +128,7 @@ bool quick_decimal_in(Src& in, DecimalText& out) {
             --scale;
         }
     }
-    if (!any_digit || p == end || *p == 'e' || *p == 'E' || *p == '\r' || *p == 0x1A) return false;
+    if (!any_digit || p == end || *p == 'e' || *p == 'E' || !text_plain(*p)) return false;
     out.kind = DecimalText::finite;
     out.exponent = scale;
     in.took_until(p);
@@ -221,7 +221,7 @@ bool quick_int16(Src& in, int16_t& target) {
     if (p == end || !is_digit(*p)) return false;
     uint32_t v = 0;
     for (; p < end && is_digit(*p); ++p) v = (v * 10 + static_cast<uint32_t>(*p - '0')) & 0xFFFFu;
-    if (p == end || *p == '\r' || *p == 0x1A) return false;
+    if (p == end || !text_plain(*p)) return false;
     in.took_until(p);
     if (negative) v = (0x10000u - v) & 0xFFFFu;
     target = static_cast<int16_t>(v >= 0x8000u ? static_cast<int32_t>(v) - 0x10000 : static_cast<int32_t>(v));

@@ -9,17 +9,13 @@ namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
 constexpr size_t kWriteChunk = 1 << 16;
-constexpr unsigned char kCtrlZ = 0x1A;
 
 ConsoleFill console_fill = nullptr;
 
 // Brings in the next piece of data after the buffer; false at the end of the data or on an error.
 bool refill(TextStream& s) {
     if (s.kind == SourceKind::memory) {
-        if (s.fail_at >= 0 && s.buf_start + static_cast<int64_t>(s.pos) >= s.fail_at)
-            s.error = true;
-        else
-            s.eof = true;
+        s.eof = true;
         return false;
     }
     s.buf_start += static_cast<int64_t>(s.len);
@@ -32,12 +28,8 @@ bool refill(TextStream& s) {
         if (n < 0) { s.interrupted = true; return false; }
         if (n == 0) s.input_closed = true;
     } else {
-        n = file_read(s.fd, s.buf.data(), s.buf.size());
+        n = s.ops ? s.ops->read(s, s.buf.data(), s.buf.size()) : file_read(s.fd, s.buf.data(), s.buf.size());
         if (n < 0) { s.error = true; return false; }
-        if (s.fail_at >= 0 && s.buf_start + n > s.fail_at) {
-            n = s.fail_at > s.buf_start ? static_cast<long>(s.fail_at - s.buf_start) : 0;
-            if (n == 0) { s.error = true; return false; }
-        }
     }
     if (n == 0) { s.eof = true; return false; }
     s.len = static_cast<size_t>(n);
@@ -77,13 +69,9 @@ int ts_getc_slow(TextStream& s) {
     s.before = s.buf_start + static_cast<int64_t>(s.pos);
     for (;;) {
         if (s.pos == s.len && !refill(s)) return END_OF_DATA;
-        if (s.kind == SourceKind::memory && s.fail_at >= 0 && s.buf_start + static_cast<int64_t>(s.pos) >= s.fail_at) {
-            s.error = true;
-            return END_OF_DATA;
-        }
         unsigned char c = s.buf[s.pos];
-        if (c == '\r') { ++s.pos; continue; }
-        if (c == kCtrlZ) {
+        if (text_drops(c)) { ++s.pos; continue; }
+        if (text_ends(c)) {
             // The data ends here; later reads keep finding the end, also in a console stream.
             s.eof = true;
             if (s.kind == SourceKind::console) s.input_closed = true;
@@ -103,11 +91,6 @@ void ts_ungetc(TextStream& s, int c) {
 bool ts_span_open(const TextStream& s, StreamSpan& span) {
     if (s.kind == SourceKind::console || s.eof || s.error || s.interrupted) return false;
     size_t limit = s.len;
-    if (s.kind == SourceKind::memory && s.fail_at >= 0) {
-        int64_t fail = s.fail_at - s.buf_start;
-        if (fail <= static_cast<int64_t>(s.pos)) return false;
-        if (fail < static_cast<int64_t>(limit)) limit = static_cast<size_t>(fail);
-    }
     if (s.pos >= limit) return false;
     span = StreamSpan{};
     span.buf = s.buf.data();
@@ -140,7 +123,7 @@ bool ts_seek(TextStream& s, int64_t offset) {
         s.pos = static_cast<size_t>(offset);
         s.len = s.buf.size();
     } else {
-        if (!file_seek(s.fd, offset)) return false;
+        if (!(s.ops ? s.ops->seek(s, offset) : file_seek(s.fd, offset))) return false;
         s.buf_start = offset;
         s.pos = s.len = 0;
     }
@@ -194,21 +177,16 @@ bool ts_read_line(TextStream& s, std::string& line) {
         if (s.eof || s.error || s.interrupted) return finish();
         if (s.pos == s.len && !refill(s)) return finish();
         size_t end = s.len;
-        if (s.kind == SourceKind::memory && s.fail_at >= 0) {
-            int64_t limit = s.fail_at - s.buf_start;
-            if (limit <= static_cast<int64_t>(s.pos)) { s.error = true; return finish(); }
-            if (limit < static_cast<int64_t>(end)) end = static_cast<size_t>(limit);
-        }
-        // The plain bytes up to the next CR, LF or 0x1A go in as one span.
+        // The plain bytes up to the next LF, or a byte that is not itself, go in as one span.
         const unsigned char* b = s.buf.data();
         size_t i = s.pos;
-        while (i < end && b[i] != '\n' && b[i] != '\r' && b[i] != kCtrlZ) ++i;
+        while (i < end && b[i] != '\n' && text_plain(b[i])) ++i;
         take(b + s.pos, i - s.pos);
         s.before = s.buf_start + static_cast<int64_t>(i);
         s.pos = i;
         if (i == end) continue;
-        if (b[i] == '\r') { ++s.pos; continue; }
-        if (b[i] == kCtrlZ) {
+        if (text_drops(b[i])) { ++s.pos; continue; }
+        if (text_ends(b[i])) {
             s.eof = true;
             if (s.kind == SourceKind::console) s.input_closed = true;
             return finish();

@@ -16,8 +16,18 @@
 #include <vector>
 
 #include "textio/format.h"
+#include "textio/text_mode.h"
 
 enum class SourceKind { file, memory, console };
+
+struct TextStream;
+// Where a file stream's bytes come from, in place of the file's own reads and seeks: handed in by
+// a tool or a test that needs another source (a file that fails part way, say), never by the
+// converter itself. read is as file_read, seek as file_seek.
+struct SourceOps {
+    long (*read)(TextStream& s, unsigned char* dst, size_t cap);
+    bool (*seek)(TextStream& s, int64_t offset);
+};
 
 struct TextStream {
     SourceKind kind = SourceKind::memory;
@@ -33,7 +43,8 @@ struct TextStream {
     bool error = false;
     bool interrupted = false;  // console only: an interrupt arrived while waiting for input
     bool input_closed = false; // console only: the end-of-input key was typed
-    int64_t fail_at = -1;      // test hook: reading the byte at this offset reports a read error
+    const SourceOps* ops = nullptr;  // file streams: another source of the bytes (see SourceOps)
+    void* source = nullptr;          // that source's own state
 };
 
 constexpr int END_OF_DATA = -1;
@@ -51,7 +62,7 @@ inline int ts_getc(TextStream& s) {
     // met its end or an error has no byte left in its buffer but a 0x1A, which goes the long way.)
     if (s.pushback < 0 && s.pos < s.len && s.kind == SourceKind::file) {
         unsigned char c = s.buf[s.pos];
-        if (c != '\r' && c != 0x1A) {
+        if (text_plain(c)) {
             s.before = s.buf_start + static_cast<int64_t>(s.pos);
             ++s.pos;
             return c;
@@ -84,8 +95,8 @@ struct StreamSpan {
         for (;;) {
             if (pos == limit) { failed = true; return END_OF_DATA; }
             unsigned char c = buf[pos];
-            if (c == '\r') { ++pos; continue; }
-            if (c == 0x1A) { failed = true; return END_OF_DATA; }
+            if (text_drops(c)) { ++pos; continue; }
+            if (text_ends(c)) { failed = true; return END_OF_DATA; }
             ++pos;
             return c;
         }
