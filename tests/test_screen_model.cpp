@@ -60,13 +60,40 @@ TEST(ScreenModel, EveryFrameIsValidUtf8WhenTextsComeOneByteAtATime) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             const std::string& text = pieces[(seed >> 33) % (sizeof pieces / sizeof pieces[0])];
             for (char byte : text) {
+                ConsoleFrame ops;
+                screen_put(s, ops, std::string_view(&byte, 1));
+                screen_draw(s, ops);
                 std::string frame;
-                screen_put(s, frame, std::string_view(&byte, 1));
-                screen_draw(s, frame);
+                frame_serialize(ops, frame);
                 ASSERT_TRUE(frame_is_valid(frame)) << "round " << round << ": " << testing::PrintToString(frame);
             }
         }
     }
+}
+
+// The operations a frame holds, written as a terminal takes them: the bytes the screen has always
+// written.
+TEST(ScreenModel, FramesSerializeToTheTerminalsSequences) {
+    ConsoleFrame f;
+    frame_clear(f);
+    frame_move(f, 4, 37);
+    frame_text(f, "ab", 2);
+    frame_text(f, "c", 1);
+    frame_move(f, 25, 1);
+    frame_text(f, "\n", 1);
+    EXPECT_EQ(f.ops.size(), 5u) << "a text just after a text joins it";
+    std::string bytes;
+    frame_serialize(f, bytes);
+    EXPECT_EQ(bytes, "\x1b[H\x1b[2J\x1b[3J\x1b[4;37Habc\x1b[25;1H\n");
+
+    ScreenModel s;
+    screen_clear(s);
+    ConsoleFrame out;
+    screen_put(s, out, "ab");
+    screen_draw(s, out);
+    bytes.clear();
+    frame_serialize(out, bytes);
+    EXPECT_EQ(bytes, "\x1b[1;1Hab\x1b[1;3H");
 }
 
 TEST(ScreenModel, CharactersAndWhatShowsAsAQuestionMark) {
@@ -84,7 +111,7 @@ TEST(ScreenModel, CharactersAndWhatShowsAsAQuestionMark) {
         SCOPED_TRACE(c.row);
         ScreenModel s;
         screen_clear(s);
-        std::string out;
+        ConsoleFrame out;
         screen_put(s, out, c.text);
         EXPECT_EQ(row_text(s, 1), c.row);
         std::string safe;
@@ -96,7 +123,7 @@ TEST(ScreenModel, CharactersAndWhatShowsAsAQuestionMark) {
 TEST(ScreenModel, ACharacterCutBetweenTwoTextsIsOneCell) {
     ScreenModel s;
     screen_clear(s);
-    std::string out;
+    ConsoleFrame out;
     screen_put(s, out, "ab\xc3");
     screen_draw(s, out);
     EXPECT_EQ(row_text(s, 1), "ab") << "nothing of the character before its last byte";
@@ -109,7 +136,7 @@ TEST(ScreenModel, ACharacterCutBetweenTwoTextsIsOneCell) {
 TEST(ScreenModel, EightyColumnsAndBackspace) {
     ScreenModel s;
     screen_clear(s);
-    std::string out;
+    ConsoleFrame out;
     screen_put(s, out, std::string(79, 'x') + "\xc3\xa8\n");  // 80 characters, then the line end
     EXPECT_EQ(s.model.row, 3) << "a text of exactly 80 characters and its line end move two rows";
     EXPECT_EQ(row_text(s, 1), std::string(79, 'x') + "\xc3\xa8");

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "os/console_frame.h"
+
 struct ConsoleStreams {
     bool out_is_terminal = false;
     bool err_is_terminal = false;
@@ -30,9 +32,12 @@ void device_finish();
 // True once an interrupt has arrived.
 bool device_interrupted();
 
-// Writes all of text to standard output (stream 1) or the error stream (stream 2). A console that
-// is gone takes nothing more, silently.
+// Writes all of text to standard output (stream 1) or the error stream (stream 2), as it stands.
+// A console that is gone takes nothing more, silently.
 void device_write(int stream, const char* text, size_t n);
+// Shows a frame of the screen on the terminal or console of stream 1 or 2: on POSIX as the
+// terminal's escape sequences in one write, on Windows through the console API.
+void device_show(int stream, const ConsoleFrame& frame);
 
 // Waits for input on standard input and reads up to cap bytes of it: the typed characters in
 // UTF-8 from a terminal in key mode, the bytes as they come otherwise. Returns the count, 0 at the

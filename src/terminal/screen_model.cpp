@@ -71,20 +71,13 @@ void decode(unsigned char* partial, int& length, int& needed, const unsigned cha
     }
 }
 
-void move_to(std::string& out, int row, int column) {
-    out += "\x1b[";
-    out += std::to_string(row);
-    out += ';';
-    out += std::to_string(column);
-    out += 'H';
-}
-
 // The cursor goes down a row; below the last row the screen scrolls up, on the terminal too, so
 // that the row leaving the screen goes into the terminal's scroll-back as it stood.
-void line_feed(ScreenModel& s, std::string& out) {
+void line_feed(ScreenModel& s, ConsoleFrame& out) {
     if (s.model.row < kScreenRows) { ++s.model.row; return; }
     screen_draw(s, out);
-    out += "\x1b[25;1H\n";
+    frame_move(out, kScreenRows, 1);
+    frame_text(out, "\n", 1);
     for (ScreenCells* c : {&s.model, &s.shown}) {
         std::copy(&c->cells[1][0], &c->cells[kScreenRows - 1][0] + kScreenColumns, &c->cells[0][0]);
         std::fill(c->cells[kScreenRows - 1], c->cells[kScreenRows - 1] + kScreenColumns, ScreenCell{0});
@@ -99,7 +92,7 @@ void unpair(ScreenCell* row, int column) {
     if (column < kScreenColumns && is_tail(row[column])) row[column] = kBlank;
 }
 
-void place(ScreenModel& s, std::string& out, ScreenCell cell) {
+void place(ScreenModel& s, ConsoleFrame& out, ScreenCell cell) {
     int width = cell == 0 ? 1 : cell_width(s, cell);
     if (width == 0) {  // a combining mark joins the character before it, when it has room
         ScreenCell* row = s.model.cells[s.model.row - 1];
@@ -169,7 +162,7 @@ void screen_move(ScreenModel& s, int row, int column) {
     s.model.column = column;
 }
 
-void screen_put(ScreenModel& s, std::string& out, std::string_view text) {
+void screen_put(ScreenModel& s, ConsoleFrame& out, std::string_view text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     while (p < end) {
@@ -222,7 +215,7 @@ void screen_erase_left(ScreenModel& s) {
     row[s.model.column - 1] = kBlank;
 }
 
-void screen_draw(ScreenModel& s, std::string& out) {
+void screen_draw(ScreenModel& s, ConsoleFrame& out) {
     bool changed = false;
     for (int r = 0; r < kScreenRows; ++r) {
         const ScreenCell* m = s.model.cells[r];
@@ -233,22 +226,25 @@ void screen_draw(ScreenModel& s, std::string& out) {
         int last = kScreenColumns - 1;
         while (m[last] == t[last]) --last;
         if (first > 0 && is_tail(m[first])) --first;  // a wide character is drawn from its first half
-        move_to(out, r + 1, first + 1);
+        frame_move(out, r + 1, first + 1);
+        char bytes[kScreenColumns * 7];
+        size_t n = 0;
         for (int c = first; c <= last; ++c) {
             ScreenCell cell = m[c];
             if (is_tail(cell)) continue;  // drawn with the character before it
-            if (cell == 0) { out.push_back(' '); continue; }  // shows as the blank it replaces
-            for (unsigned i = 1; i <= (cell & 0xFF); ++i) out.push_back(static_cast<char>(cell >> (8 * i)));
+            if (cell == 0) { bytes[n++] = ' '; continue; }  // shows as the blank it replaces
+            for (unsigned i = 1; i <= (cell & 0xFF); ++i) bytes[n++] = static_cast<char>(cell >> (8 * i));
         }
+        frame_text(out, bytes, n);
         std::copy(m, m + kScreenColumns, s.shown.cells[r]);
         changed = true;
     }
-    if (changed || s.shown.row != s.model.row || s.shown.column != s.model.column) move_to(out, s.model.row, s.model.column);
+    if (changed || s.shown.row != s.model.row || s.shown.column != s.model.column) frame_move(out, s.model.row, s.model.column);
     s.shown.row = s.model.row;
     s.shown.column = s.model.column;
 }
 
-void screen_leave(ScreenModel& s, std::string& out) {
+void screen_leave(ScreenModel& s, ConsoleFrame& out) {
     int lowest = 0;
     for (int r = kScreenRows; r >= 1 && lowest == 0; --r)
         for (ScreenCell cell : s.model.cells[r - 1])

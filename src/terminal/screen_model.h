@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/console_frame.h"
+
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
@@ -47,18 +49,18 @@ void screen_move(ScreenModel& s, int row, int column);
 // Applies text to the model: characters overwrite cells at the cursor, LF goes to column 1 of the
 // next row; after a character lands in column 80 the cursor moves to column 1 of the next row, so a
 // text of exactly 80 characters and its line end move two rows. Below the last row the screen
-// scrolls, and what scrolling shows the terminal is appended to out.
-void screen_put(ScreenModel& s, std::string& out, std::string_view text);
+// scrolls, and what scrolling shows the terminal goes into out.
+void screen_put(ScreenModel& s, ConsoleFrame& out, std::string_view text);
 // The cursor one column left, that cell blank: the echo of a Backspace. At column 1 it goes to
 // column 80 of the row above, where a typed line wrapped.
 void screen_erase_left(ScreenModel& s);
-// Appends to out what brings the terminal from what it shows to the model.
-void screen_draw(ScreenModel& s, std::string& out);
+// Puts into out the operations that bring the terminal from what it shows to the model.
+void screen_draw(ScreenModel& s, ConsoleFrame& out);
 
 // The end of the screen: the cursor to the start of the row below the lowest row written on, so
 // that what is written after the program stands below its screen; below the last row, a line end
 // that scrolls the screen by one row.
-void screen_leave(ScreenModel& s, std::string& out);
+void screen_leave(ScreenModel& s, ConsoleFrame& out);
 
 // The cells a cell's character takes on the model's terminal: with Unicode's widths (as tmux has
 // them) 2 for East Asian wide and fullwidth characters, 0 for combining marks, 1 for the others;

@@ -27,8 +27,11 @@ bool started = false;
 bool out_is_tty = false;
 bool err_is_tty = false;
 bool in_is_tty = false;
-std::string pending;       // bytes for standard output, decided and not yet written
-std::string err_frame;     // an error text as the terminal is to show it
+std::string pending;       // bytes for standard output on a pipe or a file, not yet written
+ConsoleFrame frame;        // the screen's operations for standard output on a terminal, not yet shown
+ConsoleFrame err_ops;      // an error text as the terminal is to show it, on the same screen
+std::string err_frame;     // an error text for a terminal the screen model does not draw
+constexpr size_t kFrameOps = 1024;  // operations a frame holds before it is shown
 Clock::time_point since;   // when the oldest pending text (pipe) or the last frame (terminal) was
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -37,8 +40,18 @@ ScreenModel screen;
 
 void echo(std::string_view text) {
     if (!out_is_tty) return;
-    screen_put(screen, pending, text);
+    screen_put(screen, frame, text);
     terminal_flush();
+}
+
+// A frame that is full goes to the terminal at once.
+void show_out(ConsoleFrame& f) {
+    device_show(1, f);
+    frame_reset(f);
+}
+void show_err(ConsoleFrame& f) {
+    device_show(2, f);
+    frame_reset(f);
 }
 
 long read_raw(unsigned char* dst, size_t cap) { return device_read(dst, cap); }
@@ -173,12 +186,16 @@ void terminal_start(bool terminal_input) {
     // memory has run out: a block for standard output, and a whole frame on each side.
     pending.reserve(kBlock + kWholeFrame);
     err_frame.reserve(kFormatWindow + kWholeFrame);
+    frame_reserve(frame, kFrameOps, kBlock + kWholeFrame);
+    frame_reserve(err_ops, kFrameOps, kFormatWindow + kWholeFrame);
+    frame.full = show_out;
+    err_ops.full = show_err;
 }
 
 void terminal_give_back() { device_restore(); }
 
 void terminal_end() {
-    if (out_is_tty) screen_leave(screen, pending);
+    if (out_is_tty) screen_leave(screen, frame);
     terminal_flush();
     device_finish();
     device_restore();
@@ -190,12 +207,12 @@ bool terminal_interrupted() { return device_interrupted(); }
 
 void terminal_out(std::string_view text) {
     if (out_is_tty) {
-        screen_put(screen, pending, text);
+        screen_put(screen, frame, text);
     } else {
         if (pending.empty()) since = Clock::now();
         pending.append(text);
     }
-    if (pending.size() >= kBlock) {
+    if ((out_is_tty ? frame_bytes(frame) : pending.size()) >= kBlock) {
         terminal_flush();
         return;
     }
@@ -208,10 +225,11 @@ void terminal_err(std::string_view text) {
     terminal_flush();
     if (out_is_tty && err_is_tty) {
         // The error stream shows on the same screen, at the cursor, in order with standard output.
-        err_frame.clear();
-        screen_put(screen, err_frame, text);
-        screen_draw(screen, err_frame);
-        device_write(2, err_frame.data(), err_frame.size());
+        frame_reset(err_ops);
+        screen_put(screen, err_ops, text);
+        screen_draw(screen, err_ops);
+        device_show(2, err_ops);
+        frame_reset(err_ops);
     } else if (err_is_tty) {
         // A terminal the screen model does not draw still gets no control from a text.
         err_frame.clear();
@@ -224,8 +242,9 @@ void terminal_err(std::string_view text) {
 
 void terminal_flush() {
     if (out_is_tty) {
-        screen_draw(screen, pending);
+        screen_draw(screen, frame);
         since = Clock::now();
+        if (!frame_empty(frame)) show_out(frame);
     }
     if (pending.empty()) return;
     device_write(1, pending.data(), pending.size());
@@ -234,7 +253,7 @@ void terminal_flush() {
 
 void terminal_clear() {
     if (!out_is_tty) return;
-    pending += "\x1b[H\x1b[2J\x1b[3J";
+    frame_clear(frame);
     screen_clear(screen);
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +73,19 @@ void device_write(int stream, const char* p, size_t n) {
         p += w;
         n -= static_cast<size_t>(w);
     }
+}
+
+void device_show(int stream, const ConsoleFrame& frame) {
+    // The room taken at the start holds any frame, so that the end of a run out of memory shows
+    // its last frame without taking more.
+    static std::string bytes = [] {
+        std::string b;
+        b.reserve(size_t{1} << 18);
+        return b;
+    }();
+    bytes.clear();
+    frame_serialize(frame, bytes);
+    device_write(stream, bytes.data(), bytes.size());
 }
 
 long device_read_within(unsigned char* dst, size_t cap, int milliseconds) {

@@ -104,29 +104,6 @@ void move_console_cursor(HANDLE h, int row, int column) {
     SetConsoleCursorPosition(h, at);
 }
 
-// Writes a text of the screen model, carrying out its sequences through the console API: the
-// cursor to a row and column, the clear of the screen (and of the scroll-back, with it).
-void write_through_api(HANDLE h, const char* text, size_t n) {
-    size_t plain = 0;
-    for (size_t i = 0; i < n;) {
-        if (text[i] != 0x1B || i + 1 >= n || text[i + 1] != '[') { ++i; continue; }
-        write_text_at_cursor(h, text + plain, i - plain);
-        int params[2] = {0, 0}, count = 0;
-        size_t j = i + 2;
-        for (; j < n && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';'); ++j) {
-            if (text[j] == ';') { if (count < 1) ++count; continue; }
-            if (params[count] < 100000) params[count] = params[count] * 10 + (text[j] - '0');
-        }
-        if (j < n) {
-            if (text[j] == 'H') move_console_cursor(h, params[0] > 0 ? params[0] : 1, params[1] > 0 ? params[1] : 1);
-            else if (text[j] == 'J' && params[0] == 2) clear_console(h);
-            ++j;  // any other sequence (the scroll-back clear among them) has nothing to do here
-        }
-        i = plain = j;
-    }
-    write_text_at_cursor(h, text + plain, n - plain);
-}
-
 // Appends one typed UTF-16 unit to the typed characters, joining surrogate pairs.
 void take_typed(wchar_t c) {
     if (c >= 0xD800 && c <= 0xDBFF) { high_surrogate = c; return; }
@@ -287,7 +264,27 @@ void device_write(int stream, const char* text, size_t n) {
         }
         return;
     }
-    write_through_api(h, text, n);
+    write_text_at_cursor(h, text, n);
+}
+
+void device_show(int stream, const ConsoleFrame& frame) {
+    HANDLE h = started ? handles[stream] : GetStdHandle(kStandard[stream]);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
+    if (!is_console[stream]) {  // a frame for a stream that is no console: its bytes as a terminal takes them
+        std::string bytes;
+        frame_serialize(frame, bytes);
+        device_write(stream, bytes.data(), bytes.size());
+        return;
+    }
+    // The operations carried out through the console API: the cursor to a row and column, the
+    // clear of the screen (and of the scroll-back with it), text at the cursor.
+    for (const ConsoleOp& op : frame.ops) {
+        switch (op.kind) {
+            case ConsoleOp::move: move_console_cursor(h, op.row, op.column); break;
+            case ConsoleOp::clear: clear_console(h); break;
+            case ConsoleOp::text: write_text_at_cursor(h, frame.text.data() + op.at, op.length); break;
+        }
+    }
 }
 
 long device_read(unsigned char* dst, size_t cap) {
