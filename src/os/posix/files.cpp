@@ -11,13 +11,13 @@ namespace {
 
 // Opens name with flags, without waiting (a named pipe with no writer would block the open), and
 // keeps it only when it is a regular file: the converter seeks in its inputs and must see where
-// they end, which a pipe, a device or a folder cannot give. (O_NONBLOCK changes nothing for the
-// reads of a regular file.)
+// they end, which a pipe, a device or a folder cannot give.
 int open_regular(const std::string& name, int flags) {
     int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kNoFile;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int mode = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return kNoFile;
     }
