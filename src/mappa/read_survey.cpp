@@ -5,6 +5,7 @@
 #include "formats/layer_file.h"
 #include "mappa/survey_map.h"
 #include "os/files.h"
+#include "outputs/match_log.h"
 #include "run/conversion_run.h"
 #include "textio/number_scan.h"
 #include "textio/text_stream.h"
@@ -257,28 +258,33 @@ void read_log_stop(const std::string& line, SurveyMap& map) {
     if (map.log_stop_numbers > 0) map.log_stop_trace = std::to_string(numbers[0]);
 }
 
-// The trace number the converter takes from a line (its third field, else the line before's),
-// as the match log writes it: truncated and narrowed to 16 bits.
-bool logged_trace(const std::string& line, float& dist, int& trace) {
+// The trace number the converter takes from a line: its third field, split as the converter
+// splits it (with its line end), else the one carried from the line before in dist; rounded.
+double trace_number_of(const std::string& line, float& dist) {
     std::string split = line + "\n";
     std::string_view third;
     if (third_field(split, third)) dist = text_to_trace_number(third);
-    double n = round_trace_number(dist);
-    if (!(std::fabs(n) < 2147483648.0)) return false;
-    trace = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int64_t>(n) & 0xFFFF));
-    return true;
+    return round_trace_number(dist);
 }
 
-// The first line of the match log (counting from 1) that does not name the trace and the time of
-// the table's line of the same number, or 0 when every line does; the cut-short last line of a run
-// that stopped is no disagreement. A log line beyond the table's lines disagrees too; table lines
-// beyond a shorter log are only left without their log line.
-int64_t first_disagreement(const std::string& out_name, const std::string& log_name) {
+// What the match log is to the table: the first of its lines (counting from 1) that does not name
+// the trace and the time of the table's line of the same number, 0 when every line does; and the
+// cut-short last line of a run that stopped, which is no disagreement. A log line beyond the
+// table's lines disagrees too; table lines beyond a shorter log are only left without their log
+// line.
+struct LogAgreement {
+    int64_t first_disagreement = 0;
+    bool stopped = false;
+    std::string stop_line;
+};
+
+LogAgreement check_match_log(const std::string& out_name, const std::string& log_name) {
+    LogAgreement a;
     int out_fd = file_open_read(out_name), log_fd = file_open_read(log_name);
     if (out_fd == kNoFile || log_fd == kNoFile) {
         if (out_fd != kNoFile) file_close(out_fd);
         if (log_fd != kNoFile) file_close(log_fd);
-        return 0;
+        return a;
     }
     TextStream out, log;
     ts_open_fd(out, SourceKind::file, out_fd);
@@ -287,22 +293,25 @@ int64_t first_disagreement(const std::string& out_name, const std::string& log_n
     bool ended, log_ended;
     next_line(out, o, ended);  // the header
     float dist = 0;
-    int64_t n = 0, found = 0;
-    while (found == 0 && next_line(log, l, log_ended) && log_ended) {
-        ++n;
+    for (int64_t n = 1; next_line(log, l, log_ended); ++n) {
+        if (!log_ended) {
+            a.stopped = true;
+            a.stop_line = l;
+            break;
+        }
         LogLine entry = read_log_line(l);
         TableLine t;
         double value[kAddedColumns];
-        int trace;
-        if (!next_line(out, o, ended)) { found = n; break; }
-        bool traced = logged_trace(o, dist, trace);
-        if (!entry.known || !read_pick(o, entry, t, value) || (traced && trace != entry.trace) ||
-            value[kMin] != entry.time[1] || value[kSec] != entry.time[2] || value[kHsec] != entry.time[3])
-            found = n;
+        if (!next_line(out, o, ended) || !entry.known || !read_pick(o, entry, t, value) ||
+            logged_trace_number(trace_number_of(o, dist)) != entry.trace || value[kMin] != entry.time[1] ||
+            value[kSec] != entry.time[2] || value[kHsec] != entry.time[3]) {
+            a.first_disagreement = n;
+            break;
+        }
     }
     ts_close(out);
     ts_close(log);
-    return found;
+    return a;
 }
 
 }  // namespace
@@ -384,10 +393,7 @@ bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
         t = TableLine{};
         t.riga = r.text;
     }
-    std::string split = t.riga + "\n";  // as the converter splits it, with its line end
-    std::string_view third;
-    if (third_field(split, third)) r.dist = text_to_trace_number(third);
-    double n = round_trace_number(r.dist);
+    double n = trace_number_of(t.riga, r.dist);
     p.trace_known = std::isfinite(n) && std::fabs(n) < 1e15;
     p.trace = p.trace_known ? static_cast<int64_t>(n) : 0;
     p.fix_time_known = p.readable && l.known;
@@ -427,24 +433,17 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
         ts_close(s);
     }
     take_names(map);
-    // The match log: its cut-short last line, and whether it belongs to the table.
+    // The match log: whether it belongs to the table, and its cut-short last line.
     if (int lfd = file_open_read(layer + ".log"); lfd != kNoFile) {
-        map.have_log = true;
-        map.log_name = layer + ".log";
-        TextStream s;
-        ts_open_fd(s, SourceKind::file, lfd);
-        std::string line, last;
-        bool ended = true;
-        while (next_line(s, line, ended)) last.swap(line);
-        ts_close(s);
-        if (!ended) read_log_stop(last, map);
-        if (int64_t k = first_disagreement(map.out_name, map.log_name); k > 0) {
-            map.foreign_log = map.log_name;
-            map.foreign_line = k;
-            map.have_log = false;
-            map.log_name.clear();
-            map.log_stopped = false;
-            map.log_stop_trace.clear();
+        file_close(lfd);
+        LogAgreement a = check_match_log(map.out_name, layer + ".log");
+        if (a.first_disagreement > 0) {
+            map.foreign_log = layer + ".log";
+            map.foreign_line = a.first_disagreement;
+        } else {
+            map.have_log = true;
+            map.log_name = layer + ".log";
+            if (a.stopped) read_log_stop(a.stop_line, map);
         }
     }
     map.lay_name = layer + ".lay";

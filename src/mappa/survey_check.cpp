@@ -13,8 +13,6 @@ namespace {
 
 constexpr double kDay = 86400;
 
-double trace_clock(const Pick& p) { return p.clock; }
-
 // The spacing of a float near a value: what the table's single-precision coordinates can hold.
 double float_step(double v) {
     v = std::fabs(v);
@@ -109,7 +107,7 @@ double metres_apart(const SurveyMap& map, const Pick& p, const Expected& e) {
 // Checks one pick against the GPS log, and places its time in the log when it has one.
 void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     double& time = p.time;
-    if (!place_in_log(map, days, trace_clock(p), time)) {
+    if (!place_in_log(map, days, p.clock, time)) {
         if (p.doubt == Doubt::none) p.doubt = Doubt::outside;
         return;
     }
@@ -140,7 +138,7 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
 // at the conversion was not the log's.
 bool matched_too_early(const SurveyMap& map, const Pick& p, double time) {
     if (!p.fix_time_known || map.step <= 0) return false;
-    double before = apart(trace_clock(p), p.fix_seconds);
+    double before = apart(p.clock, p.fix_seconds);
     if (before <= 1.5 * map.step) return false;
     const std::vector<LogRecord>& log = map.log;
     size_t j = first_after(log, time);
@@ -165,8 +163,8 @@ void check_by_match_log(SurveyMap& map) {
     map.step = most_common_step(times);
     if (map.step <= 0) return;
     for (Pick& p : map.picks)
-        if (p.doubt == Doubt::none && p.fix_time_known && apart(trace_clock(p), p.fix_seconds) > 2.0 * map.step &&
-            apart(trace_clock(p), p.fix_seconds) > 2)
+        if (p.doubt == Doubt::none && p.fix_time_known && apart(p.clock, p.fix_seconds) > 2.0 * map.step &&
+            apart(p.clock, p.fix_seconds) > 2)
             p.doubt = Doubt::outage;
 }
 
