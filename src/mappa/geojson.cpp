@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstring>
-#include <map>
 
 #include "mappa/survey_map.h"
 #include "os/files.h"
@@ -72,11 +71,9 @@ void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, 
     out += ",\"properties\":{\"riga\":";
     append_text_value(out, t.riga);
     if (p.readable) {
-        std::vector<std::string> fields = every_field(t.riga);
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const auto& [name, numeric] = column_of(map, i, fields.size());
-            append_property(out, name, fields[i], numeric);
-        }
+        const std::vector<std::string>& fields = t.fields;
+        for (size_t i = 0; i < fields.size(); ++i)
+            append_property(out, field_name(map, i, fields.size()), fields[i], column_numeric(map, i, fields.size()));
         for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], t.column[k], true);
     }
     out += ",\"controllo\":";

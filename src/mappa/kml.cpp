@@ -58,7 +58,7 @@ void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, c
     out += "<Placemark><name>";
     text(out, (p.trace_known ? std::to_string(p.trace) : std::string("?")) + " " + layer);
     out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock));
-    std::vector<std::string> fields = every_field(t.riga);
+    const std::vector<std::string>& fields = t.fields;
     if (fields.size() >= 4) {
         out += ", ";
         text(out, field_name(map, 3, fields.size()) + " " + fields[3]);

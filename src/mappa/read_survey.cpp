@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string_view>
 
 #include "formats/layer_file.h"
@@ -337,8 +338,12 @@ std::vector<std::string> every_field(std::string_view line) {
     }
 }
 
+bool under_header_name(const SurveyMap& map, size_t k, size_t n) {
+    return map.names.size() == n && k < n && !map.names[k].empty();
+}
+
 std::string field_name(const SurveyMap& map, size_t k, size_t n) {
-    if (map.names.size() == n && k < n && !map.names[k].empty()) return map.names[k];
+    if (under_header_name(map, k, n)) return map.names[k];
     return "campo" + std::to_string(k + 1);
 }
 
@@ -351,12 +356,9 @@ std::string without_extension(const std::string& path, const char* const* extens
     return path;
 }
 
-const std::pair<std::string, bool>& column_of(const SurveyMap& map, size_t k, size_t n) {
-    static const std::pair<std::string, bool> none;
-    std::string name = field_name(map, k, n);
-    for (const auto& c : map.columns)
-        if (c.first == name) return c;
-    return none;
+bool column_numeric(const SurveyMap& map, size_t k, size_t n) {
+    const std::vector<bool>& kinds = under_header_name(map, k, n) ? map.named_numeric : map.campo_numeric;
+    return k < kinds.size() && kinds[k];
 }
 
 bool table_open(TableReader& r, const SurveyMap& map) {
@@ -405,7 +407,8 @@ bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
     p.lon = value[kLog];
     p.xm = static_cast<float>(value[kXm]);
     p.placed = p.readable && placeable(p.lat, p.lon) && is_json_number(t.column[kLat]) && is_json_number(t.column[kLog]);
-    std::vector<std::string> fields = every_field(t.riga);
+    t.fields = every_field(t.riga);
+    const std::vector<std::string>& fields = t.fields;
     double v;
     p.has_value = p.readable && fields.size() >= 4 && number_of(fields[3], v) && std::isfinite(v) && std::fabs(v) < 1e30;
     p.value = p.has_value ? static_cast<float>(v) : 0;
@@ -454,45 +457,42 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
     TableReader r;
     table_open(r, map);
     TableLine t;
-    // For each property: how many numbers, how many other texts, and the first few of those.
+    // For each property: how many numbers, how many other texts, and the first few of those. A
+    // property is a field under the header's name, or a field called campoK.
     struct Count {
-        std::string name;
         int64_t numbers = 0, texts = 0;
         std::vector<std::string> distinct;
     };
-    std::vector<Count> counts;
+    std::vector<Count> named_counts(map.names.size()), campo_counts;
+    std::map<std::string, uint32_t> layer_of;
     Pick p;
     bool named = false;  // the profile's value named after the first line read back
     while (table_next(r, map, t, p)) {
         if (!p.readable) ++map.unreadable;
         else if (!p.placed) ++map.without_position;
-        std::vector<std::string> fields = every_field(t.riga);
+        const std::vector<std::string>& fields = t.fields;
         std::string name = fields.size() >= 2 ? fields[1] : "";
-        auto known = std::find(map.layers.begin(), map.layers.end(), name);
-        if (known == map.layers.end() && map.layers.size() < kMostLayers) {
+        auto known = layer_of.find(name);
+        if (known == layer_of.end() && map.layers.size() < kMostLayers) {
+            known = layer_of.emplace(name, static_cast<uint32_t>(map.layers.size())).first;
             map.layers.push_back(name);
-            known = map.layers.end() - 1;
         }
-        p.layer = static_cast<uint32_t>(known == map.layers.end() ? map.layers.size() - 1 : known - map.layers.begin());
+        p.layer = known == layer_of.end() ? static_cast<uint32_t>(map.layers.size() - 1) : known->second;
         if (p.readable) {
             if (!named) map.value_name = field_name(map, 3, fields.size());
             named = true;
             for (size_t i = 0; i < fields.size(); ++i) {
-                std::string column = field_name(map, i, fields.size());
-                auto c = std::find_if(counts.begin(), counts.end(), [&](const Count& e) { return e.name == column; });
-                if (c == counts.end()) {
-                    counts.emplace_back();
-                    counts.back().name = column;
-                    c = counts.end() - 1;
-                }
+                bool header_name = under_header_name(map, i, fields.size());
+                if (!header_name && campo_counts.size() <= i) campo_counts.resize(i + 1);
+                Count& c = header_name ? named_counts[i] : campo_counts[i];
                 double v;
                 if (number_of(fields[i], v)) {
-                    ++c->numbers;
+                    ++c.numbers;
                 } else if (!fields[i].empty()) {
-                    ++c->texts;
-                    if (c->distinct.size() <= kMostPlaceholders &&
-                        std::find(c->distinct.begin(), c->distinct.end(), fields[i]) == c->distinct.end())
-                        c->distinct.push_back(fields[i]);
+                    ++c.texts;
+                    if (c.distinct.size() <= kMostPlaceholders &&
+                        std::find(c.distinct.begin(), c.distinct.end(), fields[i]) == c.distinct.end())
+                        c.distinct.push_back(fields[i]);
                 }
             }
         }
@@ -503,8 +503,9 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
     // A column is numeric when its numbers outnumber its other texts and those are a few placeholders
     // ("-", "NaN", "n/a"), written as null, like the empty fields. A column with more text stays text
     // throughout.
-    for (const Count& c : counts)
-        map.columns.push_back({c.name, c.numbers > c.texts && c.distinct.size() <= kMostPlaceholders});
+    auto numeric = [](const Count& c) { return c.numbers > c.texts && c.distinct.size() <= kMostPlaceholders; };
+    for (const Count& c : named_counts) map.named_numeric.push_back(numeric(c));
+    for (const Count& c : campo_counts) map.campo_numeric.push_back(numeric(c));
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
     return true;
 }

@@ -33,6 +33,7 @@ const char* doubt_word(Doubt d);
 // again for each pass over the table, so that no text is held for the whole table.
 struct TableLine {
     std::string riga;                  // the layer line as it stands (the whole line if unreadable)
+    std::vector<std::string> fields;   // its fields at every comma (every_field)
     std::string column[kAddedColumns]; // each added column's text, blanks trimmed
 };
 
@@ -86,7 +87,8 @@ struct SurveyMap {
     std::vector<std::string> names;   // the name of each field of a layer line ("" for none)
     std::vector<std::string> layers;  // the layers' names, in order of first appearance
     std::string value_name = "campo4";  // the name of the field after the trace number
-    std::vector<std::pair<std::string, bool>> columns;  // each property's name, and whether it is numeric
+    std::vector<bool> named_numeric;  // whether the field under header name k is a numeric column
+    std::vector<bool> campo_numeric;  // whether the field called campoK+1 is
     std::vector<Pick> picks;          // every data line
     std::vector<LogRecord> log;       // the GPS log's records, in time order
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
@@ -123,8 +125,8 @@ bool table_open(TableReader& r, const SurveyMap& map);
 // the end of the table.
 bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p);
 void table_close(TableReader& r);
-// The property name and whether it is numeric, for field k of a line of n fields.
-const std::pair<std::string, bool>& column_of(const SurveyMap& map, size_t k, size_t n);
+// Whether field k of a line of n fields is a numeric column.
+bool column_numeric(const SurveyMap& map, size_t k, size_t n);
 
 // Metres in a degree of latitude, and of longitude at the equator (a sphere of 6,371 km).
 constexpr double kMetresPerDegree = 111194.92664455873;
@@ -193,7 +195,9 @@ void append_markup_text(std::string& out, const std::string& text);
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
 // rather than opening an empty one.
 std::vector<std::string> every_field(std::string_view line);
-// The name of field k (from 0) of a layer line with n fields: the header's, or campoK+1.
+// Whether field k (from 0) of a layer line with n fields goes under the header's name; its name,
+// the header's or campoK+1.
+bool under_header_name(const SurveyMap& map, size_t k, size_t n);
 std::string field_name(const SurveyMap& map, size_t k, size_t n);
 // The value of a number's text by the program's number rules, as a double; false unless the whole
 // text is one number.
