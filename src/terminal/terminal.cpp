@@ -225,11 +225,9 @@ void terminal_err(std::string_view text) {
     terminal_flush();
     if (out_is_tty && err_is_tty) {
         // The error stream shows on the same screen, at the cursor, in order with standard output.
-        frame_reset(err_ops);
         screen_put(screen, err_ops, text);
         screen_draw(screen, err_ops);
-        device_show(2, err_ops);
-        frame_reset(err_ops);
+        show_err(err_ops);
     } else if (err_is_tty) {
         // A terminal the screen model does not draw still gets no control from a text.
         err_frame.clear();
