@@ -29,6 +29,10 @@ void device_restore();
 // read the screen first.
 void device_finish();
 
+// Whether the program's window closes when it ends: started alone on a console of its own (a file
+// dropped on the program, a double click), never in a shell, on a pipe, or on a POSIX terminal.
+bool device_window_closes_with_program();
+
 // True once an interrupt has arrived.
 bool device_interrupted();
 

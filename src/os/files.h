@@ -36,6 +36,14 @@ bool file_close(int fd);
 // file or the new one, never a part. False when it cannot be done (from is then left as it is).
 bool file_replace(const std::string& from, const std::string& to);
 
+// Whether two names lead to one and the same file (the same file of the file system, whatever the
+// names' spelling, case or links); false when either cannot be looked at.
+bool file_same(const std::string& a, const std::string& b);
+
+// Creates a new file for writing: never through a link, never one that is there already (a file
+// left at that name is removed first). kNoFile when it cannot be made.
+int file_create_new(const std::string& name);
+
 // Removes a file; false when it cannot be removed.
 bool file_remove(const std::string& name);
 

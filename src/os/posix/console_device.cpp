@@ -63,6 +63,8 @@ void device_restore() {
 
 void device_finish() {}
 
+bool device_window_closes_with_program() { return false; }
+
 bool device_interrupted() { return interrupt_seen != 0; }
 
 void device_write(int stream, const char* p, size_t n) {

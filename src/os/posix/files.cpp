@@ -70,6 +70,20 @@ bool file_close(int fd) { return fd < 0 || ::close(fd) == 0; }
 
 bool file_replace(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
+bool file_same(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int file_create_new(const std::string& name) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd < 0 ? kNoFile : fd;
+        ::unlink(name.c_str());  // a link is removed, not what it leads to
+    }
+    return kNoFile;
+}
+
 bool file_remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 std::vector<std::string> process_arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }

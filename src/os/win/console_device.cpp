@@ -248,6 +248,13 @@ void device_finish() {
     }
 }
 
+bool device_window_closes_with_program() {
+    DWORD processes[2];
+    HANDLE out = started ? handles[1] : GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode;
+    return out != nullptr && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode) && GetConsoleProcessList(processes, 2) == 1;
+}
+
 bool device_interrupted() { return interrupted(); }
 
 void device_write(int stream, const char* text, size_t n) {

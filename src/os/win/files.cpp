@@ -2,6 +2,7 @@
 // in binary mode so that it translates nothing, 64-bit offsets and sizes.
 #include "os/files.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -73,6 +74,37 @@ bool file_close(int fd) { return fd < 0 || _close(fd) == 0; }
 
 bool file_replace(const std::string& from, const std::string& to) {
     return MoveFileExW(to_wide(from).c_str(), to_wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+namespace {
+
+// The volume and the index of a file, which together name it whatever the spelling of its name.
+bool file_identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileW(to_wide(name).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+}  // namespace
+
+bool file_same(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return file_identity(a, ia) && file_identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+int file_create_new(const std::string& name) {
+    std::wstring wide = to_wide(name);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return kNoFile;
+        _wunlink(wide.c_str());
+    }
+    return kNoFile;
 }
 
 bool file_remove(const std::string& name) { return _wunlink(to_wide(name).c_str()) == 0; }

@@ -1,0 +1,273 @@
+#include "gnss/log_reader.h"
+
+#include <cstring>
+
+#include "os/files.h"
+
+namespace {
+
+constexpr size_t kBlock = 1 << 20;        // bytes read from a file at a time
+constexpr size_t kLongestLine = 4096;     // a longer line is no sentence nor record
+constexpr size_t kSniffBytes = 1 << 20;   // the bytes looked at to tell the kind
+constexpr int64_t kHalfDay = kDayMicros / 2;
+
+const unsigned char* data_of(const LogReader& r) {
+    return r.fd >= 0 ? r.buf.data() : reinterpret_cast<const unsigned char*>(r.memory.data());
+}
+
+// Reads more of a file behind the bytes not yet taken; false when nothing more came.
+bool refill(LogReader& r) {
+    if (r.fd < 0 || r.source_done) {
+        r.source_done = true;
+        return false;
+    }
+    if (r.start > 0) {
+        std::memmove(r.buf.data(), r.buf.data() + r.start, r.end - r.start);
+        r.end -= r.start;
+        r.start = 0;
+    }
+    long got = file_read(r.fd, r.buf.data() + r.end, r.buf.size() - r.end);
+    if (got <= 0) {
+        r.read_error = got < 0;
+        r.source_done = true;
+        return false;
+    }
+    r.end += static_cast<size_t>(got);
+    return true;
+}
+
+// The next line, without its LF and its CR; false at the end. A line too long to be of use is
+// passed over a block at a time and counted as unreadable.
+bool next_line(LogReader& r, std::string_view& line) {
+    for (;;) {
+        const unsigned char* d = data_of(r);
+        const void* lf = r.end > r.start ? std::memchr(d + r.start, '\n', r.end - r.start) : nullptr;
+        if (lf || r.source_done) {
+            size_t stop = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - d) : r.end;
+            size_t from = r.start;
+            r.start = lf ? stop + 1 : stop;
+            if (!lf && from == stop && !r.skipping) return false;
+            ++r.counts.lines;
+            if (r.skipping || stop - from > kLongestLine) {
+                r.skipping = false;
+                ++r.counts.unreadable;
+                continue;
+            }
+            while (stop > from && d[stop - 1] == '\r') --stop;
+            line = std::string_view(reinterpret_cast<const char*>(d + from), stop - from);
+            return true;
+        }
+        if (r.end - r.start > kLongestLine) {
+            r.skipping = true;
+            r.start = r.end;
+        }
+        refill(r);
+    }
+}
+
+// The epoch gathered so far is whole: its day, its place in time, and its fix, if any.
+void close_epoch(LogReader& r) {
+    if (!r.epoch_open) return;
+    r.epoch_open = false;
+    int64_t clock = r.epoch_clock;
+    if (r.last_clock >= 0 && clock < r.last_clock - kHalfDay) ++r.midnights;
+    r.last_clock = clock;
+    if (r.epoch_dated) {
+        if (!r.first_date_seen) {
+            r.first_date_seen = true;
+            r.first_date_day = r.epoch_day;
+            r.first_date_midnights = r.midnights;
+        }
+        r.base_day = r.epoch_day - r.midnights;
+        r.base_known = true;
+    }
+    if (!r.epoch_has_fix) return;
+    if (!r.base_known) {
+        ++r.undated_epochs;
+        return;
+    }
+    r.epoch_dated ? ++r.dated_epochs : ++r.undated_epochs;
+    int64_t time = (r.base_day + r.midnights) * kDayMicros + clock + r.shift;
+    if (r.have_last && time <= r.last_time) {
+        time == r.last_time ? ++r.counts.repeat : ++r.counts.backwards;
+        return;
+    }
+    r.have_last = true;
+    r.last_time = time;
+    r.ready = r.epoch_fix;
+    r.ready.time = time;
+    r.pending = true;
+    ++r.counts.kept;
+    ++r.counts.by_quality[static_cast<int>(r.ready.quality)];
+}
+
+void open_epoch(LogReader& r, int64_t clock) {
+    if (r.epoch_open && clock == r.epoch_clock) return;
+    close_epoch(r);
+    r.epoch_open = true;
+    r.epoch_clock = clock;
+    r.epoch_has_fix = false;
+    r.epoch_dated = false;
+}
+
+void take_fix(LogReader& r, const GnssFix& fix) {
+    if (r.epoch_has_fix) {
+        ++r.counts.repeat;
+    } else if (fix.quality < r.least) {
+        ++r.counts.quality;
+    } else {
+        r.epoch_fix = fix;
+        r.epoch_has_fix = true;
+    }
+}
+
+void take_nmea(LogReader& r, std::string_view line) {
+    Sentence s = nmea_sentence(line);
+    switch (s.kind) {
+    case SentenceKind::none: ++r.counts.unreadable; return;
+    case SentenceKind::bad_checksum: ++r.counts.checksum; return;
+    case SentenceKind::other: ++r.counts.sentences; ++r.counts.other; return;
+    default: break;
+    }
+    ++r.counts.sentences;
+    if (s.has_clock) open_epoch(r, s.clock);
+    if (s.kind == SentenceKind::no_fix) {
+        ++r.counts.no_fix;
+    } else if (s.kind == SentenceKind::fix) {
+        take_fix(r, s.fix);
+    } else if (s.kind == SentenceKind::date && !r.epoch_dated) {
+        r.epoch_dated = true;
+        r.epoch_day = s.day;
+    }
+}
+
+void take_pos(LogReader& r, std::string_view line) {
+    if (!r.header_done) {
+        r.header_done = true;
+        r.header = pos_header_of(line);
+        return;
+    }
+    GnssFix fix;
+    int64_t clock, day;
+    bool dated;
+    if (!pos_record(line, fix, clock, dated, day)) {
+        if (!line.empty()) ++r.counts.unreadable;
+        return;
+    }
+    ++r.counts.sentences;
+    close_epoch(r);  // every record is an epoch of its own
+    r.epoch_open = true;
+    r.epoch_clock = clock;
+    r.epoch_dated = dated;
+    r.epoch_day = day;
+    r.epoch_has_fix = false;
+    take_fix(r, fix);
+    close_epoch(r);
+}
+
+void take_line(LogReader& r, std::string_view line) {
+    if (r.kind == LogKind::pos) take_pos(r, line);
+    else if (!line.empty()) take_nmea(r, line);
+}
+
+void reset_reading(LogReader& r) {
+    r.start = r.end = 0;
+    r.source_done = r.fd < 0;
+    if (r.fd < 0) r.end = r.memory.size();
+    r.skipping = false;
+    r.midnights = 0;
+    r.last_clock = -1;
+    r.first_date_seen = false;
+    r.base_known = r.preset;
+    r.base_day = r.preset_day;
+    r.epoch_open = false;
+    r.have_last = false;
+    r.pending = false;
+    r.header_done = false;
+    r.dated_epochs = r.undated_epochs = 0;
+    r.counts = LogCounts{};
+}
+
+}  // namespace
+
+bool log_open(LogReader& r, const std::string& name) {
+    r.fd = file_open_read(name);
+    if (r.fd == kNoFile) return false;
+    r.buf.assign(kBlock + kLongestLine, 0);
+    reset_reading(r);
+    return true;
+}
+
+void log_open_memory(LogReader& r, std::string_view bytes) {
+    r.fd = -1;
+    r.memory = bytes;
+    reset_reading(r);
+}
+
+void log_close(LogReader& r) {
+    if (r.fd >= 0) file_close(r.fd);
+    r.fd = -1;
+    std::vector<unsigned char>().swap(r.buf);
+}
+
+bool log_rewind(LogReader& r) {
+    if (r.fd >= 0 && !file_seek(r.fd, 0)) return false;
+    r.read_error = false;
+    reset_reading(r);
+    return true;
+}
+
+LogKind log_sniff(LogReader& r) {
+    int64_t nmea = 0, pos = 0;
+    size_t seen = 0;
+    bool first = true;
+    std::string_view line;
+    while (seen < kSniffBytes && next_line(r, line)) {
+        seen += line.size() + 1;
+        if (first) {
+            first = false;  // a .pos's header
+        } else {
+            GnssFix fix;
+            int64_t clock, day;
+            bool dated;
+            if (pos_record(line, fix, clock, dated, day)) ++pos;
+        }
+        SentenceKind k = nmea_sentence(line).kind;
+        if (k != SentenceKind::none && k != SentenceKind::bad_checksum) ++nmea;
+    }
+    r.sniffed_bytes = static_cast<int64_t>(seen);
+    r.kind = nmea == 0 && pos == 0 ? LogKind::unknown : pos > nmea ? LogKind::pos : LogKind::nmea;
+    log_rewind(r);
+    return r.kind;
+}
+
+bool log_next(LogReader& r, GnssFix& fix) {
+    std::string_view line;
+    while (!r.pending) {
+        if (!next_line(r, line)) {
+            close_epoch(r);
+            if (!r.pending) return false;
+            break;
+        }
+        take_line(r, line);
+    }
+    r.pending = false;
+    fix = r.ready;
+    return true;
+}
+
+bool log_learn_date(LogReader& r) {
+    std::string_view line;
+    while (!r.first_date_seen && next_line(r, line)) take_line(r, line);
+    close_epoch(r);
+    return r.first_date_seen;
+}
+
+void log_set_date(LogReader& r, int64_t day) {
+    r.preset = true;
+    r.preset_day = day;
+    r.base_known = true;
+    r.base_day = day;
+}
+
+void log_keep_dating(LogReader& r) { log_set_date(r, r.first_date_day - r.first_date_midnights); }

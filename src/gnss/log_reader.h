@@ -1,0 +1,125 @@
+// Reading a receiver's log: NMEA 0183 or a .pos, told apart by their content, as one sequence of
+// fixes in time order. Every reader trusts no byte: a line it cannot use is skipped and counted
+// under its cause, never guessed at, and a line of any length costs no more memory than a short
+// one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gnss/gnss_fix.h"
+#include "gnss/utm.h"
+
+enum class LogKind : uint8_t { unknown, nmea, pos };
+
+// What a reading dropped, by cause, and what it kept.
+struct LogCounts {
+    int64_t lines = 0;        // lines read
+    int64_t sentences = 0;    // NMEA sentences whose checksum held (or that had none); .pos records
+    int64_t checksum = 0;     // sentences whose checksum did not match
+    int64_t no_fix = 0;       // position sentences without a fix: quality 0, 6 to 8, or empty fields
+    int64_t quality = 0;      // fixes below the least quality asked for
+    int64_t repeat = 0;       // an epoch given again: by a second talker, or word for word
+    int64_t backwards = 0;    // fixes earlier than the one kept before them
+    int64_t unreadable = 0;   // lines that are no sentence nor record: binary, too long, malformed
+    int64_t other = 0;        // sentences of no use here: proprietary, or of no position nor date
+    int64_t kept = 0;         // fixes given
+    int64_t by_quality[kQualities] = {};  // the fixes given, by quality
+};
+
+// What the first line of a .pos written by laygps-pos says of it.
+struct PosHeader {
+    bool ours = false;
+    std::string zone;         // "32N", or ""
+    std::string shift;        // "+01:00:00", or ""
+    std::string source;       // the log it was made from, or ""
+};
+
+struct LogReader {
+    // The bytes: a file read in blocks, or a buffer in memory.
+    int fd = -1;
+    std::string_view memory;
+    std::vector<unsigned char> buf;
+    size_t start = 0, end = 0;   // the bytes in buf not yet taken into lines
+    int64_t offset = 0;          // bytes taken from the source so far
+    bool source_done = false;
+    bool read_error = false;
+    bool skipping = false;       // in the rest of a line too long to be one
+
+    LogKind kind = LogKind::unknown;
+    int64_t sniffed_bytes = 0;     // what telling the kind looked at (0: an empty log)
+    Quality least = Quality::gps;  // fixes below it are dropped
+    int64_t shift = 0;             // microseconds added to every time
+
+    // Dating. The day of an epoch without a date is the day of the last dated epoch, advanced at
+    // every midnight since (the clock going back by more than half a day); before the first dated
+    // epoch, that epoch's day less the midnights between.
+    int64_t midnights = 0;         // midnights seen so far
+    int64_t last_clock = -1;       // the last epoch's time of the day, -1 before the first
+    bool base_known = false;
+    int64_t base_day = 0;          // the day of midnight count 0
+    bool preset = false;           // the day of count 0 was given (a second reading, or --data)
+    int64_t preset_day = 0;
+    bool first_date_seen = false;
+    int64_t first_date_day = 0, first_date_midnights = 0;
+    int64_t dated_epochs = 0, undated_epochs = 0;
+
+    // The NMEA epoch being gathered: the sentences that share a time of the day.
+    bool epoch_open = false;
+    int64_t epoch_clock = 0;
+    bool epoch_has_fix = false;
+    GnssFix epoch_fix;
+    bool epoch_dated = false;
+    int64_t epoch_day = 0;
+
+    bool have_last = false;
+    int64_t last_time = 0;         // the time of the last fix given
+    bool pending = false;          // a fix ready to be given
+    GnssFix ready;
+
+    bool header_done = false;      // a .pos: its first line is its header
+    PosHeader header;
+    LogCounts counts;
+};
+
+// Opens a log; false when it cannot be opened (missing, a folder, a named pipe, a device).
+bool log_open(LogReader& r, const std::string& name);
+// A log held in memory (the fuzzer, the tests).
+void log_open_memory(LogReader& r, std::string_view bytes);
+void log_close(LogReader& r);
+// Reads from the start again, with the same settings; the counts start again from zero. The dating
+// learnt by the reading before is kept, so that the fixes before the first date are dated.
+bool log_rewind(LogReader& r);
+
+// Tells the kind from the first bytes of the log (the reader stands at the start).
+LogKind log_sniff(LogReader& r);
+// The next kept fix in time order; false at the end of the log (or at a read error: read_error).
+bool log_next(LogReader& r, GnssFix& fix);
+
+// Reads until the first date of the log (the reader stands at the start); false when it has none.
+bool log_learn_date(LogReader& r);
+// When the reading found no date: dates the log's first day, as --data gives it.
+void log_set_date(LogReader& r, int64_t day);
+// The day of midnight count 0 learnt from the dates, for a second reading.
+void log_keep_dating(LogReader& r);
+
+// One NMEA sentence from a line, for the tests and the fuzzer: what it is and what it gives.
+enum class SentenceKind : uint8_t { none, bad_checksum, other, fix, no_fix, date };
+struct Sentence {
+    SentenceKind kind = SentenceKind::none;
+    bool has_clock = false;
+    int64_t clock = 0;         // time of the day, microseconds
+    GnssFix fix;               // lat, lon, alt, quality (fix)
+    bool has_date = false;
+    int64_t day = 0;           // days_from_civil of its date
+};
+Sentence nmea_sentence(std::string_view line);
+// One .pos record line: false when it is none. dated tells whether its date could be read.
+bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day);
+// The first line of a .pos, read for what laygps-pos wrote in it.
+PosHeader pos_header_of(std::string_view line);
+// The header laygps-pos writes: the converter's column names, then what laygps-pos says of the file.
+std::string pos_header_text(const std::string& zone, const std::string& shift, const std::string& source);

@@ -1,0 +1,191 @@
+// NMEA 0183 sentences. As a careful reader does it: the checksum first, the fields split once, the
+// sentence found in one table whose rows give its name, the fewest fields it needs and its
+// decoder, so that a short sentence never reaches a decoder; every field is optional to the
+// splitting and checked by its decoder, and a sentence that fails is dropped, never guessed.
+#include <cstring>
+
+#include "gnss/log_reader.h"
+#include "gnss/text_fields.h"
+
+namespace {
+
+constexpr size_t kMostFields = 40;
+
+struct Fields {
+    std::string_view f[kMostFields];
+    size_t n = 0;
+};
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Latitude or longitude from ddmm.mmmm (or dddmm.mmmm) and its hemisphere letter.
+bool angle_of(std::string_view text, std::string_view side, char plus, char minus, double most, double& out) {
+    size_t point = text.find('.');
+    size_t whole = point == std::string_view::npos ? text.size() : point;
+    if (whole < 3 || whole > 5 || side.size() != 1 || (side[0] != plus && side[0] != minus)) return false;
+    int degrees = 0;
+    for (size_t i = 0; i + 2 < whole; ++i) {
+        if (!digit(text[i])) return false;
+        degrees = degrees * 10 + (text[i] - '0');
+    }
+    double minutes;
+    if (!plain_decimal(text.substr(whole - 2), minutes) || !(minutes < 60)) return false;
+    double v = degrees + minutes / 60;
+    if (!(v <= most)) return false;
+    out = side[0] == minus ? -v : v;
+    return true;
+}
+
+void decode_gga(const Fields& fs, Sentence& s) {
+    const std::string_view* f = fs.f;
+    s.kind = SentenceKind::no_fix;
+    if (!f[1].empty()) {
+        if (!clock_of(f[1], s.clock)) { s.kind = SentenceKind::none; return; }
+        s.has_clock = true;
+    }
+    if (f[6].size() != 1 || !digit(f[6][0])) {
+        if (!f[6].empty()) s.kind = SentenceKind::none;
+        return;
+    }
+    // 0 no fix, 1 GPS, 2 differential, 3 PPS, 4 RTK fixed, 5 RTK float, 6 estimated, 7 manual,
+    // 8 simulated, 9 SBAS (some receivers).
+    static const Quality kGga[10] = {Quality::none, Quality::gps,  Quality::dgps, Quality::gps,  Quality::rtk,
+                                     Quality::rtk_float, Quality::none, Quality::none, Quality::none, Quality::dgps};
+    Quality q = kGga[f[6][0] - '0'];
+    if (q == Quality::none || !s.has_clock || f[2].empty() || f[4].empty() || f[9].empty()) return;
+    if (!angle_of(f[2], f[3], 'N', 'S', 90, s.fix.lat) || !angle_of(f[4], f[5], 'E', 'W', 180, s.fix.lon) ||
+        !plain_decimal(f[9], s.fix.alt)) {
+        s.kind = SentenceKind::none;
+        return;
+    }
+    s.fix.quality = q;
+    s.kind = SentenceKind::fix;
+}
+
+// GNS: a mode letter for each system; the best of them is the fix's quality.
+void decode_gns(const Fields& fs, Sentence& s) {
+    const std::string_view* f = fs.f;
+    s.kind = SentenceKind::no_fix;
+    if (!f[1].empty()) {
+        if (!clock_of(f[1], s.clock)) { s.kind = SentenceKind::none; return; }
+        s.has_clock = true;
+    }
+    Quality q = Quality::none;
+    for (char c : f[6]) {
+        Quality m = c == 'A' ? Quality::gps : (c == 'D' || c == 'P') ? Quality::dgps
+                  : c == 'F' ? Quality::rtk_float : c == 'R' ? Quality::rtk : Quality::none;
+        if (m > q) q = m;
+    }
+    if (q == Quality::none || !s.has_clock || f[2].empty() || f[4].empty() || f[9].empty()) return;
+    if (!angle_of(f[2], f[3], 'N', 'S', 90, s.fix.lat) || !angle_of(f[4], f[5], 'E', 'W', 180, s.fix.lon) ||
+        !plain_decimal(f[9], s.fix.alt)) {
+        s.kind = SentenceKind::none;
+        return;
+    }
+    s.fix.quality = q;
+    s.kind = SentenceKind::fix;
+}
+
+// RMC: the date ddmmyy, taken only from a valid fix (a receiver without one often has no date).
+void decode_rmc(const Fields& fs, Sentence& s) {
+    const std::string_view* f = fs.f;
+    s.kind = SentenceKind::other;
+    if (f[1].empty() || !clock_of(f[1], s.clock)) return;
+    s.has_clock = true;
+    std::string_view d = f[9];
+    if (f[2] != "A" || d.size() != 6) return;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!digit(d[2 * i]) || !digit(d[2 * i + 1])) return;
+        v[i] = (d[2 * i] - '0') * 10 + (d[2 * i + 1] - '0');
+    }
+    int year = v[2] < 80 ? 2000 + v[2] : 1900 + v[2];
+    if (!is_date(year, v[1], v[0])) return;
+    s.has_date = true;
+    s.day = days_from_civil(year, v[1], v[0]);
+    s.kind = SentenceKind::date;
+}
+
+// ZDA: day, month and the year in four digits.
+void decode_zda(const Fields& fs, Sentence& s) {
+    const std::string_view* f = fs.f;
+    s.kind = SentenceKind::other;
+    if (f[1].empty() || !clock_of(f[1], s.clock)) return;
+    s.has_clock = true;
+    int day, month, year;
+    if (!small_integer(f[2], day) || !small_integer(f[3], month) || !small_integer(f[4], year) || year < 1980 ||
+        !is_date(year, month, day))
+        return;
+    s.has_date = true;
+    s.day = days_from_civil(year, month, day);
+    s.kind = SentenceKind::date;
+}
+
+struct SentenceType {
+    const char* name;
+    size_t least_fields;  // the address included
+    void (*decode)(const Fields&, Sentence&);
+};
+
+const SentenceType kTypes[] = {
+    {"GGA", 10, decode_gga},
+    {"GNS", 10, decode_gns},
+    {"RMC", 10, decode_rmc},
+    {"ZDA", 5, decode_zda},
+};
+
+}  // namespace
+
+Sentence nmea_sentence(std::string_view line) {
+    Sentence s;
+    size_t dollar = line.find('$');
+    if (dollar == std::string_view::npos) return s;
+    std::string_view body = line.substr(dollar + 1);
+    // The checksum: two hexadecimal digits after the '*' (anything after them is not the sentence's).
+    size_t star = body.find('*');
+    if (star != std::string_view::npos) {
+        int hi = star + 1 < body.size() ? hex_value(body[star + 1]) : -1;
+        int lo = star + 2 < body.size() ? hex_value(body[star + 2]) : -1;
+        if (hi < 0 || lo < 0) return s;
+        unsigned sum = 0;
+        for (size_t i = 0; i < star; ++i) sum ^= static_cast<unsigned char>(body[i]);
+        body = body.substr(0, star);
+        if (sum != static_cast<unsigned>(hi * 16 + lo)) {
+            s.kind = SentenceKind::bad_checksum;
+            return s;
+        }
+    }
+    for (char c : body)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return s;
+    Fields fs;
+    size_t p = 0;
+    for (;;) {
+        size_t c = body.find(',', p);
+        if (fs.n == kMostFields) return s;
+        fs.f[fs.n++] = body.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p);
+        if (c == std::string_view::npos) break;
+        p = c + 1;
+    }
+    std::string_view address = fs.f[0];
+    if (address.empty()) return s;
+    for (char c : address)
+        if (!((c >= 'A' && c <= 'Z') || digit(c))) return s;
+    s.kind = SentenceKind::other;
+    // Proprietary sentences ($P...) and addresses that are no talker and type are of no use here.
+    if (address[0] == 'P' || address.size() != 5) return s;
+    for (const SentenceType& t : kTypes) {
+        if (address.substr(2) != t.name) continue;
+        if (fs.n < t.least_fields) {
+            s.kind = SentenceKind::none;
+            return s;
+        }
+        t.decode(fs, s);
+        return s;
+    }
+    return s;
+}

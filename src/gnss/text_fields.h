@@ -1,0 +1,18 @@
+// The fields of a log's lines as numbers: each field must be the number whole, nothing before or
+// after it, read by the program's own scanner so that every system reads the same value.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+inline bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number: optional sign, digits with at most one point, no exponent, finite.
+bool plain_decimal(std::string_view text, double& value);
+// A non-negative integer of at most nine digits.
+bool small_integer(std::string_view text, int& value);
+// A time of the day as hhmmss or hhmmss.s... (NMEA) in microseconds; digits past the sixth decimal
+// are dropped.
+bool clock_of(std::string_view text, int64_t& micros);
+// A time of the day as h:m:s or h:m:s.s... (a .pos) in microseconds.
+bool colon_clock_of(std::string_view text, int64_t& micros);

@@ -1,0 +1,292 @@
+// laygps-pos: a receiver's own log (NMEA 0183, or a .pos to repair) made into a GPS log that the
+// converter's method reads right, with a report beside it.
+// Usage: laygps-pos [options] [--] LOG [OUT.pos]
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/radar_file.h"
+#include "gnss/text_fields.h"
+#include "os/console_device.h"
+#include "os/files.h"
+#include "pos/pos_job.h"
+#include "terminal/screen_model.h"
+#include "terminal/terminal.h"
+#include "textio/format.h"
+#include "textio/text_stream.h"
+
+namespace {
+
+constexpr int kStatusUsage = 2, kStatusInterrupted = 255;
+constexpr size_t kConverterNameLimit = 11;
+
+constexpr std::string_view kUsage =
+    "uso: laygps-pos [opzioni] [--] REGISTRO [USCITA.pos]\n"
+    "  REGISTRO  il registro del ricevitore: NMEA 0183, o un file .pos da riparare\n"
+    "  USCITA    il registro GPS per il convertitore (REGISTRO.pos se non dato; obbligatorio per un .pos)\n"
+    "opzioni:\n"
+    "  --fuso ZONA          il fuso UTM, per esempio 32N (altrimenti quello della posizione di mezzo)\n"
+    "  --scarto +HH:MM[:SS] aggiunto alle ore del registro, per portarle sull'orologio del radar\n"
+    "  --qualita Q          le posizioni tenute: rtk, float, dgps o gps (ognuna con le migliori; gps: tutte)\n"
+    "  --colma S            colma le lacune fino a S secondi (600)\n"
+    "  --data GG/MM/AAAA    la data di un registro che non ne ha\n"
+    "  --radar FILE.bin     controlla l'ora della traccia 0 del radar contro il registro\n"
+    "  --lungbin N          la lunghezza delle tracce del radar (1024)\n"
+    "Scrive USCITA.pos e il resoconto USCITA-pos.txt; nel convertitore dare poi un passo GPS di 1.\n";
+
+bool started = false;
+
+void finish(int status) {
+    if (started) {
+        device_finish();
+        device_restore();
+    }
+    process_exit(status);
+}
+
+// A text for the console: on a terminal through the screen's "?" rule, elsewhere its bytes.
+void say_on(int stream, std::string_view text) {
+    if (terminal_stream_is_terminal(stream)) {
+        std::string safe;
+        screen_safe_text(text, safe);
+        device_write(stream, safe.data(), safe.size());
+    } else {
+        device_write(stream, text.data(), text.size());
+    }
+}
+
+[[noreturn]] void fail(std::string_view message, int status = 1) {
+    say_on(2, message);
+    finish(status);
+    for (;;) {}
+}
+
+[[noreturn]] void usage_error(std::string_view what) {
+    say_on(2, std::string("laygps-pos: ") + std::string(what) + "\n");
+    say_on(2, kUsage);
+    finish(kStatusUsage);
+    for (;;) {}
+}
+
+// The files being written, removed on any way out that does not finish.
+std::string parts[2];
+
+void abandon() {
+    for (std::string& p : parts)
+        if (!p.empty()) file_remove(p), p.clear();
+}
+
+void out_of_memory() {
+    static bool ending = false;
+    if (!ending) {
+        ending = true;
+        abandon();
+        static const char message[] = "Memoria insufficiente\n";
+        device_write(2, message, sizeof message - 1);
+    }
+    device_restore();
+    process_exit(1);
+}
+
+bool ends_with_pos(const std::string& s) {
+    if (s.size() < 4) return false;
+    std::string e = s.substr(s.size() - 4);
+    for (char& c : e) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return e == ".pos";
+}
+
+size_t name_start(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The log's name less its extension.
+std::string base_of(const std::string& path) {
+    size_t from = name_start(path), dot = path.rfind('.');
+    return dot == std::string::npos || dot < from || dot == from ? path : path.substr(0, dot);
+}
+
+// ±HH:MM[:SS] in microseconds.
+bool shift_of(const std::string& text, int64_t& micros, std::string& shown) {
+    if (text.size() < 6 || (text[0] != '+' && text[0] != '-')) return false;
+    std::string_view rest = std::string_view(text).substr(1);
+    int parts_read[3] = {0, 0, 0}, n = 0;
+    while (n < 3) {
+        size_t colon = rest.find(':');
+        std::string_view part = rest.substr(0, colon);
+        if (part.size() != 2 || !small_integer(part, parts_read[n])) return false;
+        ++n;
+        if (colon == std::string_view::npos) break;
+        rest = rest.substr(colon + 1);
+        if (n == 3) return false;
+    }
+    if (n < 2 || parts_read[0] > 23 || parts_read[1] > 59 || parts_read[2] > 59) return false;
+    micros = ((parts_read[0] * 60 + parts_read[1]) * 60 + parts_read[2]) * kMicro;
+    if (text[0] == '-') micros = -micros;
+    shown = text[0];
+    for (int i = 0; i < 3; ++i) {
+        shown += static_cast<char>('0' + parts_read[i] / 10);
+        shown += static_cast<char>('0' + parts_read[i] % 10);
+        if (i < 2) shown += ':';
+    }
+    return true;
+}
+
+bool date_of(const std::string& text, int64_t& day) {
+    size_t a = text.find('/'), b = a == std::string::npos ? a : text.find('/', a + 1);
+    int d, m, y;
+    if (b == std::string::npos || !small_integer(std::string_view(text).substr(0, a), d) ||
+        !small_integer(std::string_view(text).substr(a + 1, b - a - 1), m) ||
+        !small_integer(std::string_view(text).substr(b + 1), y) || y < 1000 || !is_date(y, m, d))
+        return false;
+    day = days_from_civil(y, m, d);
+    return true;
+}
+
+void take_option(PosJob& job, const std::string& name, const std::string& value) {
+    int n;
+    if (name == "--fuso") {
+        if (!utm_zone_of_text(value.c_str(), job.zone)) usage_error("fuso non valido: " + value + " (per esempio 32N o 33S)");
+        job.zone_forced = true;
+    } else if (name == "--scarto") {
+        if (!shift_of(value, job.shift, job.shift_text)) usage_error("scarto non valido: " + value + " (per esempio +01:00 o -05:30:00)");
+    } else if (name == "--qualita") {
+        if (!quality_of_word(value.c_str(), job.least)) usage_error("qualit\xc3\xa0 non valida: " + value + " (rtk, float, dgps o gps)");
+    } else if (name == "--colma") {
+        if (!small_integer(value, n) || n > 864000) usage_error("secondi non validi per --colma: " + value);
+        job.bridge = n * kMicro;
+    } else if (name == "--data") {
+        if (!date_of(value, job.date_day)) usage_error("data non valida: " + value + " (GG/MM/AAAA)");
+        job.date_given = true;
+    } else if (name == "--radar") {
+        job.radar_name = value;
+    } else if (name == "--lungbin") {
+        if (!small_integer(value, n) || n > 32767) usage_error("lunghezza non valida per --lungbin: " + value);
+        job.lungbin = n;
+    } else {
+        usage_error("opzione sconosciuta: " + name);
+    }
+}
+
+// Trace 0's stamp, read where the converter reads it.
+void read_radar(PosJob& job) {
+    int fd = file_open_read(job.radar_name);
+    if (fd == kNoFile) fail(format<"Impossibile aprire il file radar %s\n">(job.radar_name));
+    unsigned char bytes[4] = {};
+    long got = file_read_at(fd, bytes, 4, stamp_offset(static_cast<int16_t>(job.lungbin), 0));
+    file_close(fd);
+    if (got < 0) fail(format<"Errore di lettura del file %s\n">(job.radar_name));
+    if (got < 4) fail(format<"%s: il file radar non ha la traccia 0\n">(job.radar_name));
+    for (int i = 0; i < 4; ++i) job.stamp[i] = static_cast<int8_t>(bytes[i]);
+    job.radar_read = true;
+}
+
+// Creates the temporary file of an output.
+void open_part(OutStream& s, int slot, const std::string& path) {
+    parts[slot] = path + ".part";
+    int fd = file_create_new(parts[slot]);
+    if (fd == kNoFile) {
+        parts[slot].clear();
+        abandon();
+        fail(format<"Errore di scrittura del file %s\n">(path));
+    }
+    os_open_fd(s, fd, parts[slot], true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    process_start();
+    std::set_new_handler(out_of_memory);
+    std::vector<std::string> all = process_arguments(argc, argv), names;
+    static PosJob job;
+    bool options = true;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string& a = all[i];
+        if (options && a == "--") { options = false; continue; }
+        if (options && (a == "--help" || a == "-h" || a == "/?")) {
+            device_write(1, kUsage.data(), kUsage.size());
+            process_exit(0);
+        }
+        if (options && a.size() > 1 && a[0] == '-' && !(a.size() > 1 && a[1] >= '0' && a[1] <= '9')) {
+            std::string name = a, value;
+            size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+            } else if (i + 1 < all.size()) {
+                value = all[++i];
+            } else {
+                usage_error("manca il valore di " + a);
+            }
+            take_option(job, name, value);
+            continue;
+        }
+        names.push_back(a);
+    }
+    if (names.empty() || names.size() > 2) usage_error(names.empty() ? "manca il registro" : "troppi nomi");
+    terminal_start(true);
+    started = true;
+
+    job.log_name = names[0];
+    job.out_given = names.size() == 2;
+    job.out_name = job.out_given ? names[1] : base_of(job.log_name) + ".pos";
+    if (!ends_with_pos(job.out_name)) job.out_name += ".pos";
+    std::string out_base = job.out_name.substr(0, job.out_name.size() - 4);
+    job.report_name = out_base + "-pos.txt";
+    if (!log_open(job.reader, job.log_name))
+        fail(format<"Impossibile aprire il file %s: non c'\xc3\xa8, non si pu\xc3\xb2 leggere, o non \xc3\xa8 un file\n">(job.log_name));
+    for (const std::string& o : {job.out_name, job.report_name})
+        if (file_same(job.log_name, o))
+            fail(format<"%s: \xc3\xa8 il registro stesso, che non si sovrascrive: dare un altro nome di uscita\n">(o));
+    if (out_base.size() - name_start(out_base) > kConverterNameLimit)
+        job.notes.push_back(format<"il nome %s supera gli 11 caratteri che il convertitore accetta: rinominarlo prima di convertire">(
+            job.out_name.substr(name_start(job.out_name))));
+    if (!job.radar_name.empty()) read_radar(job);
+
+    std::string message;
+    if (!survey_log(job, message)) fail(message);
+
+    OutStream pos, report;
+    open_part(pos, 0, job.out_name);
+    open_part(report, 1, job.report_name);
+    char zone[4] = "";
+    if (job.project) utm_zone_text(job.zone, zone);
+    os_write(pos, pos_header_text(zone, job.shift_text, job.log_name.substr(name_start(job.log_name))) + "\n");
+    if (!write_records(job, pos)) {
+        abandon();
+        fail(format<"Errore di lettura del file %s\n">(job.log_name));
+    }
+    if (terminal_interrupted()) {
+        abandon();
+        fail("Interrotto: nessun file scritto\n", kStatusInterrupted);
+    }
+    bool dropped = device_window_closes_with_program();
+    if (dropped)
+        job.notes.push_back("per ripetere con altre opzioni, da un prompt dei comandi nella cartella del registro: "
+                            "laygps-pos [opzioni] REGISTRO [USCITA.pos] (laygps-pos --help le elenca)");
+    for (const std::string& line : report_lines(job, true)) os_write(report, line + "\n");
+    bool ok_pos = os_close(pos), ok_report = os_close(report);
+    if (!ok_pos || !ok_report) {
+        abandon();
+        fail(format<"Errore di scrittura del file %s\n">(ok_pos ? job.report_name : job.out_name));
+    }
+    if (!file_replace(parts[0], job.out_name)) {
+        abandon();
+        fail(format<"Errore di scrittura del file %s\n">(job.out_name));
+    }
+    parts[0].clear();
+    if (!file_replace(parts[1], job.report_name)) {
+        abandon();
+        fail(format<"Errore di scrittura del file %s (%s \xc3\xa8 scritto)\n">(job.report_name, job.out_name));
+    }
+    parts[1].clear();
+    // The console ends, as the report does, on the GPS step to give.
+    std::vector<std::string> lines = report_lines(job, false);
+    lines.insert(lines.end() - 1, format<"Resoconto completo in %s">(job.report_name));
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    say_on(1, text);
+    finish(0);
+}

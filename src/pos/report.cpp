@@ -1,0 +1,178 @@
+// The report of a conversion, in Italian: what was read and dropped, the fixes kept, the log's
+// rate and span, the zone and why, the outages bridged and the gaps left, the clock, and the
+// converter's GPS step to give. The console shows it with the outages cut short; OUT-pos.txt holds
+// it whole.
+#include <cstdlib>
+
+#include "pos/pos_job.h"
+#include "textio/format.h"
+
+namespace {
+
+constexpr size_t kOutagesOnConsole = 5;
+
+void put_two(std::string& s, int64_t v) {
+    s += static_cast<char>('0' + v / 10 % 10);
+    s += static_cast<char>('0' + v % 10);
+}
+
+// The hours that put a time of the day inside the log, the fewest first; 0 when none does.
+int hours_to_log(const PosJob& job, int64_t clock) {
+    for (int k = 1; k <= 14; ++k)
+        for (int sign : {1, -1}) {
+            int64_t c = clock - sign * k * 3600 * kMicro;
+            for (int64_t day = job.first / kDayMicros - 1; day <= job.last / kDayMicros + 1; ++day) {
+                int64_t t = day * kDayMicros + c;
+                if (t >= job.first && t <= job.last) return sign * k;
+            }
+        }
+    return 0;
+}
+
+bool clock_in_log(const PosJob& job, int64_t clock) {
+    for (int64_t day = job.first / kDayMicros; day <= job.last / kDayMicros; ++day) {
+        int64_t t = day * kDayMicros + clock;
+        if (t >= job.first && t <= job.last) return true;
+    }
+    return false;
+}
+
+std::string signed_hours(int64_t micros) {
+    std::string s = micros < 0 ? "-" : "+";
+    int64_t v = std::llabs(micros) / kMicro;
+    put_two(s, v / 3600);
+    s += ':';
+    put_two(s, v / 60 % 60);
+    s += ':';
+    put_two(s, v % 60);
+    return s;
+}
+
+void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
+    const int8_t* t = job.stamp;
+    std::string when = format<"%d:">(t[0]);
+    put_two(when, t[1]);
+    when += ':';
+    put_two(when, t[2]);
+    when += '.';
+    put_two(when, t[3]);
+    if (t[0] < 0 || t[0] > 23 || t[1] < 0 || t[1] > 59 || t[2] < 0 || t[2] > 59 || t[3] < 0 || t[3] > 99) {
+        lines.push_back(format<"Radar %s: la traccia 0 non ha un'ora valida (%d %d %d %d): controllare la lunghezza della traccia (--lungbin)">(
+            job.radar_name, t[0], t[1], t[2], t[3]));
+        return;
+    }
+    int64_t clock = ((t[0] * 60 + t[1]) * 60 + t[2]) * kMicro + t[3] * int64_t{10000};
+    lines.push_back(format<"Radar %s: traccia 0 alle %s (orologio del radar)">(job.radar_name, when));
+    if (!clock_in_log(job, clock)) {
+        int k = hours_to_log(job, clock);
+        if (k != 0)
+            lines.push_back(format<"  ATTENZIONE: quell'ora cade fuori dal registro, ma con %d ore di differenza vi cade dentro: "
+                                   "l'orologio del radar \xc3\xa8 probabilmente in ora locale. Convertire con --scarto %s.">(
+                k, signed_hours(job.shift + k * 3600 * kMicro)));
+        else
+            lines.push_back("  ATTENZIONE: quell'ora cade fuori dal registro: ogni riga sarebbe fuori dal GPS.");
+    }
+    if (!job.start_minute_found) {
+        int h = t[1] >= 2 ? t[0] : (t[0] + 23) % 24, m = t[1] >= 2 ? t[1] - 2 : t[1] == 1 ? 59 : 58;
+        std::string minute = format<"%d:">(h);
+        put_two(minute, m);
+        lines.push_back(format<"  ATTENZIONE: il registro non ha il minuto %s, due prima della traccia 0, da cui il convertitore "
+                               "comincia la ricerca: nessuna riga sarebbe convertita. Serve un registro che cominci prima.">(minute));
+    }
+}
+
+}  // namespace
+
+std::string clock_text_of(int64_t micros) {
+    int64_t c = micros % kDayMicros, s = c / kMicro, hundredths = c % kMicro / 10000;
+    std::string out;
+    put_two(out, s / 3600);
+    out += ':';
+    put_two(out, s / 60 % 60);
+    out += ':';
+    put_two(out, s % 60);
+    if (hundredths != 0) {
+        out += '.';
+        put_two(out, hundredths);
+    }
+    return out;
+}
+
+std::string date_time_text(int64_t time) {
+    int64_t year;
+    int month, day;
+    civil_from_days(time / kDayMicros, year, month, day);
+    std::string out;
+    put_two(out, day);
+    out += '/';
+    put_two(out, month);
+    out += '/';
+    out += format<"%ld">(year);
+    return out + " " + clock_text_of(time);
+}
+
+std::string duration_text(int64_t micros) {
+    int64_t s = (micros + kMicro / 2) / kMicro;
+    if (s < 60) return format<"%ld s">(s);
+    if (s < 3600) return format<"%ld min %ld s">(s / 60, s % 60);
+    return format<"%ld h %ld min">(s / 3600, s / 60 % 60);
+}
+
+std::vector<std::string> report_lines(const PosJob& job, bool whole) {
+    std::vector<std::string> lines;
+    const LogCounts& c = job.counts_read;
+    bool nmea = job.kind == LogKind::nmea;
+    lines.push_back(format<"laygps-pos: %s, %s">(job.log_name, nmea ? "registro NMEA 0183" : "file .pos"));
+    lines.push_back(format<"Letto: %ld righe, %ld %s utilizzabili">(c.lines, c.sentences, nmea ? "frasi NMEA" : "record"));
+    lines.push_back(format<"Scartato: %ld con checksum errato, %ld senza posizione (qualit\xc3\xa0 0 o 6-8, campi vuoti), "
+                           "%ld sotto la qualit\xc3\xa0 chiesta (%s), %ld ripetute (un secondo talker, o parola per parola), "
+                           "%ld indietro nel tempo, %ld illeggibili (binarie, troppo lunghe, malformate, commenti)">(
+        c.checksum, c.no_fix, c.quality, quality_word(job.least), c.repeat, c.backwards, c.unreadable));
+    if (nmea) lines.push_back(format<"Frasi senza posizione n\xc3\xa9 data, ignorate: %ld">(c.other));
+    lines.push_back(format<"Posizioni tenute: %ld (rtk %ld, float %ld, dgps %ld, gps %ld)">(
+        job.fixes, c.by_quality[static_cast<int>(Quality::rtk)], c.by_quality[static_cast<int>(Quality::rtk_float)],
+        c.by_quality[static_cast<int>(Quality::dgps)], c.by_quality[static_cast<int>(Quality::gps)]));
+    lines.push_back(nmea ? "Quota: sul geoide, come la d\xc3\xa0 il ricevitore (GGA, campo 9)" : "Quota: come nel file .pos");
+    lines.push_back(format<"Passo del registro: %s s; dal %s al %s (%s)">(
+        format_fixed(static_cast<long double>(job.step) / kMicro, 2), date_time_text(job.first), date_time_text(job.last),
+        duration_text(job.last - job.first)));
+    lines.push_back(job.dated_by_log ? std::string(nmea ? "Date: dal registro (RMC, ZDA)" : "Date: dal file .pos")
+                                     : format<"Date: dal %s, data con --data">(date_time_text(job.date_day * kDayMicros).substr(0, 10)));
+    if (job.project) {
+        char zone[4];
+        utm_zone_text(job.zone, zone);
+        lines.push_back(format<"Fuso UTM %s (meridiano centrale %d): %s">(zone, utm_central_meridian(job.zone.number), job.zone_why));
+        if (job.far_from_meridian > 0)
+            lines.push_back(format<"  %ld posizioni a pi\xc3\xb9 di 3,5 gradi dal meridiano centrale: lontano dal suo fuso, UTM deforma">(
+                job.far_from_meridian));
+    } else {
+        lines.push_back("Coordinate x e y: interpolate come stanno nel file .pos (nessuna nuova proiezione senza --fuso)");
+    }
+    lines.push_back(format<"Scarto dell'orologio: %s aggiunto alle ore del registro">(job.shift_text));
+    const int64_t bridge_s = job.bridge / kMicro;
+    lines.push_back(format<"Lacune colmate (fino a %ld s): %ld, %ld s in tutto: i loro secondi sono interpolati, non misurati">(
+        bridge_s, job.bridged, job.bridged_seconds));
+    const size_t cap = whole ? kMostOutagesListed : kOutagesOnConsole;
+    auto list = [&](bool bridged, int64_t total) {
+        size_t shown = 0;
+        for (const Outage& o : job.outages) {
+            if (o.bridged != bridged || shown == cap) continue;
+            ++shown;
+            lines.push_back(format<"  dal %s al %s (%s)">(date_time_text(o.from), date_time_text(o.to), duration_text(o.to - o.from)));
+        }
+        if (total > static_cast<int64_t>(shown)) lines.push_back(format<"  e altre %ld">(total - static_cast<int64_t>(shown)));
+    };
+    list(true, job.bridged);
+    lines.push_back(format<"Lacune lasciate (oltre %ld s): %ld">(bridge_s, job.left));
+    list(false, job.left);
+    if (job.left > 0)
+        lines.push_back(format<"  Dopo una lacuna lasciata il convertitore estrapola le righe per tanti secondi quanti ne dura la lacuna, "
+                               "e una lacuna a cavallo della fine di un minuto ferma la conversione. Due vie: --colma pi\xc3\xb9 grande "
+                               "(--colma %ld le colma tutte), o convertire a parte le righe dopo la lacuna.">(
+            job.left_longest / kMicro + 1));
+    lines.push_back(format<"Scritti: %ld record, uno per secondo, in %s">(job.records, job.out_name));
+    if (job.radar_read) radar_lines(job, lines);
+    for (const std::string& n : job.notes) lines.push_back("Nota: " + n);
+    lines.push_back("Nel convertitore (laygps) dare un passo GPS di 1.");
+    return lines;
+}
