@@ -70,15 +70,24 @@ void close_epoch(LogReader& r) {
     if (!r.epoch_open) return;
     r.epoch_open = false;
     int64_t clock = r.epoch_clock;
-    if (r.last_clock >= 0 && clock < r.last_clock - kHalfDay) ++r.midnights;
-    r.last_clock = clock;
+    // The clock going back by more than half a day is the next day; going forward by as much, a
+    // late epoch of the day before (an epoch sent again just after midnight).
+    int64_t day_count = r.midnights;
+    if (r.last_clock >= 0 && clock < r.last_clock - kHalfDay) {
+        day_count = ++r.midnights;
+        r.last_clock = clock;
+    } else if (r.last_clock >= 0 && clock > r.last_clock + kHalfDay) {
+        day_count = r.midnights - 1;
+    } else {
+        r.last_clock = clock;
+    }
     if (r.epoch_dated) {
         if (!r.first_date_seen) {
             r.first_date_seen = true;
             r.first_date_day = r.epoch_day;
-            r.first_date_midnights = r.midnights;
+            r.first_date_midnights = day_count;
         }
-        r.base_day = r.epoch_day - r.midnights;
+        r.base_day = r.epoch_day - day_count;
         r.base_known = true;
     }
     if (!r.epoch_has_fix) return;
@@ -87,7 +96,7 @@ void close_epoch(LogReader& r) {
         return;
     }
     r.epoch_dated ? ++r.dated_epochs : ++r.undated_epochs;
-    int64_t time = (r.base_day + r.midnights) * kDayMicros + clock + r.shift;
+    int64_t time = (r.base_day + day_count) * kDayMicros + clock + r.shift;
     if (r.have_last && time <= r.last_time) {
         time == r.last_time ? ++r.counts.repeat : ++r.counts.backwards;
         return;

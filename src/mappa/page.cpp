@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gnss/utm.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
 
@@ -146,9 +147,11 @@ void put_summary(Page& p, const SurveyMap& map) {
         const LogRecord& r = map.log.front();
         if (r.year > 0) put<", del %d/%d/%d">(p, r.day, r.month, r.year);
         double lon = map.ref_lon;
-        if (std::isfinite(lon) && std::fabs(lon) <= 180) {
-            int zone = std::clamp(static_cast<int>(std::floor((lon + 180) / 6)) + 1, 1, 60);
-            put<", fuso UTM %d%s">(p, zone, map.ref_lat < 0 ? "S" : "N");
+        if (std::isfinite(lon) && std::fabs(lon) <= 180 && std::isfinite(map.ref_lat)) {
+            // The zone by the rule laygps-pos writes its logs in, Norway and Svalbard included.
+            char zone[4];
+            utm_zone_text(utm_zone(map.ref_lat, lon), zone);
+            put<", fuso UTM %s">(p, std::string_view(zone));
         }
     }
     if (map.step > 0) put<"; passo del GPS %s s">(p, format_fixed(map.step, map.step == std::floor(map.step) ? 0 : 1));

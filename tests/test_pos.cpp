@@ -1,0 +1,533 @@
+// laygps-pos: the readers of receivers' logs on a table of quirks, the projection against
+// GeographicLib's tools, the program end to end on small logs (the bytes it writes, the bad
+// inputs), and the converter, with a GPS step of 1, placing every pick of surveys built around
+// logs of every kind where the receiver's own fixes put it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "gnss/log_reader.h"
+#include "gnss/utm.h"
+#include "survey.h"
+
+namespace {
+
+std::string pos_program() {
+    const char* other = std::getenv("LAYGPS_POS");
+    return other && *other ? other : LAYGPS_POS_BIN;
+}
+
+RunResult run_pos(const TempDir& dir, std::vector<std::string> args) {
+    RunOptions o;
+    o.args = std::move(args);
+    return run_program(pos_program(), dir.dir, "", o);
+}
+
+// A sentence with its checksum and line end.
+std::string nmea(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+std::string hhmmss(int64_t micros, int decimals) {
+    int64_t c = micros % kDayMicros;
+    char buf[32];
+    int64_t s = c / kMicro, f = c % kMicro;
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    std::string out = buf;
+    if (decimals > 0) {
+        std::snprintf(buf, sizeof buf, ".%06lld", static_cast<long long>(f));
+        out += std::string(buf).substr(0, 1 + decimals);
+    }
+    return out;
+}
+
+std::string angle(double v, bool lat) {
+    double a = std::fabs(v);
+    int d = static_cast<int>(a);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, lat ? "%02d%010.7f,%c" : "%03d%010.7f,%c", d, (a - d) * 60,
+                  lat ? (v < 0 ? 'S' : 'N') : (v < 0 ? 'W' : 'E'));
+    return buf;
+}
+
+std::string gga(int64_t time, double lat, double lon, double alt, int quality = 1, const std::string& talker = "GP",
+                int decimals = 2) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", alt);
+    return nmea(talker + "GGA," + hhmmss(time, decimals) + "," + angle(lat, true) + "," + angle(lon, false) + "," +
+                std::to_string(quality) + ",08,0.9," + buf + ",M,47.0,M,,");
+}
+
+std::string rmc(int64_t time, double lat, double lon, const std::string& talker = "GP", int decimals = 2) {
+    int64_t y;
+    int m, d;
+    civil_from_days(time / kDayMicros, y, m, d);
+    char date[8];
+    std::snprintf(date, sizeof date, "%02d%02d%02d", d, m, int(y % 100));
+    return nmea(talker + "RMC," + hhmmss(time, decimals) + ",A," + angle(lat, true) + "," + angle(lon, false) +
+                ",0.5,90.0," + date + ",,,A");
+}
+
+int64_t at(int y, int mo, int d, int h, int mi, double s) {
+    return days_from_civil(y, mo, d) * kDayMicros + ((h * 60 + mi) * 60) * kMicro + std::llround(s * kMicro);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sentences, one quirk each.
+
+struct SentenceCase {
+    const char* what;
+    std::string line;
+    SentenceKind kind;
+    Quality quality;
+};
+
+TEST(LaygpsPos, SentencesTrustNoField) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 1.25) % kDayMicros;
+    std::string good = gga(t, 45.5, 9.25, 120.5);
+    std::string bad_sum = good;
+    bad_sum[bad_sum.size() - 3] = bad_sum[bad_sum.size() - 3] == '0' ? '1' : '0';
+    std::string no_sum = good.substr(0, good.find('*'));
+    const SentenceCase cases[] = {
+        {"GPS", good, SentenceKind::fix, Quality::gps},
+        {"any talker", gga(t, 45.5, 9.25, 120.5, 1, "GN"), SentenceKind::fix, Quality::gps},
+        {"BeiDou", gga(t, 45.5, 9.25, 120.5, 2, "BD"), SentenceKind::fix, Quality::dgps},
+        {"RTK fixed", gga(t, 45.5, 9.25, 120.5, 4, "GA"), SentenceKind::fix, Quality::rtk},
+        {"RTK float", gga(t, 45.5, 9.25, 120.5, 5, "GL"), SentenceKind::fix, Quality::rtk_float},
+        {"quality 0", gga(t, 45.5, 9.25, 120.5, 0), SentenceKind::no_fix, Quality::gps},
+        {"estimated", gga(t, 45.5, 9.25, 120.5, 6), SentenceKind::no_fix, Quality::gps},
+        {"manual", gga(t, 45.5, 9.25, 120.5, 7), SentenceKind::no_fix, Quality::gps},
+        {"simulated", gga(t, 45.5, 9.25, 120.5, 8), SentenceKind::no_fix, Quality::gps},
+        {"empty GGA", nmea("GPGGA,,,,,,0,,,,M,,M,,"), SentenceKind::no_fix, Quality::gps},
+        {"empty quality", nmea("GPGGA,005947.00,3715.6616,N,12157.6709,W,,11,0.8,86.0,M,-30.1,M,,"), SentenceKind::no_fix,
+         Quality::gps},
+        {"empty altitude", nmea("GPGGA,005947.00,3715.6616,N,12157.6709,W,1,11,0.8,,M,-30.1,M,,"), SentenceKind::no_fix,
+         Quality::gps},
+        {"bad checksum", bad_sum, SentenceKind::bad_checksum, Quality::gps},
+        {"no checksum", no_sum, SentenceKind::fix, Quality::gps},
+        {"logger's stamp before it", "2024-05-12 10:00:01.300 " + good, SentenceKind::fix, Quality::gps},
+        {"proprietary", nmea("PMTK010,001"), SentenceKind::other, Quality::gps},
+        {"unknown", nmea("GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5"), SentenceKind::other, Quality::gps},
+        {"too short", nmea("GPGGA,100001.25,4530.0000,N"), SentenceKind::none, Quality::gps},
+        {"minutes of 60", nmea("GPGGA,235946.005,8960.000000,N,00000.000000,E,1,0,,137.000,M,13.000,M,,"),
+         SentenceKind::none, Quality::gps},
+        {"binary", std::string("\xb5\x62\x01\x07\x5c\x00$\x01\x02", 9), SentenceKind::none, Quality::gps},
+        {"GNS", nmea("GNGNS,043539.00,4333.190206,N,00127.618380,E,AAAAN,14,1.3,250.8,50.0,,,V"), SentenceKind::fix,
+         Quality::gps},
+        {"GNS no fix", nmea("GNGNS,191434.96,,,,,NNN,,,,,,"), SentenceKind::no_fix, Quality::gps},
+        {"RMC date", rmc(at(2024, 5, 12, 10, 0, 1.25), 45.5, 9.25), SentenceKind::date, Quality::gps},
+        {"RMC without fix", nmea("GPRMC,,V,,,,,,,,,,N"), SentenceKind::other, Quality::gps},
+        {"ZDA", nmea("GPZDA,193913.00,07,09,2018,00,00"), SentenceKind::date, Quality::gps},
+    };
+    for (const SentenceCase& c : cases) {
+        std::string line = c.line;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        Sentence s = nmea_sentence(line);
+        EXPECT_EQ(s.kind, c.kind) << c.what;
+        if (s.kind == SentenceKind::fix) {
+            EXPECT_EQ(s.fix.quality, c.quality) << c.what;
+        }
+    }
+    Sentence s = nmea_sentence(good.substr(0, good.size() - 2));
+    EXPECT_EQ(s.clock, (10 * 3600 + 1) * kMicro + 250000);
+    EXPECT_NEAR(s.fix.lat, 45.5, 1e-12);
+    EXPECT_NEAR(s.fix.lon, 9.25, 1e-12);
+    EXPECT_EQ(s.fix.alt, 120.5);
+    Sentence south = nmea_sentence("$GPGGA,030719.000,3747.0873,S,17518.8938,W,1,08,1.1,59.9,M,23.7,M,,0000");
+    EXPECT_NEAR(south.fix.lat, -(37 + 47.0873 / 60), 1e-12);
+    EXPECT_NEAR(south.fix.lon, -(175 + 18.8938 / 60), 1e-12);
+    Sentence zda = nmea_sentence("$GPZDA,193913.00,07,09,2018,00,00");
+    EXPECT_EQ(zda.day, days_from_civil(2018, 9, 7));
+}
+
+// The fixes a whole log gives, in time order, with what was dropped.
+std::vector<GnssFix> fixes_of(const std::string& text, LogCounts* counts = nullptr, bool* dated = nullptr) {
+    LogReader r;
+    log_open_memory(r, text);
+    log_sniff(r);
+    bool d = log_learn_date(r);
+    if (dated) *dated = d;
+    if (d) log_keep_dating(r);
+    log_rewind(r);
+    std::vector<GnssFix> out;
+    GnssFix f;
+    while (log_next(r, f)) out.push_back(f);
+    if (counts) *counts = r.counts;
+    return out;
+}
+
+TEST(LaygpsPos, EpochsCountOnceAndDaysAdvanceAtMidnight) {
+    const int64_t t0 = at(2024, 5, 12, 23, 59, 58.5);
+    std::string log = "# a comment\r\n";
+    log += gga(t0, 45, 9, 100) + gga(t0, 45, 9, 100, 1, "GL");  // a second talker
+    log += gga(t0, 45, 9, 100, 1, "GL");                          // word for word
+    log += rmc(t0, 45, 9);                                        // the date after the fix
+    log += gga(t0 + kMicro, 45.001, 9, 100) + gga(t0 + 2 * kMicro, 45.002, 9, 100);  // past midnight
+    log += gga(t0 + kMicro, 45.001, 9, 100);                      // an epoch again, later, past midnight
+    log += gga(t0 + 3 * kMicro, 45.003, 9, 100, 0);               // no fix
+    log += std::string(100000, 'x') + "\r\n";                     // a line of no use, whatever its length
+    log += gga(t0 + 4 * kMicro, 45.004, 9, 100, 4);
+    LogCounts c;
+    bool dated;
+    std::vector<GnssFix> f = fixes_of(log, &c, &dated);
+    ASSERT_TRUE(dated);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0].time, t0);
+    EXPECT_EQ(f[1].time, t0 + kMicro);    // 00:00:00.50 of the 13th
+    EXPECT_EQ(f[2].time, t0 + 2 * kMicro);
+    EXPECT_EQ(f[3].time, t0 + 4 * kMicro);
+    EXPECT_EQ(f[3].quality, Quality::rtk);
+    EXPECT_EQ(c.repeat, 2);
+    EXPECT_EQ(c.backwards, 1);
+    EXPECT_EQ(c.no_fix, 1);
+    EXPECT_EQ(c.unreadable, 2);
+    EXPECT_EQ(c.kept, 4);
+}
+
+TEST(LaygpsPos, ProjectionAgreesWithGeographicLib) {
+    // A grid over every zone, both hemispheres, up to 4 degrees off the central meridian, against
+    // GeographicLib's exact transverse Mercator (TransverseMercatorProj, exact by default).
+    TempDir dir;
+    int checked = 0;
+    for (int zone = 1; zone <= 60; ++zone) {
+        std::vector<std::pair<double, double>> points;
+        std::string lines;
+        for (double lat : {-79.5, -45.25, -0.5, 0.0, 12.75, 45.5, 71.0, 83.5})
+            for (double off : {-4.0, -2.3, 0.0, 1.7, 3.999}) {
+                double lon = utm_central_meridian(zone) + off;
+                points.push_back({lat, lon});
+                char line[80];
+                std::snprintf(line, sizeof line, "%.10f %.10f\n", lat, lon);
+                lines += line;
+            }
+        dir.write("in.txt", lines);
+        std::string cmd = "TransverseMercatorProj -k 0.9996 -l " + std::to_string(utm_central_meridian(zone)) + " -p 6 < " +
+                          dir.path("in.txt") + " > " + dir.path("out.txt");
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "TransverseMercatorProj (geographiclib-tools) is needed";
+        std::istringstream res(dir.read("out.txt"));
+        for (auto& p : points) {
+            double x, y, gamma, k;
+            ASSERT_TRUE(res >> x >> y >> gamma >> k);
+            UtmZone uz{zone, p.first >= 0};
+            double e, n;
+            utm_forward(uz, p.first, p.second, e, n);
+            EXPECT_NEAR(e, x + 500000, 0.001) << p.first << " " << p.second << " zone " << zone;
+            EXPECT_NEAR(n, p.first >= 0 ? y : y + 10000000, 0.001) << p.first << " " << p.second << " zone " << zone;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 60 * 40);
+}
+
+TEST(LaygpsPos, ZonesAgreeWithGeoConvert) {
+    // The standard zones, Norway's and Svalbard's exceptions, the edges of each.
+    std::vector<std::pair<double, double>> places;
+    for (double lat : {-79.99, -33.3, 0.0, 55.99, 56.0, 60.0, 63.99, 64.0, 71.99, 72.0, 78.0, 83.99})
+        for (double lon : {-180.0, -177.01, -0.001, 0.0, 2.99, 3.0, 5.999, 6.0, 8.99, 9.0, 11.99, 12.0, 20.99, 21.0,
+                           32.99, 33.0, 41.99, 42.0, 179.999})
+            places.push_back({lat, lon});
+    TempDir dir;
+    std::string lines;
+    for (auto& p : places) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%.6f %.6f\n", p.first, p.second);
+        lines += line;
+    }
+    dir.write("in.txt", lines);
+    std::string cmd = "GeoConvert -u < " + dir.path("in.txt") + " > " + dir.path("out.txt");
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::istringstream res(dir.read("out.txt"));
+    for (auto& p : places) {
+        std::string z, e, n;
+        ASSERT_TRUE(res >> z >> e >> n);
+        char ours[4];
+        UtmZone uz = utm_zone(p.first, p.second);
+        utm_zone_text(uz, ours);
+        std::string theirs = z;
+        for (char& c : theirs) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (theirs.size() == 3 && theirs[0] == '0') theirs.erase(0, 1);  // GeoConvert writes 01N
+        EXPECT_EQ(ours, theirs) << p.first << " " << p.second;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program end to end.
+
+TEST(LaygpsPos, WritesTheFixtureByteForByte) {
+    TempDir dir;
+    dir.write("rover.nmea", TempDir(LAYGPS_POS_FIXTURES).read("rover.nmea"));
+    RunResult r = run_pos(dir, {"--scarto", "+01:00", "rover.nmea", "rover.pos"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    TempDir fixtures(LAYGPS_POS_FIXTURES);
+    EXPECT_EQ(dir.read("rover.pos"), fixtures.read("rover.pos"));
+    EXPECT_EQ(dir.read("rover-pos.txt"), fixtures.read("rover-pos.txt"));
+    EXPECT_NE(r.out.find("Fuso UTM 32N"), std::string::npos);
+    EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "Nel convertitore (laygps) dare un passo GPS di 1.\n");
+    EXPECT_FALSE(dir.exists("rover.pos.part"));
+}
+
+struct BadCase {
+    const char* what;
+    std::string log;                 // written as log.nmea unless empty name
+    std::vector<std::string> args;
+    const char* message;             // a piece of the one line on the error stream
+};
+
+TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    std::string undated = gga(t, 45, 9, 100) + gga(t + kMicro, 45, 9, 100);
+    std::string no_fix = gga(t, 45, 9, 100, 0) + gga(t + kMicro, 45, 9, 100, 6) + rmc(t, 45, 9);
+    std::string both = rmc(t, 1, 9) + gga(t, 1, 9, 100) + gga(t + kMicro, -1, 9, 100);
+    std::string polar = rmc(t, 85, 9) + gga(t, 85, 9, 100) + gga(t + kMicro, 85, 9, 100);
+    std::string fine = rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45, 9, 100);
+    std::string junk;
+    for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919) % 251);
+    const BadCase cases[] = {
+        {"binary junk", junk, {"log.nmea"}, "non \xc3\xa8 un registro NMEA"},
+        {"empty", "", {"log.nmea"}, "vuoto"},
+        {"no fix kept", no_fix, {"log.nmea"}, "nessuna posizione utilizzabile"},
+        {"below the quality asked", fine, {"--qualita", "rtk", "log.nmea"}, "nessuna posizione utilizzabile"},
+        {"no date", undated, {"log.nmea"}, "--data"},
+        {"both hemispheres", both, {"log.nmea"}, "--fuso"},
+        {"beyond 84 north", polar, {"log.nmea"}, "84"},
+        {"missing", fine, {"none.nmea"}, "Impossibile aprire il file none.nmea"},
+        {"a folder out", fine, {"log.nmea", "sub/x.pos"}, "Errore di scrittura del file sub/x.pos"},
+        {"the log itself", fine, {"log.nmea", "LOG.pos"}, "il registro stesso"},
+        {"a .pos without its new name", "h\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\n", {"log.nmea"}, "dare anche il nome"},
+    };
+    for (const BadCase& c : cases) {
+        TempDir dir;
+        dir.write("log.nmea", c.log);
+        // The log under another name (as Windows names ignore case): a second link to it.
+        if (c.args.size() == 2 && c.args[1] == "LOG.pos") {
+            ASSERT_EQ(::link(dir.path("log.nmea").c_str(), dir.path("LOG.pos").c_str()), 0);
+        }
+        std::vector<std::string> args = c.args;
+        RunResult r = run_pos(dir, args);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.what;
+        for (const char* f : {"log.pos", "log-pos.txt", "log.pos.part", "log-pos.txt.part"})
+            EXPECT_FALSE(dir.exists(f)) << c.what << ": " << f;
+    }
+    // A named pipe is refused at once, never waited on.
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("pipe.nmea").c_str(), 0600), 0);
+    RunResult r = run_pos(dir, {"pipe.nmea"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pipe.nmea"), std::string::npos);
+}
+
+TEST(LaygpsPos, ArgumentsAndOptions) {
+    TempDir dir;
+    EXPECT_EQ(run_pos(dir, {"--help"}).status, 0);
+    EXPECT_NE(run_pos(dir, {"-h"}).out.find("uso: laygps-pos"), std::string::npos);
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {}, {"a", "b", "c"}, {"--fuso", "61N", "a"}, {"--scarto", "1:00", "a"}, {"--qualita", "best", "a"},
+             {"--colma", "-3", "a"}, {"--data", "31/02/2024", "a"}, {"--nulla", "a"}, {"a", "--fuso"}}) {
+        RunResult r = run_pos(dir, bad);
+        EXPECT_EQ(r.status, 2) << (bad.empty() ? "" : bad[0]);
+        EXPECT_NE(r.err.find("uso: laygps-pos"), std::string::npos);
+    }
+    // "--" ends the options: a log whose name begins with a dash.
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    dir.write("-log.nmea", rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45, 9, 100));
+    RunResult r = run_pos(dir, {"--", "-log.nmea"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.exists("-log.pos"));
+    // A long name is written, with the warning of the converter's limit.
+    dir.write("a-long-rover-name.nmea", dir.read("-log.nmea"));
+    r = run_pos(dir, {"a-long-rover-name.nmea"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("supera gli 11 caratteri"), std::string::npos);
+    EXPECT_NE(dir.read("a-long-rover-name-pos.txt").find("supera gli 11 caratteri"), std::string::npos);
+}
+
+TEST(LaygpsPos, RadarClockChecked) {
+    const int64_t t = at(2024, 5, 12, 9, 0, 0);
+    std::string log = rmc(t, 45, 9);
+    for (int s = 0; s < 600; ++s) log += gga(t + s * kMicro, 45 + s * 1e-6, 9, 100);
+    TempDir dir;
+    dir.write("log.nmea", log);
+    // Trace 0 at 11:03 local time: two hours from the log's UTC.
+    dir.write("r.bin", radar_file(16, 1, {{0, {11, 3, 0, 0}}}));
+    RunResult r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "log.nmea"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("--scarto +02:00:00"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("non ha il minuto 11:01"), std::string::npos) << r.out;
+    r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "--scarto", "+02:00", "log.nmea"});
+    EXPECT_EQ(r.out.find("ATTENZIONE"), std::string::npos) << r.out;
+    // Trace 0 one minute into the log: the start search's minute is missing.
+    dir.write("r.bin", radar_file(16, 1, {{0, {9, 1, 0, 0}}}));
+    r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "log.nmea"});
+    EXPECT_NE(r.out.find("non ha il minuto 8:59"), std::string::npos) << r.out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The converter on laygps-pos's output: every pick where the receiver's own fixes put it.
+
+struct Track {
+    // Positions at whole seconds from the start; between them, a straight line.
+    double lat0 = 45.4, lon0 = 9.15;
+    bool straight = false;
+    void at_time(double s, double& lat, double& lon) const {
+        if (straight) {
+            lat = lat0 + s * 4e-6;
+            lon = lon0 + s * 6e-6;
+            return;
+        }
+        double k = std::floor(s), f = s - k, la, lo, lb, lob;
+        corner(k, la, lo);
+        corner(k + 1, lb, lob);
+        lat = la + f * (lb - la);
+        lon = lo + f * (lob - lo);
+    }
+    void corner(double k, double& lat, double& lon) const {
+        // A walk that turns every second, the same bytes on every system (no libm).
+        lat = lat0 + k * 5e-6 + (static_cast<int64_t>(k * 7) % 11) * 1e-6;
+        lon = lon0 + k * 3e-6 - (static_cast<int64_t>(k * 5) % 7) * 1.5e-6;
+    }
+};
+
+struct LogPlan {
+    const char* what;
+    int64_t start;              // the first fix
+    int64_t period;             // between fixes
+    int64_t offset = 0;         // of the first fix past a whole second
+    int seconds = 600;          // the log's length
+    bool straight = false;
+    std::vector<std::pair<double, double>> outages = {};  // seconds from the start, fixes left out
+    int decimals = 2;
+};
+
+std::string log_of(const LogPlan& p, const Track& track) {
+    std::string text;
+    bool dated = false;
+    for (int64_t t = p.start + p.offset; t <= p.start + p.seconds * kMicro; t += p.period) {
+        double s = static_cast<double>(t - p.start) / kMicro;
+        bool out = false;
+        for (auto& o : p.outages) out = out || (s > o.first && s < o.second);
+        if (out) continue;
+        double lat, lon;
+        track.at_time(s, lat, lon);
+        text += gga(t, lat, lon, 100 + s * 0.01, 1, "GN", p.decimals);
+        if (!dated || (t / kMicro) % 60 == 0) text += rmc(t, lat, lon, "GN", p.decimals);
+        dated = true;
+    }
+    return text;
+}
+
+double float_step(double v) {
+    float f = static_cast<float>(std::fabs(v));
+    return std::nextafter(f, INFINITY) - f;
+}
+
+// Builds the survey, converts the log and then the survey with a step of 1, and checks every pick
+// that is not the method's own against the straight line between the receiver's fixes.
+void check_survey(const LogPlan& plan, const std::function<bool(double)>& checked, double share = 0.5) {
+    Track track;
+    track.straight = plan.straight;
+    TempDir dir;
+    std::string log = log_of(plan, track);
+    dir.write("rover.nmea", log);
+    RunResult r = run_pos(dir, {"rover.nmea", "survey.pos"});
+    ASSERT_EQ(r.status, 0) << plan.what << ": " << r.err;
+    std::vector<GnssFix> fixes = fixes_of(log);
+    ASSERT_GT(fixes.size(), 10u);
+    // Traces every 0.37 s from three minutes into the log to a minute before its end.
+    std::map<long, std::array<int, 4>> stamps;
+    std::vector<int64_t> times;
+    std::string lay;
+    int64_t first = (fixes.front().time / kMicro + 180) * kMicro + 130000, end = fixes.back().time - 60 * kMicro;
+    for (int64_t t = first; t < end; t += 370000) {
+        long n = static_cast<long>(times.size());
+        int64_t c = t % kDayMicros;
+        stamps[n] = {int(c / kMicro / 3600), int(c / kMicro / 60 % 60), int(c / kMicro % 60), int(c % kMicro / 10000)};
+        times.push_back(t);
+        lay += std::to_string(n) + ",L1," + std::to_string(n) + ",\n";
+    }
+    Survey s(dir.dir);
+    s.radar(16, static_cast<long>(times.size()), stamps);
+    s.layer(lay);
+    RunResult c = s.run("survey\nsurvey\nsurvey\n16.7\n1\n16\n");
+    ASSERT_EQ(c.status, 0) << plan.what;
+    std::istringstream out(s.out());
+    std::string line;
+    std::getline(out, line);
+    UtmZone zone = utm_zone(fixes[fixes.size() / 2].lat, fixes[fixes.size() / 2].lon);
+    size_t k = 0, compared = 0;
+    for (; std::getline(out, line) && k < times.size(); ++k) {
+        double v[14];
+        std::replace(line.begin(), line.end(), ',', ' ');
+        std::istringstream fields(line);
+        std::string layer_name;
+        fields >> v[0] >> layer_name >> v[1];
+        for (int i = 3; i < 14 && fields >> v[i]; ++i) {}
+        double s_from = static_cast<double>(times[k] - plan.start) / kMicro;
+        if (!checked(s_from)) continue;
+        // The truth: the straight line between the receiver's fixes around the trace's time.
+        size_t b = 1;
+        while (b < fixes.size() && fixes[b].time < times[k]) ++b;
+        ASSERT_LT(b, fixes.size());
+        const GnssFix &fa = fixes[b - 1], &fb = fixes[b];
+        double f = static_cast<double>(times[k] - fa.time) / static_cast<double>(fb.time - fa.time);
+        double lat = fa.lat + f * (fb.lat - fa.lat), lon = fa.lon + f * (fb.lon - fa.lon), x, y;
+        utm_forward(zone, lat, lon, x, y);
+        // Columns: ora min sec hsec xutm yutm lat log gps_alt x(m), after the layer's three fields.
+        double tx = v[7], ty = v[8], tlat = v[9], tlon = v[10];
+        EXPECT_NEAR(tlat, lat, 2 * float_step(lat) + 1e-8) << plan.what << " trace " << k;
+        EXPECT_NEAR(tlon, lon, 2 * float_step(lon) + 1e-8) << plan.what << " trace " << k;
+        EXPECT_NEAR(tx, x, 2 * float_step(x) + 1e-3) << plan.what << " trace " << k;
+        EXPECT_NEAR(ty, y, 2 * float_step(y) + 1e-3) << plan.what << " trace " << k;
+        ++compared;
+    }
+    EXPECT_GT(compared, static_cast<size_t>(static_cast<double>(times.size()) * share)) << plan.what;
+}
+
+TEST(LaygpsPos, ConverterPlacesEveryPickOnTheReceiversFixes) {
+    const int64_t day = at(2024, 5, 12, 10, 0, 0);
+    const auto all = [](double) { return true; };
+    const LogPlan plans[] = {
+        {"1 Hz", day, kMicro},
+        {"5 Hz", day, kMicro / 5},
+        {"10 Hz", day, kMicro / 10, 0, 400},
+        {"3 s logger on seconds 1, 4, 7", day, 3 * kMicro, kMicro},
+        {"5 s logger on seconds 2, 7, 12", day, 5 * kMicro, 2 * kMicro},
+        {"fractional seconds across midnight", at(2024, 5, 12, 23, 55, 0), kMicro, kMicro / 2, 600, true, {}, 2},
+        {"outages of 5 s to 2 min, one across a minute's end", day, kMicro, 0, 900, false,
+         {{250, 256}, {291, 331}, {400, 520}}},
+    };
+    for (const LogPlan& p : plans) check_survey(p, all);
+}
+
+TEST(LaygpsPos, LongGapLeftOutAndReported) {
+    const int64_t day = at(2024, 5, 12, 10, 0, 0);
+    LogPlan p{"a 20-minute gap between two sessions", day, kMicro, 0, 2400, false, {{600.5, 1800.5}}};
+    // The picks before the gap are placed right; those in it and after it are the method's.
+    check_survey(p, [](double s) { return s < 600; }, 0.15);
+    Track track;
+    TempDir dir;
+    dir.write("rover.nmea", log_of(p, track));
+    RunResult r = run_pos(dir, {"rover.nmea"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Lacune lasciate (oltre 600 s): 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("dal 12/05/2024 10:10:00 al 12/05/2024 10:30:01 (20 min 1 s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--colma 1202"), std::string::npos) << r.out;
+    r = run_pos(dir, {"--colma", "1300", "rover.nmea", "bridged.pos"});
+    EXPECT_NE(r.out.find("Lacune colmate (fino a 1300 s): 1"), std::string::npos) << r.out;
+}
+
+}  // namespace
