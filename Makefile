@@ -64,6 +64,8 @@ windows:
 	cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-win -j $(JOBS)
 	@sh tools/check-windows-dlls.sh build-win/laygps.exe
+	@sh tools/check-windows-dlls.sh build-win/laygps-mappa.exe
+	@sh tools/check-windows-dlls.sh build-win/laygps-pos.exe
 
 # The Windows unit tests, the end-to-end tests, the bad-input table and the comparison with the
 # Linux converter, all under Wine.

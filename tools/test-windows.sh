@@ -20,6 +20,23 @@ echo "== end-to-end tests, bad inputs and the comparison with the Linux converte
 cd "$linux"
 ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Conversion|BadInputs)\.'
 
+echo "== laygps-pos.exe under Wine: its tests, and the same bytes as on Linux for every receiver's log at hand"
+LAYGPS_POS="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-pos.exe" ctest --output-on-failure -j "$jobs" -R '^LaygpsPos\.'
+logs=$(mktemp -d)
+for log in "$top"/tests/pos/*.nmea "$top"/../shared/receivers/*.log; do
+  [ -f "$log" ] || continue
+  name=$(basename "$log" | tr -c 'A-Za-z0-9\n' _)
+  mkdir "$logs/linux" "$logs/win"
+  cp "$log" "$logs/linux/$name.log"
+  cp "$log" "$logs/win/$name.log"
+  (cd "$logs/linux" && "$linux/laygps-pos" "$name.log" >out.txt 2>err.txt; echo $? >status.txt)
+  (cd "$logs/win" && LAYGPS_EXE="$win/laygps-pos.exe" "$top/tools/wine-laygps.sh" "$name.log" >out.txt 2>err.txt; echo $? >status.txt)
+  diff -r "$logs/linux" "$logs/win" >/dev/null || { echo "laygps-pos differs on $log:"; diff -r "$logs/linux" "$logs/win" | head; exit 1; }
+  rm -rf "$logs/linux" "$logs/win"
+done
+rm -rf "$logs"
+echo "laygps-pos: the same files, console texts and statuses on Linux and under Wine"
+
 # The comparison is left out of CTest's list, where it could only be skipped: it runs here, from the
 # test program, in as many shards as there are jobs.
 echo "== the comparison with the Linux converter on generated surveys (Surveys/TwoBuilds.SameBytes)"
