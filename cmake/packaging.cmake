@@ -4,6 +4,7 @@ include(GNUInstallDirs)
 
 configure_file(${PROJECT_SOURCE_DIR}/doc/laygps.1.in ${PROJECT_BINARY_DIR}/laygps.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/doc/laygps-mappa.1.in ${PROJECT_BINARY_DIR}/laygps-mappa.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/doc/laygps-pos.1.in ${PROJECT_BINARY_DIR}/laygps-pos.1 @ONLY)
 set(demo_files ${PROJECT_SOURCE_DIR}/samples/demo/survey.bin ${PROJECT_SOURCE_DIR}/samples/demo/survey.lay
                ${PROJECT_SOURCE_DIR}/samples/demo/survey.pos)
 
@@ -19,8 +20,17 @@ if(WIN32)
   string(CONFIGURE "${leggimi}" leggimi @ONLY)
   string(REPLACE "\n" "\r\n" leggimi "${leggimi}")
   file(WRITE ${PROJECT_BINARY_DIR}/LEGGIMI.txt "${leggimi}")
-  install(TARGETS laygps laygps-mappa RUNTIME DESTINATION .)
+  install(TARGETS laygps laygps-mappa laygps-pos RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/LEGGIMI.txt ${demo_files} ${PROJECT_SOURCE_DIR}/doc/demo-map.png DESTINATION .)
+  # laygps-pos.exe's two DLLs of GCC beside it, with their licences: libquadmath is LGPL 2.1,
+  # libgcc GPL 3 with GCC's runtime library exception (Debian's copyright file of the runtime).
+  foreach(dll libquadmath-0.dll libgcc_s_seh-1.dll)
+    install(FILES $<TARGET_FILE_DIR:laygps-pos>/${dll} DESTINATION .)
+  endforeach()
+  install(FILES /usr/share/common-licenses/LGPL-2.1 DESTINATION licenze RENAME libquadmath-LGPL-2.1.txt)
+  install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenze RENAME libgcc-GPL-3.txt)
+  install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-win32-runtime/copyright DESTINATION licenze
+          RENAME gcc-runtime-copyright.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME laygps-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
@@ -29,23 +39,27 @@ if(WIN32)
   return()
 endif()
 
-install(TARGETS laygps laygps-mappa RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(TARGETS laygps laygps-mappa laygps-pos RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES doc/demo-map.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program)
 install(FILES ${demo_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/demo COMPONENT program)
-install(FILES ${PROJECT_BINARY_DIR}/laygps.1 ${PROJECT_BINARY_DIR}/laygps-mappa.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+install(FILES ${PROJECT_BINARY_DIR}/laygps.1 ${PROJECT_BINARY_DIR}/laygps-mappa.1 ${PROJECT_BINARY_DIR}/laygps-pos.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT manual)
 
 # What Debian policy asks of a package, in its own component: the manual page and the changelog
 # compressed, and the copyright file.
 find_program(GZIP gzip REQUIRED)
-add_custom_command(OUTPUT laygps.1.gz laygps-mappa.1.gz changelog.gz
+add_custom_command(OUTPUT laygps.1.gz laygps-mappa.1.gz laygps-pos.1.gz changelog.gz
   COMMAND ${GZIP} -9n -c laygps.1 > laygps.1.gz
   COMMAND ${GZIP} -9n -c laygps-mappa.1 > laygps-mappa.1.gz
+  COMMAND ${GZIP} -9n -c laygps-pos.1 > laygps-pos.1.gz
   COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > changelog.gz
-  DEPENDS ${PROJECT_BINARY_DIR}/laygps.1 ${PROJECT_BINARY_DIR}/laygps-mappa.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
-add_custom_target(debian_docs ALL DEPENDS laygps.1.gz laygps-mappa.1.gz changelog.gz)
-install(FILES ${PROJECT_BINARY_DIR}/laygps.1.gz ${PROJECT_BINARY_DIR}/laygps-mappa.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  DEPENDS ${PROJECT_BINARY_DIR}/laygps.1 ${PROJECT_BINARY_DIR}/laygps-mappa.1 ${PROJECT_BINARY_DIR}/laygps-pos.1
+          ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(debian_docs ALL DEPENDS laygps.1.gz laygps-mappa.1.gz laygps-pos.1.gz changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/laygps.1.gz ${PROJECT_BINARY_DIR}/laygps-mappa.1.gz ${PROJECT_BINARY_DIR}/laygps-pos.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
@@ -68,5 +82,6 @@ the radar data file, finds the two GPS fixes around that time, interpolates
 the position linearly in time and writes the line extended by time, position,
 GPS altitude and distance along the profile, with a log of every match.
 It is an interactive console program with Italian texts. Its companion
-laygps-mappa puts a converted profile on a map, as GeoJSON for a GIS.")
+laygps-mappa puts a converted profile on a map, as GeoJSON for a GIS, and
+laygps-pos makes a receiver's own NMEA log into a GPS log it reads right.")
 include(CPack)

@@ -20,7 +20,8 @@ trap 'wine_stop; rm -rf "$work"' EXIT
 echo "== $zip"
 unzip -q "$zip" -d "$work/unzipped"
 folder="$work/unzipped/$name"
-for f in laygps.exe laygps-mappa.exe LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos; do
+for f in laygps.exe laygps-mappa.exe laygps-pos.exe libquadmath-0.dll libgcc_s_seh-1.dll licenze/libquadmath-LGPL-2.1.txt \
+         licenze/libgcc-GPL-3.txt licenze/gcc-runtime-copyright.txt LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos; do
   [ -f "$folder/$f" ] || { echo "$name.zip holds no $name/$f" >&2; exit 1; }
 done
 if [ "$(tr -cd '\n' <"$folder/LEGGIMI.txt" | wc -c)" != "$(grep -c "$(printf '\r')\$" "$folder/LEGGIMI.txt")" ]; then
@@ -31,6 +32,7 @@ grep -q 'è' "$folder/LEGGIMI.txt" || { echo "LEGGIMI.txt has no è" >&2; exit 1
 if grep -n "e'\|Piu'\|finche'\|c'e'" "$folder/LEGGIMI.txt"; then echo "LEGGIMI.txt writes accents as apostrophes" >&2; exit 1; fi
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps.exe"
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-mappa.exe"
+sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-pos.exe"
 
 echo "== the unzipped laygps.exe converts the demo survey under Wine"
 answers='survey\nsurvey\nsurvey\n16.7\n10\n512\n'
@@ -46,6 +48,13 @@ echo "== the unzipped laygps-mappa.exe maps the demo survey under Wine, to the s
 (cd "$work/linux" && "$linux/laygps-mappa" survey survey >mappa.txt 2>&1)
 for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$folder/$f" "$work/linux/$f"; done
 cmp "$folder/mappa.txt" "$work/linux/mappa.txt"
+
+echo "== the unzipped laygps-pos.exe makes a receiver's log into the Linux bytes under Wine"
+cp "$top/tests/pos/rover.nmea" "$folder/"
+cp "$top/tests/pos/rover.nmea" "$work/linux/"
+(cd "$folder" && wine ./laygps-pos.exe rover.nmea >pos.txt 2>&1) || { echo "laygps-pos.exe ended with status $?" >&2; cat "$folder/pos.txt"; exit 1; }
+(cd "$work/linux" && "$linux/laygps-pos" rover.nmea >pos.txt 2>&1)
+for f in rover.pos rover-pos.txt pos.txt; do cmp "$folder/$f" "$work/linux/$f"; done
 
 echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"
 batch="$work/batch"

@@ -16,11 +16,12 @@ echo "== lintian $deb"
 lintian --fail-on error --display-info "$deb"
 
 echo "== mandoc -T lint -W warning"
-mandoc -T lint -W warning "$build/laygps.1" "$build/laygps-mappa.1"
+mandoc -T lint -W warning "$build/laygps.1" "$build/laygps-mappa.1" "$build/laygps-pos.1"
 
 echo "== cmake --install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/laygps bin/laygps-mappa share/man/man1/laygps.1 share/man/man1/laygps-mappa.1 share/doc/laygps/README.md \
+for f in bin/laygps bin/laygps-mappa bin/laygps-pos share/man/man1/laygps.1 share/man/man1/laygps-mappa.1 \
+         share/man/man1/laygps-pos.1 share/doc/laygps/README.md \
          share/doc/laygps/examples/demo/survey.bin share/doc/laygps/examples/demo/survey.lay \
          share/doc/laygps/examples/demo/survey.pos; do
   [ -f "$work/prefix/$f" ] || { echo "cmake --install did not lay out $f" >&2; exit 1; }
@@ -49,4 +50,11 @@ echo "== the packaged laygps-mappa maps the converted demo survey"
 for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$work/packaged/$f" "$work/built/$f"; done
 [ -f "$work/root/usr/share/doc/laygps/doc/demo-map.png" ] || { echo "the .deb holds no demo-map.png" >&2; exit 1; }
 [ -f "$work/root/usr/share/man/man1/laygps-mappa.1.gz" ] || { echo "the .deb holds no laygps-mappa.1.gz" >&2; exit 1; }
+echo "== the packaged laygps-pos makes a receiver's log into the same GPS log as the built one"
+[ -f "$work/root/usr/share/man/man1/laygps-pos.1.gz" ] || { echo "the .deb holds no laygps-pos.1.gz" >&2; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q libquadmath0 || { echo "the .deb does not depend on libquadmath0" >&2; exit 1; }
+for side in packaged built; do cp "$top/tests/pos/rover.nmea" "$work/$side/"; done
+(cd "$work/packaged" && "$work/root/usr/bin/laygps-pos" rover.nmea >pos.txt)
+(cd "$work/built" && "$build/laygps-pos" rover.nmea >pos.txt)
+for f in rover.pos rover-pos.txt pos.txt; do cmp "$work/packaged/$f" "$work/built/$f"; done
 echo "package ok: $(wc -l <"$work/packaged/survey.out") lines in the output table"
