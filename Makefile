@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
         install package package-windows
 
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = number_scan position_reader layer_reader whole_run survey_reader
+FUZZ_TARGETS = number_scan position_reader layer_reader whole_run survey_reader gnss_reader
 
 all: build
 
@@ -101,6 +101,7 @@ demo:
 bench: build
 	@sh tools/ensure-deps.sh build bench
 	$(BUILD)/bench $(BUILD)/laygps_paths
+	$(BUILD)/bench_pos $(BUILD)/laygps-pos $(BUILD)/bench-pos
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-win

@@ -11,7 +11,7 @@
 #   package   make package and its checks: dpkg-dev, lintian, mandoc, unzip
 #   windows   the Windows build and its tests: MinGW-w64, the GoogleTest sources, Wine
 #   fuzz      the fuzz targets: clang and its fuzzer runtime
-#   bench     the benchmark: strace
+#   bench     the benchmarks: strace, and gpsbabel as laygps-pos's peer
 missing=""
 need() {  # need PACKAGE TEST-COMMAND...: PACKAGE is missing when the test fails
   pkg=$1; shift
@@ -50,7 +50,8 @@ for set in "$@"; do
       need clang have clang++
       need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a' ;;
     bench)
-      need strace have strace ;;
+      need strace have strace
+      need gpsbabel have gpsbabel ;;
     *)
       echo "ensure-deps.sh: no set named $set" >&2; exit 2 ;;
   esac
