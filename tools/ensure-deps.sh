@@ -7,7 +7,7 @@
 # The sets, each of them also needing the build set:
 #   build     the programs, the demo and make install: the compiler, CMake and make
 #   test      the test suite: GoogleTest, tmux (the screen test), GDAL, xmllint and Chromium (the
-#             map's tests)
+#             map's tests), GeographicLib's tools (the projection's oracle)
 #   package   make package and its checks: dpkg-dev, lintian, mandoc, unzip
 #   windows   the Windows build and its tests: MinGW-w64, the GoogleTest sources, Wine
 #   fuzz      the fuzz targets: clang and its fuzzer runtime
@@ -32,6 +32,7 @@ for set in "$@"; do
       need gdal-bin have ogrinfo
       need libxml2-utils have xmllint
       need chromium have chromium
+      need geographiclib-tools have TransverseMercatorProj  # the projection's oracle
       # Chromium's own sandbox for users other than root (root runs it with --no-sandbox): without
       # it, where user namespaces are not allowed (a chroot), Chromium does not start.
       need chromium-sandbox test -x /usr/lib/chromium/chrome-sandbox ;;
