@@ -41,22 +41,21 @@ bool angle_of(std::string_view text, std::string_view side, char plus, char minu
     return true;
 }
 
-void decode_gga(const Fields& fs, Sentence& s) {
-    const std::string_view* f = fs.f;
+// The time of a GGA or GNS (field 1), which may be empty: false when it is there but no time.
+bool position_clock(const std::string_view* f, Sentence& s) {
     s.kind = SentenceKind::no_fix;
-    if (!f[1].empty()) {
-        if (!clock_of(f[1], s.clock)) { s.kind = SentenceKind::none; return; }
-        s.has_clock = true;
+    if (f[1].empty()) return true;
+    if (!clock_of(f[1], s.clock)) {
+        s.kind = SentenceKind::none;
+        return false;
     }
-    if (f[6].size() != 1 || !digit(f[6][0])) {
-        if (!f[6].empty()) s.kind = SentenceKind::none;
-        return;
-    }
-    // 0 no fix, 1 GPS, 2 differential, 3 PPS, 4 RTK fixed, 5 RTK float, 6 estimated, 7 manual,
-    // 8 simulated, 9 SBAS (some receivers).
-    static const Quality kGga[10] = {Quality::none, Quality::gps,  Quality::dgps, Quality::gps,  Quality::rtk,
-                                     Quality::rtk_float, Quality::none, Quality::none, Quality::none, Quality::dgps};
-    Quality q = kGga[f[6][0] - '0'];
+    s.has_clock = true;
+    return true;
+}
+
+// The position and altitude of a GGA or GNS (fields 2 to 5 and 9) of quality q: a fix, no fix when
+// the quality is none or a field is empty, unreadable when a field is malformed.
+void position_fix(const std::string_view* f, Quality q, Sentence& s) {
     if (q == Quality::none || !s.has_clock || f[2].empty() || f[4].empty() || f[9].empty()) return;
     if (!angle_of(f[2], f[3], 'N', 'S', 90, s.fix.lat) || !angle_of(f[4], f[5], 'E', 'W', 180, s.fix.lon) ||
         !plain_decimal(f[9], s.fix.alt)) {
@@ -67,28 +66,31 @@ void decode_gga(const Fields& fs, Sentence& s) {
     s.kind = SentenceKind::fix;
 }
 
+void decode_gga(const Fields& fs, Sentence& s) {
+    const std::string_view* f = fs.f;
+    if (!position_clock(f, s)) return;
+    if (f[6].size() != 1 || !digit(f[6][0])) {
+        if (!f[6].empty()) s.kind = SentenceKind::none;
+        return;
+    }
+    // 0 no fix, 1 GPS, 2 differential, 3 PPS, 4 RTK fixed, 5 RTK float, 6 estimated, 7 manual,
+    // 8 simulated, 9 SBAS (some receivers).
+    static const Quality kGga[10] = {Quality::none, Quality::gps,  Quality::dgps, Quality::gps,  Quality::rtk,
+                                     Quality::rtk_float, Quality::none, Quality::none, Quality::none, Quality::dgps};
+    position_fix(f, kGga[f[6][0] - '0'], s);
+}
+
 // GNS: a mode letter for each system; the best of them is the fix's quality.
 void decode_gns(const Fields& fs, Sentence& s) {
     const std::string_view* f = fs.f;
-    s.kind = SentenceKind::no_fix;
-    if (!f[1].empty()) {
-        if (!clock_of(f[1], s.clock)) { s.kind = SentenceKind::none; return; }
-        s.has_clock = true;
-    }
+    if (!position_clock(f, s)) return;
     Quality q = Quality::none;
     for (char c : f[6]) {
         Quality m = c == 'A' ? Quality::gps : (c == 'D' || c == 'P') ? Quality::dgps
                   : c == 'F' ? Quality::rtk_float : c == 'R' ? Quality::rtk : Quality::none;
         if (m > q) q = m;
     }
-    if (q == Quality::none || !s.has_clock || f[2].empty() || f[4].empty() || f[9].empty()) return;
-    if (!angle_of(f[2], f[3], 'N', 'S', 90, s.fix.lat) || !angle_of(f[4], f[5], 'E', 'W', 180, s.fix.lon) ||
-        !plain_decimal(f[9], s.fix.alt)) {
-        s.kind = SentenceKind::none;
-        return;
-    }
-    s.fix.quality = q;
-    s.kind = SentenceKind::fix;
+    position_fix(f, q, s);
 }
 
 // RMC: the date ddmmyy, taken only from a valid fix (a receiver without one often has no date).

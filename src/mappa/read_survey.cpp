@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/layer_file.h"
+#include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
 #include "os/files.h"
 #include "outputs/match_log.h"
@@ -131,17 +132,6 @@ bool placeable(double latitude, double longitude) {
            std::fabs(longitude) <= 180 && !(latitude == 0 && longitude == 0);
 }
 
-// Days from 1 March of year 0 to a date of the proleptic Gregorian calendar (H. Hinnant's
-// days_from_civil, in integers).
-int64_t days_of(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
 // One record line of the GPS log: lat,lon,x,y,altitude,day/month/year,hour:minute:second with
 // the seconds' decimals; anything after the seconds is left. False when the line is no record.
 bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool& dated) {
@@ -173,7 +163,7 @@ bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool&
         return false;
     r.fractional = ss != std::floor(ss);
     day_seconds = hh * 3600.0 + mm * 60.0 + ss;
-    r.time = dated ? static_cast<double>(days_of(date[2], date[1], date[0])) * 86400 + day_seconds : day_seconds;
+    r.time = dated ? static_cast<double>(days_from_civil(date[2], date[1], date[0])) * 86400 + day_seconds : day_seconds;
     return true;
 }
 

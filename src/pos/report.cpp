@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t kOutagesOnConsole = 5;
 
-void put_two(std::string& s, int64_t v) {
-    s += static_cast<char>('0' + v / 10 % 10);
-    s += static_cast<char>('0' + v % 10);
-}
-
 // The hours that put a time of the day inside the log, the fewest first; 0 when none does.
 int hours_to_log(const PosJob& job, int64_t clock) {
     for (int k = 1; k <= 14; ++k)
@@ -82,6 +77,11 @@ void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+void put_two(std::string& s, int64_t v) {
+    s += static_cast<char>('0' + v / 10 % 10);
+    s += static_cast<char>('0' + v % 10);
+}
 
 std::string clock_text_of(int64_t micros) {
     int64_t c = micros % kDayMicros, s = c / kMicro, hundredths = c % kMicro / 10000;

@@ -24,11 +24,6 @@ int64_t median_step(const std::vector<int64_t>& bins, int64_t total) {
 bool beyond_utm(double lat) { return lat > kUtmNorthmost || lat < kUtmSouthmost; }
 
 // The date and time of a record: dd/mm/yyyy,hh:mm:ss, zero-padded as the converter's logs are.
-void put_two(std::string& s, int64_t v) {
-    s += static_cast<char>('0' + v / 10 % 10);
-    s += static_cast<char>('0' + v % 10);
-}
-
 std::string record_date_time(int64_t second) {
     int64_t day = second / 86400, clock = second % 86400;
     if (clock < 0) { clock += 86400; --day; }
