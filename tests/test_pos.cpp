@@ -462,7 +462,8 @@ void check_survey(const LogPlan& plan, const std::function<bool(double)>& checke
     Survey s(dir.dir);
     s.radar(16, static_cast<long>(times.size()), stamps);
     s.layer(lay);
-    RunResult c = s.run("survey\nsurvey\nsurvey\n16.7\n1\n16\n");
+    // The converter built here: under Wine, LAYGPS_EXE names laygps-pos.exe.
+    RunResult c = run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n16\n");
     ASSERT_EQ(c.status, 0) << plan.what;
     std::istringstream out(s.out());
     std::string line;

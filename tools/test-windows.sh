@@ -29,8 +29,9 @@ for log in "$top"/tests/pos/*.nmea "$top"/../shared/receivers/*.log; do
   mkdir "$logs/linux" "$logs/win"
   cp "$log" "$logs/linux/$name.log"
   cp "$log" "$logs/win/$name.log"
-  (cd "$logs/linux" && "$linux/laygps-pos" "$name.log" >out.txt 2>err.txt; echo $? >status.txt)
-  (cd "$logs/win" && LAYGPS_EXE="$win/laygps-pos.exe" "$top/tools/wine-laygps.sh" "$name.log" >out.txt 2>err.txt; echo $? >status.txt)
+  (cd "$logs/linux" && set +e && "$linux/laygps-pos" "$name.log" >out.txt 2>err.txt; echo $? >status.txt)
+  (cd "$logs/win" && set +e && LAYGPS_EXE="$win/laygps-pos.exe" "$top/tools/wine-laygps.sh" "$name.log" >out.txt 2>err.txt
+   echo $? >status.txt)
   diff -r "$logs/linux" "$logs/win" >/dev/null || { echo "laygps-pos differs on $log:"; diff -r "$logs/linux" "$logs/win" | head; exit 1; }
   rm -rf "$logs/linux" "$logs/win"
 done
