@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put(base + ".pos", part[2]);
     SurveyMap map;
     std::string message;
-    if (!read_survey(base, base, map, message)) std::abort();
+    if (!read_survey(base, base, "", map, message)) std::abort();
     check_survey(map);
     std::string geojson = geojson_begin(map), kml = kml_begin(map, "s");
     TableReader r;

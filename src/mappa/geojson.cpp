@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -79,6 +80,11 @@ void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, 
     out += ",\"controllo\":";
     if (p.doubt == Doubt::none) out += "null";
     else append_text_value(out, doubt_word(p.doubt));
+    // How far the log puts it from the table's position, in metres, and its line of the table.
+    out += ",\"scarto_m\":";
+    out += p.off_metres >= 0 && p.off_metres < 1e12f ? format_fixed(p.off_metres, 3) : std::string("null");
+    out += ",\"n_riga\":";
+    out += std::to_string(p.line);
     out += "}}";
 }
 
@@ -168,6 +174,78 @@ bool is_json_number(const std::string& text) {
         if (!digits()) return false;
     }
     return i == n;
+}
+
+namespace {
+
+// A field of the findings' table, quoted when it holds a comma, a quote or a line end (RFC 4180).
+void append_csv_field(std::string& out, const std::string& text) {
+    std::string safe;  // valid UTF-8 whatever the bytes
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        int n = utf8_character(p, end);
+        if (n > 0) {
+            safe.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+            p += n;
+        } else {
+            safe += "\xEF\xBF\xBD";
+            ++p;
+        }
+    }
+    if (safe.find_first_of(",\"\r\n") == std::string::npos) {
+        out += safe;
+        return;
+    }
+    out += '"';
+    for (char c : safe) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// A figure's JSON value as a table shows it: a string without its quotes, null as nothing.
+std::string csv_value(const std::string& json) {
+    if (json == "null") return "";
+    if (json.size() >= 2 && json.front() == '"' && json.back() == '"') {
+        std::string t;
+        for (size_t i = 1; i + 1 < json.size(); ++i) {
+            if (json[i] == '\\' && i + 2 < json.size()) ++i;
+            t += json[i];
+        }
+        return t;
+    }
+    return json;
+}
+
+}  // namespace
+
+std::string findings_csv_text(const SurveyMap& map) {
+    std::vector<std::string> names;
+    for (const Finding& f : map.findings)
+        for (const auto& figure : f.figures)
+            if (std::find(names.begin(), names.end(), figure.first) == names.end()) names.push_back(figure.first);
+    std::string out = "\xEF\xBB\xBFtipo";
+    for (const std::string& n : names) {
+        out += ',';
+        append_csv_field(out, n);
+    }
+    out += ",testo,consiglio\r\n";
+    for (const Finding& f : map.findings) {
+        append_csv_field(out, f.tipo);
+        for (const std::string& n : names) {
+            out += ',';
+            for (const auto& figure : f.figures)
+                if (figure.first == n) append_csv_field(out, csv_value(figure.second));
+        }
+        out += ',';
+        append_csv_field(out, f.text);
+        out += ',';
+        append_csv_field(out, f.advice);
+        out += "\r\n";
+    }
+    return out;
 }
 
 std::string geojson_begin(const SurveyMap& map) {

@@ -1,9 +1,10 @@
 // laygps-mappa: a survey the converter has joined, checked pick by pick and put on a map:
 // LAYER.geojson and LAYER-traccia.geojson for a GIS, LAYER.kml for Google Earth, and LAYER.html, a
 // page to look at, beside the output table.
-// Usage: laygps-mappa [--] LAYER [POS]   LAYER the output table (LAYER.out, its match log LAYER.log
-// and its layer table LAYER.lay beside it), POS the GPS log; base names or paths, with or without
-// their extensions. Started without arguments it asks for both, in the converter's manner.
+// Usage: laygps-mappa [--] LAYER [POS [BIN]]   LAYER the output table (LAYER.out, its match log
+// LAYER.log, its layer table LAYER.lay and the radar data file LAYER.bin beside it), POS the GPS log,
+// BIN the radar data file when it is not LAYER.bin; base names or paths, with or without their
+// extensions. Started without arguments it asks for the first two, in the converter's manner.
 #include <new>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kStatusInterrupted = 255;
 const char* const kLayerExtensions[] = {".out", ".log", ".lay", nullptr};
 const char* const kPosExtensions[] = {".pos", nullptr};
+const char* const kBinExtensions[] = {".bin", nullptr};
 
 bool asked = false;  // the names were asked for at the console, not given as arguments
 TextStream console_in;
@@ -69,10 +71,11 @@ void out_of_memory() {
 }
 
 constexpr std::string_view kUsage =
-    "uso: laygps-mappa [--] STRATI [POS]\n"
-    "  STRATI  la tabella convertita STRATI.out (con STRATI.log e STRATI.lay accanto)\n"
+    "uso: laygps-mappa [--] STRATI [POS [BIN]]\n"
+    "  STRATI  la tabella convertita STRATI.out (con STRATI.log, STRATI.lay e STRATI.bin accanto)\n"
     "  POS     il registro GPS POS.pos, per il controllo di ogni riga\n"
-    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml e STRATI.html.\n";
+    "  BIN     il file dati radar BIN.bin, quando non \xc3\xa8 STRATI.bin\n"
+    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI.html e STRATI-controlli.csv.\n";
 
 // A typed or dropped name without the blanks and the quotes around it (what Windows types when a
 // file is dropped on the window).
@@ -130,24 +133,25 @@ std::vector<std::string> written;  // the files put in place, in their order
 bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
     static std::vector<Output> outputs;
     outputs.clear();
-    outputs.reserve(4);
+    outputs.reserve(5);
     writing = &outputs;
     std::string track = track_geojson_text(map);
-    std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml", layer + ".html"};
+    std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml",
+                                      layer + "-controlli.csv", layer + ".html"};
     if (track.empty()) paths.erase(paths.begin() + 1);
     std::string failed;
     bool ok = true;
     for (const std::string& path : paths) {
+        if (!ok) break;
         outputs.emplace_back();
         if (!output_open(outputs.back(), path)) {
             failed = path;
             ok = false;
-            break;
         }
     }
-    Output& geojson = outputs[0];
-    Output& kml = outputs[paths.size() - 2];
     if (ok) {
+        Output& geojson = outputs[0];
+        Output& kml = outputs[paths.size() - 3];
         ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title));
         TableReader r;
         TableLine t;
@@ -165,6 +169,7 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
         }
         ok = ok && output_write(geojson, geojson_end()) && output_write(kml, kml_end(map));
         if (!track.empty()) ok = ok && output_write(outputs[1], track);
+        ok = ok && output_write(outputs[paths.size() - 2], findings_csv_text(map));
         ok = ok && output_write(outputs.back(), page_text(map, title));
         if (!ok) failed = geojson.path;
     }
@@ -203,16 +208,17 @@ int main(int argc, char** argv) {
     }
     asked = all.empty();
     terminal_start(asked);
-    if (args.size() > 2 || (args.empty() && !asked)) {
+    if (args.size() > 3 || (args.empty() && !asked)) {
         complain(kUsage);
         finish(2);
     }
-    std::string layer, pos;
+    std::string layer, pos, bin;
     if (asked) {
         ask(layer, pos);
     } else {
         layer = args[0];
         if (args.size() > 1) pos = args[1];
+        if (args.size() > 2) bin = without_extension(bare(args[2]), kBinExtensions);
     }
     layer = without_extension(bare(layer), kLayerExtensions);
     pos = bare(pos);
@@ -220,7 +226,7 @@ int main(int argc, char** argv) {
 
     SurveyMap map;
     std::string missing;
-    if (!read_survey(layer, pos, map, missing)) {
+    if (!read_survey(layer, pos, bin, map, missing)) {
         complain<"Impossibile aprire il file %s\n">(shown(missing, 2));
         finish(1);
     }
@@ -241,6 +247,7 @@ int main(int argc, char** argv) {
     }
     say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
         placed, map.unreadable, map.without_position);
+    if (!map.radar.name.empty()) say<"file dati radar: %s\n">(shown(map.radar.name, 1));
     if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
     else if (!pos.empty())
         say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));

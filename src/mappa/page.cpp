@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gnss/gnss_fix.h"
 #include "gnss/utm.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr size_t kMostDrawn = 20000;  // picks, and fixes of the track, drawn at most
 constexpr size_t kMostExtra = 2000;   // doubtful picks drawn beyond those, at most
-constexpr double kWidth = 900, kPlanHeight = 600, kProfileHeight = 320, kMargin = 70;
+// The drawings' own units: the page shows them at its whole width.
+constexpr double kWidth = 1200, kPlanHeight = 720, kProfileHeight = 360, kMargin = 70;
 constexpr size_t kValueField = 4;     // the layer's value: the field after the trace number
 constexpr size_t kMostListed = 200;   // runs of doubtful lines listed at most
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
@@ -38,6 +40,18 @@ double at(double v) {
 }
 
 const char* colour_of(size_t layer) { return kColours[layer % (sizeof kColours / sizeof kColours[0])]; }
+
+// The doubtful picks' ring, by how far the log puts them: under 3 m, 3 to 30 m, over 30 m, unknown.
+struct SizeClass {
+    const char* colour;
+    const char* words;
+};
+constexpr SizeClass kSizes[] = {{"#f2c400", "meno di 3 m"}, {"#ff7a00", "da 3 a 30 m"}, {"#c00000", "oltre 30 m"},
+                                {"#000000", "distanza non nota"}};
+const SizeClass& size_of(const Pick& k) {
+    if (!(k.off_metres >= 0)) return kSizes[3];
+    return k.off_metres < 3 ? kSizes[0] : k.off_metres <= 30 ? kSizes[1] : kSizes[2];
+}
 
 void put_text(Page& p, const std::string& text) {
     std::string t;
@@ -115,6 +129,28 @@ std::vector<bool> drawn_picks(const SurveyMap& map) {
     return drawn;
 }
 
+// The picks' date, from the log's days: both when the picks cross midnight; the log's first date
+// when no pick lies in the log.
+void put_dates(Page& p, const SurveyMap& map) {
+    const LogRecord& r = map.log.front();
+    if (!map.dated) {
+        if (r.year > 0) put<", del %d/%d/%d">(p, r.day, r.month, r.year);
+        return;
+    }
+    if (!map.span_known) {
+        put<", del %d/%d/%d">(p, r.day, r.month, r.year);
+        return;
+    }
+    int64_t year[2];
+    int month[2], day[2];
+    const double at[2] = {map.span_first, map.span_last};
+    for (int i = 0; i < 2; ++i) civil_from_days(static_cast<int64_t>(std::floor(at[i] / 86400)), year[i], month[i], day[i]);
+    if (year[0] == year[1] && month[0] == month[1] && day[0] == day[1])
+        put<", del %d/%d/%d">(p, day[0], month[0], year[0]);
+    else
+        put<", dal %d/%d/%d al %d/%d/%d">(p, day[0], month[0], year[0], day[1], month[1], year[1]);
+}
+
 void put_findings(Page& p, const SurveyMap& map) {
     put<"<h2>Controllo del rilievo</h2>\n<ul id=\"controlli\">\n">(p);
     if (map.findings.empty()) put<"<li>Nessun problema: ogni riga sta dove il registro GPS la mette.</li>\n">(p);
@@ -144,8 +180,7 @@ void put_summary(Page& p, const SurveyMap& map) {
         if (k.readable) { if (!first) first = &k; last = &k; }
     if (first) put<", dalle %s alle %s">(p, clock_text(first->clock), clock_text(last->clock));
     if (!map.log.empty()) {
-        const LogRecord& r = map.log.front();
-        if (r.year > 0) put<", del %d/%d/%d">(p, r.day, r.month, r.year);
+        put_dates(p, map);
         double lon = map.ref_lon;
         if (std::isfinite(lon) && std::fabs(lon) <= 180 && std::isfinite(map.ref_lat)) {
             // The zone by the rule laygps-pos writes its logs in, Norway and Svalbard included.
@@ -189,10 +224,15 @@ void put_title(Page& p, const SurveyMap& map, const Pick& k) {
     put<"</title>">(p);
 }
 
-void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
-    Bounds plan;
-    for (const Pick& k : map.picks)
-        if (k.placed && !k.wild) plan.take(k.plan_x, k.plan_y);
+// The plan's frame: the picks' extent (the track's without picks), and the scale that fits it in.
+struct Plan {
+    Bounds box;
+    double s = 1;  // pixels per metre
+    double px(double x) const { return at(kMargin + (x - box.x0) * s); }
+    double py(double y) const { return at(kPlanHeight - kMargin - (y - box.y0) * s); }
+};
+
+std::vector<std::pair<double, double>> track_of(const SurveyMap& map) {
     std::vector<std::pair<double, double>> track;
     for (size_t i = 0; i < map.log.size(); ++i) {
         if (!on_track(map, i)) continue;
@@ -201,36 +241,66 @@ void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
         plan_of(map, r.lat, r.lon, r.x, r.y, x, y);
         if (std::isfinite(x) && std::isfinite(y)) track.push_back({x, y});
     }
-    if (!plan.any || map.picks.empty())
-        for (const auto& [x, y] : track) plan.take(x, y);
-    double across = std::max(plan.x1 - plan.x0, 1.0), high = std::max(plan.y1 - plan.y0, 1.0);
-    double s = std::min((kWidth - 2 * kMargin) / across, (kPlanHeight - 2 * kMargin) / high);
-    auto px = [&](double x) { return at(kMargin + (x - plan.x0) * s); };
-    auto py = [&](double y) { return at(kPlanHeight - kMargin - (y - plan.y0) * s); };
-    put<"<h2>Pianta</h2>\n<svg id=\"pianta\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-        "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
-        p, static_cast<int>(kWidth), static_cast<int>(kPlanHeight), static_cast<int>(kWidth),
-        static_cast<int>(kPlanHeight));
+    return track;
+}
+
+Plan plan_of_picks(const SurveyMap& map, const std::vector<std::pair<double, double>>& track) {
+    Plan plan;
+    for (const Pick& k : map.picks)
+        if (k.placed && !k.wild) plan.box.take(k.plan_x, k.plan_y);
+    if (!plan.box.any || map.picks.empty())
+        for (const auto& [x, y] : track) plan.box.take(x, y);
+    double across = std::max(plan.box.x1 - plan.box.x0, 1.0), high = std::max(plan.box.y1 - plan.box.y0, 1.0);
+    plan.s = std::min((kWidth - 2 * kMargin) / across, (kPlanHeight - 2 * kMargin) / high);
+    return plan;
+}
+
+// The step of the table's coordinates on the plan, in metres: single precision holds a northing
+// of 5 million to half a metre, a latitude of 45 degrees to about 0.4 m.
+double table_rounding(const SurveyMap& map) {
+    double largest = 0;
+    for (const Pick& k : map.picks) {
+        if (!k.placed || k.wild) continue;
+        if (map.map_coordinates) largest = std::max({largest, std::fabs(k.x), std::fabs(k.y)});
+        else largest = std::max({largest, std::fabs(k.lat), std::fabs(k.lon)});
+    }
+    if (largest == 0) return 0;
+    return map.map_coordinates ? float_step(largest) : float_step(largest) * kMetresPerDegree;
+}
+
+void put_plan_frame(Page& p, const SurveyMap& map, const Plan& plan) {
+    put<"<h2>Pianta</h2>\n<svg id=\"pianta\" xmlns=\"http://www.w3.org/2000/svg\" width=\"100%%\" "
+        "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+        "<clipPath id=\"riquadro\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/></clipPath>\n"
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#ddd\"/>\n">(
+        p, static_cast<int>(kWidth), static_cast<int>(kPlanHeight), kMargin, kMargin, kWidth - 2 * kMargin,
+        kPlanHeight - 2 * kMargin, kMargin, kMargin, kWidth - 2 * kMargin, kPlanHeight - 2 * kMargin);
     put<"<g id=\"assi\">\n">(p);
-    put_axes(p, plan.x0, plan.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, kPlanHeight - kMargin + 10, 0);
-    put_axes(p, plan.y0, plan.y0 + (kPlanHeight - 2 * kMargin) / s, kPlanHeight - kMargin, -s, false, kMargin - 10, 0);
+    const double s = plan.s;
+    put_axes(p, plan.box.x0, plan.box.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, kPlanHeight - kMargin + 10, 0);
+    put_axes(p, plan.box.y0, plan.box.y0 + (kPlanHeight - 2 * kMargin) / s, kPlanHeight - kMargin, -s, false,
+             kMargin - 10, 0);
     put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text>"
         "<text x=\"10\" y=\"%.1f\" font-size=\"11\">%s</text>\n</g>\n">(
         p, kWidth - kMargin, kPlanHeight - 20, map.map_coordinates ? "est (m)" : "est locale (m)", kMargin - 25,
         map.map_coordinates ? "nord (m)" : "nord locale (m)");
-    if (track.size() >= 2) {
-        size_t every = track.size() > kMostDrawn ? (track.size() + kMostDrawn - 1) / kMostDrawn : 1;
-        put<"<polyline class=\"track\" points=\"">(p);
-        for (size_t i = 0; i < track.size(); i += every) put<"%.1f,%.1f ">(p, px(track[i].first), py(track[i].second));
-        put<"\"/>\n">(p);
-    }
-    const Pick* start = nullptr;
-    const Pick* end = nullptr;
-    for (const Pick& k : map.picks)
-        if (k.placed && !k.wild) { if (!start) start = &k; end = &k; }
-    // Each layer in a group of its own, the first drawn largest, so that layers over the same
-    // ground all show; the boxes of the legend hide and show them.
+}
+
+// The track, clipped to the frame: a day's log reaches far beyond the picks.
+void put_track(Page& p, const Plan& plan, const std::vector<std::pair<double, double>>& track) {
+    if (track.size() < 2) return;
+    size_t every = track.size() > kMostDrawn ? (track.size() + kMostDrawn - 1) / kMostDrawn : 1;
+    put<"<polyline class=\"track\" clip-path=\"url(#riquadro)\" points=\"">(p);
+    for (size_t i = 0; i < track.size(); i += every) put<"%.1f,%.1f ">(p, plan.px(track[i].first), plan.py(track[i].second));
+    put<"\"/>\n">(p);
+}
+
+// Each layer in a group of its own, the first drawn largest and every mark edged in white, so that
+// layers over the same ground all show; the boxes of the legend hide and show them. The doubtful
+// picks are then ringed on top of all, in the colour of their distance from the log's position.
+void put_picks(Page& p, const SurveyMap& map, const Plan& plan, const std::vector<bool>& drawn) {
     std::vector<std::vector<size_t>> by = picks_by_layer(map);
+    std::vector<bool> shown(map.picks.size());
     size_t extra = 0;  // doubtful picks drawn beyond the thinning
     for (size_t l = 0; l < by.size(); ++l) {
         double r = 3 + 1.5 * static_cast<double>(std::min<size_t>(by.size() - 1 - l, 4));
@@ -239,31 +309,52 @@ void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
             const Pick& k = map.picks[i];
             if (!k.placed || k.wild) continue;
             if (!drawn[i] && (k.doubt == Doubt::none || extra++ >= kMostExtra)) continue;
+            shown[i] = true;
             put<"<circle class=\"pick%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\">">(
-                p, k.doubt != Doubt::none ? " dubbio" : "", px(k.plan_x), py(k.plan_y), r);
+                p, k.doubt != Doubt::none ? " dubbio" : "", plan.px(k.plan_x), plan.py(k.plan_y), r);
             put_title(p, map, k);
             put<"</circle>\n">(p);
         }
         put<"</g>\n">(p);
     }
-    if (start) {
-        put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio</text>">(p, px(start->plan_x) + 6, py(start->plan_y) - 6);
-        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">fine</text></g>\n">(p, px(end->plan_x) + 6, py(end->plan_y) - 6);
+    put<"<g id=\"dubbie\" fill=\"none\" stroke-width=\"2.5\">\n">(p);
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& k = map.picks[i];
+        if (!shown[i] || k.doubt == Doubt::none) continue;
+        put<"<circle cx=\"%.1f\" cy=\"%.1f\" r=\"8\" stroke=\"%s\">">(p, plan.px(k.plan_x), plan.py(k.plan_y),
+                                                                       size_of(k).colour);
+        put_title(p, map, k);
+        put<"</circle>\n">(p);
     }
-    double bar = scale_length(across);
+    put<"</g>\n">(p);
+}
+
+void put_plan_marks(Page& p, const SurveyMap& map, const Plan& plan) {
+    const Pick* start = nullptr;
+    const Pick* end = nullptr;
+    for (const Pick& k : map.picks)
+        if (k.placed && !k.wild) { if (!start) start = &k; end = &k; }
+    if (start) {
+        put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio</text>">(
+            p, plan.px(start->plan_x) + 6, plan.py(start->plan_y) - 6);
+        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">%s</text></g>\n">(
+            p, plan.px(end->plan_x) + 6, plan.py(end->plan_y) - 6, map.stopped_early ? "interrotta" : "fine");
+    }
+    double bar = scale_length(std::max(plan.box.x1 - plan.box.x0, 1.0));
     put<"<g id=\"scala\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\" stroke-width=\"3\"/>"
         "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">">(
-        p, kMargin, 20.0, at(kMargin + bar * s), 20.0, kMargin, 14.0);
+        p, kMargin, 20.0, at(kMargin + bar * plan.s), 20.0, kMargin, 14.0);
     if (bar >= 1) put<"%.0f m</text></g>\n">(p, at(bar));
     else put<"%.3f m</text></g>\n">(p, bar);
     put<"<g id=\"nord\"><line x1=\"%.1f\" y1=\"45\" x2=\"%.1f\" y2=\"15\" stroke=\"black\" stroke-width=\"2\"/>"
         "<polygon points=\"%.1f,10 %.1f,22 %.1f,22\" fill=\"black\"/>"
         "<text x=\"%.1f\" y=\"60\" font-size=\"14\" text-anchor=\"middle\">N</text></g>\n">(
         p, kWidth - 30, kWidth - 30, kWidth - 30, kWidth - 35, kWidth - 25, kWidth - 30);
-    put<"</svg>\n">(p);
+}
 
-    // The legend: a colour for each layer, each with a box that shows or hides it, and the mark of
-    // the doubtful picks.
+// The legend: a colour for each layer, each with a box that shows or hides it, and the rings of
+// the doubtful picks by distance.
+void put_legend(Page& p, const SurveyMap& map) {
     constexpr size_t kMostNamed = 20;
     const size_t named = std::min(map.layers.size(), kMostNamed);
     put<"<div id=\"legenda\">\n">(p);
@@ -276,8 +367,27 @@ void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
     }
     if (map.layers.size() > named)
         put<"<span>e altri %ld strati</span>\n">(p, static_cast<int64_t>(map.layers.size() - named));
-    put<"<span><svg width=\"14\" height=\"14\"><circle class=\"dubbio\" cx=\"7\" cy=\"7\" r=\"5\" fill=\"white\"/>"
-        "</svg> riga dubbia (controllo)</span>\n</div>\n">(p);
+    put<"<br>righe dubbie, a questa distanza da dove il registro GPS le mette:\n">(p);
+    for (const SizeClass& c : kSizes)
+        put<"<span><svg width=\"18\" height=\"18\"><circle cx=\"9\" cy=\"9\" r=\"6\" fill=\"none\" stroke=\"%s\" "
+            "stroke-width=\"2.5\"/></svg> %s</span>\n">(p, c.colour, c.words);
+    put<"</div>\n">(p);
+}
+
+void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
+    std::vector<std::pair<double, double>> track = track_of(map);
+    Plan plan = plan_of_picks(map, track);
+    put_plan_frame(p, map, plan);
+    put_track(p, plan, track);
+    put_picks(p, map, plan, drawn);
+    put_plan_marks(p, map, plan);
+    put<"</svg>\n">(p);
+    put_legend(p, map);
+    double rounding = table_rounding(map);
+    if (rounding * plan.s >= 2)
+        put<"<p id=\"arrotondamento\">A questa scala si vedono i passi di %s m delle coordinate della tabella (numeri "
+            "in precisione singola): i gradini tra le righe vengono dall'arrotondamento, non dal terreno.</p>\n">(
+            p, format_fixed(rounding, rounding >= 0.1 ? 1 : 2));
 }
 
 // The doubtful lines, as runs of consecutive lines with the same reason.
@@ -310,8 +420,8 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
     const std::string& axis = map.value_name;
     for (const Pick& k : map.picks)
         if (k.has_value && std::isfinite(k.xm)) box.take(k.xm, k.value);
-    put<"<h2>Profilo</h2>\n<svg id=\"profilo\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\">\n"
-        "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
+    put<"<h2>Profilo</h2>\n<svg id=\"profilo\" xmlns=\"http://www.w3.org/2000/svg\" width=\"100%%\" "
+        "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(kProfileHeight));
     double d_across = std::max(box.x1 - box.x0, 1e-3), v_span = std::max(box.y1 - box.y0, 1e-9);
     double sx = (kWidth - 2 * kMargin) / d_across, sy = (kProfileHeight - 2 * kMargin) / v_span;
@@ -350,7 +460,7 @@ std::string page_text(const SurveyMap& map, const std::string& title) {
     put<"<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n<title>Profilo ">(p);
     put_text(p, title);
     put<"</title>\n<style>\nbody { font-family: sans-serif; margin: 20px; }\n"
-        ".pick { stroke: none; }\n.dubbio { stroke: black; stroke-width: 1.5; }\n"
+        ".pick { stroke: white; stroke-width: 0.6; }\n#pianta, #profilo { display: block; }\n"
         ".track { fill: none; stroke: #888; stroke-width: 1; }\n#legenda label, #legenda span { margin-right: 1.5em; }\n</style>\n</head>\n<body>\n<h1>Profilo ">(p);
     put_text(p, title);
     put<"</h1>\n">(p);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/layer_file.h"
+#include "formats/radar_file.h"
 #include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
 #include "os/files.h"
@@ -180,12 +181,21 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
     double day_start = 0, last = 0;
     bool any = false;
     map.dated = true;
+    map.log_plain = true;
     while (next_line(s, line, ended)) {
         if (header) { header = false; continue; }  // the first line is the header
         LogRecord r;
         double clock;
         bool dated;
-        if (!read_record(line, r, clock, dated)) continue;
+        if (!read_record(line, r, clock, dated)) {
+            // A line that is no record is read by the converter as part of one; a blank one is not.
+            if (trimmed(line).find_first_not_of("\r\x1a") != std::string_view::npos) map.log_plain = false;
+            continue;
+        }
+        if (r.fractional) map.log_plain = false;
+        int whole = static_cast<int>(clock);
+        map.log_clocks.push_back({static_cast<int16_t>(whole / 3600), static_cast<int16_t>(whole / 60 % 60),
+                                  static_cast<int16_t>(whole % 60)});
         map.dated = map.dated && dated;
         if (dated) {
             day_start = r.time - clock;
@@ -232,7 +242,7 @@ void take_names(SurveyMap& map) {
     map.names = given;
     for (size_t i = 0; i < given.size(); ++i) {
         const std::string& n = given[i];
-        bool taken = n.empty() || n == "riga" || n == "controllo";
+        bool taken = n.empty() || n == "riga" || n == "controllo" || n == "scarto_m" || n == "n_riga";
         for (int k = 0; k < kAddedColumns; ++k) taken = taken || n == kColumnNames[k];
         for (size_t j = 0; j < given.size(); ++j) taken = taken || (j != i && given[j] == n);
         if (taken) map.names[i].clear();
@@ -247,6 +257,124 @@ void read_log_stop(const std::string& line, SurveyMap& map) {
     map.log_stop_numbers = numbers_of(std::string_view(line).substr(0, eq), 5, numbers);
     map.log_stop_fix = eq != std::string::npos;
     if (map.log_stop_numbers > 0) map.log_stop_trace = std::to_string(numbers[0]);
+    if (map.log_stop_numbers >= 5)
+        for (int i = 0; i < 4; ++i) map.log_stop_time[i] = numbers[1 + i];
+    int fix[3];
+    if (map.log_stop_fix && numbers_of(std::string_view(line).substr(eq + 1), 3, fix) == 3)
+        map.log_stop_fix_time = fix[0] * 3600.0 + fix[1] * 60.0 + fix[2];
+}
+
+// The number of the trace the run stopped at, as the converter read it from the layer table: the
+// data line after the last one converted. Without the layer table, the number with the logged
+// low 16 bits nearest the last converted trace.
+void name_stop_trace(SurveyMap& map) {
+    if (map.log_stop_trace.empty()) return;
+    const int64_t converted = static_cast<int64_t>(map.picks.size());
+    if (!map.lay_name.empty() && map.lay_lines > converted) {
+        int fd = file_open_read(map.lay_name);
+        if (fd == kNoFile) return;
+        ConversionRun run;
+        run.nom_file2 = map.lay_name;
+        ts_open_fd(run.stream, SourceKind::file, fd);
+        read_layer_header(run);
+        for (int64_t n = 0; n <= converted; ++n) {
+            read_layer_line(run);
+            if (run.stream.eof) break;
+            double trace = round_trace_number(run.dist);
+            if (n == converted && std::isfinite(trace) && std::fabs(trace) < 1e15)
+                map.log_stop_trace = std::to_string(static_cast<int64_t>(trace));
+        }
+        ts_close(run.stream);
+        return;
+    }
+    const Pick* last = nullptr;
+    for (const Pick& p : map.picks)
+        if (p.trace_known) last = &p;
+    if (!last) return;
+    int64_t logged = std::stoll(map.log_stop_trace), d = last->trace - logged + 32768;
+    int64_t k = d >= 0 ? d / 65536 : -((-d + 65535) / 65536);  // the multiple of 2^16 that brings it nearest
+    map.log_stop_trace = std::to_string(logged + k * 65536);
+}
+
+// The trace lengths tried on the radar data file: the three the converter's question names, and
+// the other usual ones.
+constexpr int kTraceLengths[] = {128, 256, 512, 1024, 1280, 2048, 4096};
+constexpr int64_t kMostStampsRead = 2000;  // stamps read for each length, evenly over the file
+
+// Trace n's stamp with a trace length; false when the file has no four bytes there.
+bool stamp_at(int fd, int64_t size, int length, int64_t trace, int stamp[4]) {
+    int64_t offset = stamp_offset(static_cast<int16_t>(length), static_cast<double>(trace));
+    if (offset < 0 || offset + 4 > size) return false;
+    signed char b[4];
+    if (file_read_at(fd, b, 4, offset) != 4) return false;
+    for (int i = 0; i < 4; ++i) stamp[i] = b[i];
+    return true;
+}
+
+bool stamp_of_the_day(const int s[4]) {
+    return s[0] >= 0 && s[0] <= 23 && s[1] >= 0 && s[1] <= 59 && s[2] >= 0 && s[2] <= 59 && s[3] >= 0 && s[3] <= 99;
+}
+
+// Whether a trace length reads stamps that run in order over the whole file: each a time of the
+// day, none going back (but once, across midnight), the last after the first.
+bool runs_in_order(int fd, int64_t size, int length) {
+    int64_t traces = (size - kRadarHeaderBytes) / (length + 4);
+    if (traces < 2) return false;
+    int64_t every = std::max<int64_t>(1, traces / kMostStampsRead);
+    double first = 0, previous = 0, day = 0;
+    for (int64_t n = 0; n < traces; n = n + every < traces || n == traces - 1 ? n + every : traces - 1) {
+        int s[4];
+        if (!stamp_at(fd, size, length, n, s) || !stamp_of_the_day(s)) return false;
+        double c = s[0] * 3600.0 + s[1] * 60.0 + s[2] + s[3] / 100.0 + day;
+        if (n > 0 && c < previous) {
+            if (day > 0 || previous - c < 43200) return false;
+            day = 86400;
+            c += day;
+        }
+        if (n == 0) first = c;
+        previous = c;
+    }
+    return previous > first;
+}
+
+// Reads the radar data file's first stamp, and which of the usual trace lengths make its stamps
+// run in order, and give the table's own stamps (those of its traces, and of the trace the run
+// stopped at).
+void read_radar(const std::string& name, SurveyMap& map) {
+    int fd = file_open_read(name);
+    if (fd == kNoFile) return;
+    RadarTimes& radar = map.radar;
+    radar.name = name;
+    int64_t size = file_size(fd);
+    radar.first_known = stamp_at(fd, size, 1024, 0, radar.first);
+    std::vector<const Pick*> sample;
+    size_t every = std::max<size_t>(1, map.picks.size() / kMostStampsRead);
+    for (size_t i = 0; i < map.picks.size(); i += every)
+        if (map.picks[i].readable && map.picks[i].trace_known) sample.push_back(&map.picks[i]);
+    int64_t stop_trace = 0;
+    bool stop_timed = map.log_stop_numbers >= 5 && !map.log_stop_trace.empty();
+    if (stop_timed) stop_trace = std::stoll(map.log_stop_trace);
+    int ordered = 0, ordered_count = 0, table = 0, table_count = 0;
+    for (int length : kTraceLengths) {
+        if (runs_in_order(fd, size, length)) { ordered = length; ++ordered_count; }
+        bool same = true;
+        int64_t compared = 0;
+        int s[4];
+        for (const Pick* p : sample) {
+            if (!stamp_at(fd, size, length, p->trace, s)) continue;  // beyond the end: the stamp before stays
+            ++compared;
+            for (int i = 0; i < 4; ++i) same = same && s[i] == p->stamp[i];
+            if (!same) break;
+        }
+        if (same && stop_timed && stamp_at(fd, size, length, stop_trace, s)) {
+            ++compared;
+            for (int i = 0; i < 4; ++i) same = same && s[i] == map.log_stop_time[i];
+        }
+        if (same && compared > 0) { table = length; ++table_count; }
+    }
+    radar.ordered_length = ordered_count == 1 ? ordered : 0;
+    radar.table_length = table_count == 1 ? table : 0;
+    file_close(fd);
 }
 
 // The trace number the converter takes from a line: its third field, split as the converter
@@ -391,6 +519,7 @@ bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
     p.fix_time_known = p.readable && l.known;
     p.fix_seconds = p.fix_time_known ? static_cast<float>(l.fix[0] * 3600.0 + l.fix[1] * 60.0 + l.fix[2]) : 0;
     p.clock = value[kOra] * 3600 + value[kMin] * 60 + value[kSec] + value[kHsec] / 100;
+    for (int i = 0; i < 4; ++i) p.stamp[i] = static_cast<int16_t>(std::clamp(value[i], -32768.0, 32767.0));
     p.x = value[kXutm];
     p.y = value[kYutm];
     p.lat = value[kLat];
@@ -410,7 +539,8 @@ void table_close(TableReader& r) {
     if (r.with_log) ts_close(r.log);
 }
 
-bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& map, std::string& message) {
+bool read_survey(const std::string& layer, const std::string& pos, const std::string& bin, SurveyMap& map,
+                 std::string& message) {
     map.out_name = layer + ".out";
     int fd = file_open_read(map.out_name);
     if (fd == kNoFile) {
@@ -496,6 +626,8 @@ bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& ma
     auto numeric = [](const Count& c) { return c.numbers > c.texts && c.distinct.size() <= kMostPlaceholders; };
     for (const Count& c : named_counts) map.named_numeric.push_back(numeric(c));
     for (const Count& c : campo_counts) map.campo_numeric.push_back(numeric(c));
+    name_stop_trace(map);
+    read_radar(bin.empty() ? layer + ".bin" : bin + ".bin", map);
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
     return true;
 }

@@ -4,6 +4,7 @@
 // what is being checked, so nothing here reuses its search.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "mappa/survey_map.h"
@@ -12,15 +13,6 @@
 namespace {
 
 constexpr double kDay = 86400;
-
-// The spacing of a float near a value: what the table's single-precision coordinates can hold.
-double float_step(double v) {
-    v = std::fabs(v);
-    if (!(v >= 1.1754943508222875e-38)) return 1.401298464324817e-45;
-    int e;
-    std::frexp(v, &e);  // v = m * 2^e with m in [0.5, 1)
-    return std::ldexp(1.0, e - 24);
-}
 
 // The table's position agrees with the log's when each coordinate lies within two float steps of
 // the pair's larger coordinate (a single-precision pair is as fine as its coarser value: it was
@@ -42,6 +34,12 @@ double most_common_step(const std::vector<double>& times) {
     for (const auto& [d, n] : counts)
         if (n > most) { step = d; most = n; }
     return step / 1000.0;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
 }
 
 // Seconds between two times of the day, across midnight the short way.
@@ -104,6 +102,9 @@ double metres_apart(const SurveyMap& map, const Pick& p, const Expected& e) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// A pick within this of a fix is on that fix (the table's hundredths, and the log's decimals).
+constexpr double kOnFix = 0.005;
+
 // Checks one pick against the GPS log, and places its time in the log when it has one.
 void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     double& time = p.time;
@@ -124,7 +125,7 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
         p.off_metres = std::isfinite(off) && off < 3e38 ? static_cast<float>(off) : 3e38f;
     }
     if (p.doubt != Doubt::none) return;
-    if (is_outage(gap, map.step)) {
+    if (is_outage(gap, map.step) && time - a.time > kOnFix && b.time - time > kOnFix) {
         p.doubt = Doubt::outage;
         p.outage_start = a.time;
         return;
@@ -134,24 +135,261 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     if (!same) p.doubt = Doubt::deviation;
 }
 
-// A trace matched to a fix well before its time while the log has one nearer: the step answered
-// at the conversion was not the log's.
-bool matched_too_early(const SurveyMap& map, const Pick& p, double time) {
-    if (!p.fix_time_known || map.step <= 0) return false;
-    double before = apart(p.clock, p.fix_seconds);
-    if (before <= 1.5 * map.step) return false;
-    const std::vector<LogRecord>& log = map.log;
-    size_t j = first_after(log, time);
-    return j > 0 && time - log[j - 1].time < before - 0.5 * map.step;
-}
-
-
 // The doubts that the table alone shows, in their order.
 void check_own(Pick& p) {
     if (!p.readable) p.doubt = Doubt::unreadable;
     else if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !std::isfinite(p.x) || !std::isfinite(p.y))
         p.doubt = Doubt::not_a_number;
     else if (!p.placed) p.doubt = Doubt::impossible;
+}
+
+bool zero_stamp(const int16_t s[4]) { return s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0; }
+
+// Whether a time of the day lies within two minutes after midnight: where 00:00:00.00 is a time
+// like any other.
+bool just_after_midnight(double clock) { return std::fmod(clock, kDay) < 120; }
+
+// A trace time against the latest good one before it (in trace order): a time, unwrapped across
+// midnight onto the latest's day, or -1 when it cannot be the radar's: back in time, a jump by more
+// than the log's span, or 00:00:00.00 after a trace of the day.
+double radar_time(double latest, double clock, bool zero, double span) {
+    double t = std::floor(latest / kDay) * kDay + clock;
+    if (t < latest - kDay / 2) t += kDay;
+    if (zero && !just_after_midnight(latest)) return -1;
+    if (t < latest - 0.5) return -1;
+    if (span > 0 && t - latest > span + 120) return -1;
+    return t;
+}
+
+// Marks the trace times that cannot be the radar's, in the order of the trace numbers. A trace
+// length answered wrong makes the converter read such stamps from the traces' samples. The first
+// time taken as good is the first that lies in the log, when there is one.
+void mark_bad_times(SurveyMap& map, std::vector<size_t>& bad) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < map.picks.size(); ++i)
+        if (map.picks[i].readable && map.picks[i].trace_known) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return map.picks[a].trace < map.picks[b].trace; });
+    const bool with_log = map.log.size() >= 2;
+    const double span = with_log ? map.log.back().time - map.log.front().time : 0;
+    size_t from = 0;
+    if (with_log) {
+        Days days;  // the day does not matter here: whether the time of the day is in the log at all
+        for (const LogRecord& r : map.log) {
+            double midnight = std::floor(r.time / kDay) * kDay;
+            if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
+        }
+        for (size_t k = 0; k < order.size(); ++k) {
+            double t;
+            if (place_in_log(map, days, map.picks[order[k]].clock, t)) { from = k; break; }
+        }
+    }
+    if (order.empty()) return;
+    const double anchor = map.picks[order[from]].clock;
+    double latest = anchor;
+    for (size_t k = 0; k < order.size(); ++k) {
+        Pick& p = map.picks[order[k]];
+        const bool zero = zero_stamp(p.stamp);
+        double t;
+        if (k == from) t = anchor;
+        else if (k > from) t = radar_time(latest, p.clock, zero, span);
+        else t = (zero && !just_after_midnight(anchor)) || (p.clock > anchor + 0.5 && p.clock - anchor < kDay / 2) ? -1 : p.clock;
+        if (t < 0) {
+            if (p.doubt == Doubt::none) p.doubt = Doubt::bad_time;
+            bad.push_back(order[k]);
+            continue;
+        }
+        if (k > from) latest = std::max(latest, t);
+    }
+    std::sort(bad.begin(), bad.end());
+}
+
+// The converter's method over the log as the converter reads it, to tell which step was answered
+// at its prompt: the search compares hour and minute exactly, takes the step of a record from the
+// second of the record before it, and, after a record at second 60 less the step answered, takes
+// that step instead. The only effect of the step answered is there, at the end of a minute.
+struct Method {
+    const std::vector<LogClock>* clocks = nullptr;
+    size_t start = 0;                             // the first record after the start search's
+    int reference = 0;                            // the second of the start search's record
+    std::map<int, std::vector<uint32_t>> minutes;  // hour * 60 + minute: its records from start on
+};
+
+// The start search's record for trace 0's stamp: the first of the minute two before it (the hour
+// before for minutes 0 and 1); false when the log has none.
+bool start_record(const std::vector<LogClock>& clocks, const int first[4], size_t& found) {
+    int hour = first[0], minute = first[1] - 2;
+    if (first[1] < 2) {
+        minute = first[1] == 1 ? 59 : 58;
+        hour = hour == 0 ? 23 : hour - 1;
+    }
+    for (size_t i = 0; i < clocks.size(); ++i)
+        if (clocks[i].hh == hour && clocks[i].mm == minute) { found = i; return true; }
+    return false;
+}
+
+// The minute two before trace 0 that the start search looks for, as hh:mm.
+std::string start_minute_text(const int first[4]) {
+    int hour = first[0], minute = first[1] - 2;
+    if (first[1] < 2) {
+        minute = first[1] == 1 ? 59 : 58;
+        hour = hour == 0 ? 23 : hour - 1;
+    }
+    return clock_text(hour * 3600.0 + minute * 60.0).substr(0, 5);
+}
+
+Method method_of(const SurveyMap& map) {
+    Method m;
+    m.clocks = &map.log_clocks;
+    size_t s;
+    if (map.radar.first_known && start_record(map.log_clocks, map.radar.first, s)) {
+        m.start = s + 1;
+        m.reference = map.log_clocks[s].ss;
+    } else if (!map.log_clocks.empty()) {
+        m.reference = map.log_clocks[0].ss;
+    }
+    for (size_t k = m.start; k < map.log_clocks.size(); ++k)
+        m.minutes[map.log_clocks[k].hh * 60 + map.log_clocks[k].mm].push_back(static_cast<uint32_t>(k));
+    return m;
+}
+
+// The record a trace is matched to with a step answered, the previous trace's fix giving the
+// second before the first record read; -1 when the search would run to the end of the log.
+int64_t matched_record(const Method& m, int step, int previous_fix_second, const int16_t stamp[4]) {
+    auto minute = m.minutes.find(stamp[0] * 60 + stamp[1]);
+    if (minute == m.minutes.end()) return -1;
+    const double t = stamp[2] + stamp[3] / 100.0;
+    for (uint32_t k : minute->second) {
+        int before = k == m.start ? previous_fix_second : (*m.clocks)[k - 1].ss;
+        int ssold = before == 60 - step ? -step : before;
+        int ss = (*m.clocks)[k].ss;
+        if (static_cast<int16_t>(ss - ssold) >= t - ss) return k;
+    }
+    return -1;
+}
+
+bool same_fix(const LogClock& c, float fix_seconds) {
+    return c.hh * 3600.0 + c.mm * 60.0 + c.ss == fix_seconds;
+}
+
+// The largest and the median of the distances of some picks, as the findings give them.
+void add_distances(const SurveyMap& map, const std::vector<size_t>& which,
+                   std::vector<std::pair<std::string, std::string>>& figures, double& largest) {
+    std::vector<double> d;
+    for (size_t i : which)
+        if (map.picks[i].off_metres >= 0) d.push_back(map.picks[i].off_metres);
+    largest = 0;
+    for (double v : d) largest = std::max(largest, v);
+    figures.push_back({"massimo_m", d.empty() ? "null" : decimals(largest, 2)});
+    figures.push_back({"mediano_m", d.empty() ? "null" : decimals(median(d), 2)});
+}
+
+constexpr int kMostSampled = 1000;  // picks tried with each step, beyond those the log's own step misplaces
+
+// Which step was answered at the conversion, from the fixes the match log says each trace was
+// matched to: the traces the log's own step would have matched elsewhere, and the steps that
+// match every trace tried as the conversion did. Told only from a log the converter reads as the
+// check does, with a whole step, and with the match log.
+void find_typed_step(SurveyMap& map) {
+    const double step = map.step;
+    if (!map.log_plain || !map.have_log || !(step >= 1) || step != std::floor(step) || step > 60) return;
+    const int log_step = static_cast<int>(step);
+    Method m = method_of(map);
+    std::vector<size_t> known, differ;
+    int previous = m.reference;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& p = map.picks[i];
+        if (!p.fix_time_known) continue;
+        known.push_back(i);
+        int64_t k = matched_record(m, log_step, previous, p.stamp);
+        if (k < 0 || !same_fix(map.log_clocks[static_cast<size_t>(k)], p.fix_seconds)) differ.push_back(i);
+        previous = static_cast<int>(std::fmod(p.fix_seconds, 60.0f));
+    }
+    if (differ.empty()) return;
+    // The traces tried with every step: those misplaced, and others spread over the survey.
+    std::vector<size_t> tried(differ.begin(), differ.begin() + std::min<size_t>(differ.size(), kMostSampled));
+    size_t every = std::max<size_t>(1, known.size() / kMostSampled);
+    for (size_t k = 0; k < known.size(); k += every) tried.push_back(known[k]);
+    std::sort(tried.begin(), tried.end());
+    tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    std::vector<int> steps;
+    for (int s = 1; s <= 60; ++s) {
+        bool all = true;
+        for (size_t i : tried) {
+            const Pick& p = map.picks[i];
+            int before = m.reference;  // the fix of the line before, as the match log gives it
+            for (size_t k = i; k-- > 0;)
+                if (map.picks[k].fix_time_known) { before = static_cast<int>(std::fmod(map.picks[k].fix_seconds, 60.0f)); break; }
+            int64_t r = matched_record(m, s, before, p.stamp);
+            if (r < 0 || !same_fix(map.log_clocks[static_cast<size_t>(r)], p.fix_seconds)) { all = false; break; }
+        }
+        if (all) steps.push_back(s);
+    }
+    if (steps.empty()) return;  // no step explains the matches: the conversion read another log
+    std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(static_cast<int64_t>(differ.size()))},
+                                                          {"passo_registro", integer(log_step)},
+                                                          {"passo_dato", steps.size() == 1 ? integer(steps[0]) : "null"}};
+    double largest;
+    add_distances(map, differ, f, largest);
+    std::string typed = steps.size() == 1 ? format<" (%d s)">(static_cast<int64_t>(steps[0])) : std::string();
+    add(map, "passo", std::move(f),
+        format<"%ld tracce sono associate a record GPS diversi da quelli che il passo del registro (%d s) darebbe: il "
+               "passo del GPS dato alla conversione%s non era quello del registro. Stanno fino a %s m da dove il "
+               "registro le mette.">(static_cast<int64_t>(differ.size()), static_cast<int64_t>(log_step), typed,
+                                    decimals(largest, 2)),
+        format<"Convertire di nuovo con il passo del GPS di %d s.">(static_cast<int64_t>(log_step)));
+}
+
+// The seconds a log uses, for a sentence: all of them when few, else the first three and the last.
+std::string seconds_text(const std::vector<int>& seconds) {
+    std::string t;
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        if (seconds.size() > 6 && i == 3) {
+            t += ", \xe2\x80\xa6";
+            i = seconds.size() - 1;
+        }
+        t += (t.empty() ? "" : ", ") + integer(seconds[i]);
+    }
+    return t;
+}
+
+// A log whose records are not at the multiples of its step: at the end of every minute the
+// converter, which counts seconds within the minute, matches traces to the wrong records.
+void find_unaligned(SurveyMap& map) {
+    const double step = map.step;
+    if (map.log.size() < 2 || !(step > 1) || step != std::floor(step) || step > 60) return;
+    const int s = static_cast<int>(step);
+    int64_t off = 0;
+    std::vector<bool> used(60);
+    for (const LogRecord& r : map.log) {
+        if (r.fractional) return;  // decimals in the seconds: a finding of their own
+        int second = static_cast<int>(std::fmod(r.time, 60.0));
+        if (second < 0 || second > 59) continue;
+        used[static_cast<size_t>(second)] = true;
+        off += second % s != 0;
+    }
+    if (off == 0 && 60 % s == 0) return;
+    std::vector<int> seconds;
+    for (int k = 0; k < 60; ++k)
+        if (used[static_cast<size_t>(k)]) seconds.push_back(k);
+    std::vector<size_t> near_minute;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& p = map.picks[i];
+        double in_minute = std::fmod(p.clock, 60.0);
+        if (p.doubt == Doubt::deviation && (in_minute < step || in_minute > 60 - step)) near_minute.push_back(i);
+    }
+    std::vector<std::pair<std::string, std::string>> f = {{"passo_registro", integer(s)},
+                                                          {"secondi", quoted(seconds_text(seconds))},
+                                                          {"record", integer(off)},
+                                                          {"righe", integer(static_cast<int64_t>(near_minute.size()))}};
+    double largest;
+    add_distances(map, near_minute, f, largest);
+    add(map, "disallineato", std::move(f),
+        format<"Il registro GPS ha un record ogni %d s ai secondi %s, non ai multipli del passo: a ogni cambio di "
+               "minuto la conversione, che conta i secondi nel minuto, associa le tracce a record sbagliati (%ld righe, "
+               "fino a %s m).">(static_cast<int64_t>(s), seconds_text(seconds),
+                                static_cast<int64_t>(near_minute.size()), decimals(largest, 2)),
+        "Rifare il registro GPS con laygps-pos (un record a ogni secondo intero) e convertire di nuovo con il passo del "
+        "GPS di 1.");
 }
 
 // Without the GPS log: a trace more than twice the step from the fix it was matched to, the step
@@ -166,12 +404,6 @@ void check_by_match_log(SurveyMap& map) {
         if (p.doubt == Doubt::none && p.fix_time_known && apart(p.clock, p.fix_seconds) > 2.0 * map.step &&
             apart(p.clock, p.fix_seconds) > 2)
             p.doubt = Doubt::outage;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
 }
 
 // The plan's coordinates of every pick, and those far from all the others: more than twenty times
@@ -215,74 +447,261 @@ int64_t count_of(const SurveyMap& map, Doubt d) {
     return n;
 }
 
+// The log's outages from the first pick on, to the last pick or, when the run stopped early, to
+// the end of the log (what is left to convert lies there too); each with every line whose trace
+// time falls inside it, whatever its position, a line on a fix not counted.
 void find_outages(SurveyMap& map) {
     if (!map.span_known) return;
-    const double first = map.span_first, last = map.span_last;
+    const double first = map.span_first - map.step;
+    const double last = map.stopped_early ? std::numeric_limits<double>::infinity() : map.span_last + map.step;
     const std::vector<LogRecord>& log = map.log;
-    for (size_t i = 1; i < log.size(); ++i) {
-        double gap = log[i].time - log[i - 1].time;
-        if (!is_outage(gap, map.step) || log[i].time < first - map.step || log[i - 1].time > last + map.step) continue;
-        int64_t inside = 0;
-        for (const Pick& p : map.picks) inside += p.doubt == Doubt::outage && p.outage_start == log[i - 1].time;
-        std::string from = clock_text(log[i - 1].time), to = clock_text(log[i].time), seconds = decimals(gap, 1);
+    std::vector<size_t> outages;  // the record that opens each
+    for (size_t i = 1; i < log.size(); ++i)
+        if (is_outage(log[i].time - log[i - 1].time, map.step) && log[i].time >= first && log[i - 1].time <= last)
+            outages.push_back(i - 1);
+    std::vector<int64_t> inside(outages.size());
+    for (const Pick& p : map.picks) {
+        if (!p.timed || p.doubt == Doubt::bad_time) continue;
+        auto o = std::upper_bound(outages.begin(), outages.end(), p.time,
+                                  [&](double t, size_t k) { return t < log[k].time; });
+        if (o == outages.begin()) continue;
+        size_t k = *(o - 1);
+        if (p.time - log[k].time > kOnFix && log[k + 1].time - p.time > kOnFix) ++inside[static_cast<size_t>(o - 1 - outages.begin())];
+    }
+    for (size_t n = 0; n < outages.size(); ++n) {
+        const LogRecord &a = log[outages[n]], &b = log[outages[n] + 1];
+        std::string from = clock_text(a.time), to = clock_text(b.time), seconds = decimals(b.time - a.time, 1);
         add(map, "lacuna",
-            {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", seconds}, {"righe", integer(inside)}},
-            format<"Lacuna del registro GPS dalle %s alle %s (%s s): %ld righe vi cadono.">(from, to, seconds, inside),
-            "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle.");
+            {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", seconds}, {"righe", integer(inside[n])}},
+            format<"Lacuna del registro GPS dalle %s alle %s (%s s): %ld righe vi cadono.">(from, to, seconds, inside[n]),
+            "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle, o rifare il registro GPS "
+            "con laygps-pos, che colma le lacune fino a 10 minuti.");
     }
 }
 
-// A conversion that ended before the layer table did, and where the match log shows it stopped.
-void find_early_end(SurveyMap& map) {
-    int64_t converted = static_cast<int64_t>(map.picks.size());
-    if (map.picks.empty()) {
-        std::vector<std::pair<std::string, std::string>> f = {{"convertite", "0"}};
-        if (map.lay_lines >= 0) f.push_back({"righe", integer(map.lay_lines)});
-        bool midnight = !map.log.empty() && std::fmod(map.log.front().time, kDay) < 180;
-        f.push_back({"causa", quoted(map.out_empty ? (midnight ? "mezzanotte" : "ricercainiziale") : "primariga")});
-        std::string text = map.out_empty
-            ? std::string("Nessuna riga convertita: la tabella e il registro delle corrispondenze sono vuoti, quindi la "
-                          "conversione si è fermata nella ricerca iniziale, che non ha trovato nel registro GPS il minuto "
-                          "della prima traccia o i due minuti prima.")
-            : std::string("Nessuna riga convertita: la tabella ha solo l'intestazione.");
-        if (map.out_empty && midnight)
-            text += " Il registro GPS comincia a mezzanotte: una prima traccia nei due minuti dopo la mezzanotte non "
-                    "trova i minuti prima.";
-        add(map, "nessunaconversione", std::move(f), std::move(text),
-            midnight ? "Aggiungere al registro GPS gli ultimi minuti del giorno prima, o convertire a parte le prime tracce."
-                     : "Controllare che il registro GPS copra l'ora del rilievo, dal minuto prima della prima traccia.");
-        if (!map.log_stopped) return;
+// A trace's stamp as hh:mm:ss.cc.
+std::string stamp_text(const int s[4]) {
+    if (!(s[0] >= 0 && s[0] <= 23 && s[1] >= 0 && s[1] <= 59 && s[2] >= 0 && s[2] <= 59 && s[3] >= 0 && s[3] <= 99))
+        return format<"%d:%d:%d.%d">(static_cast<int64_t>(s[0]), static_cast<int64_t>(s[1]), static_cast<int64_t>(s[2]),
+                                     static_cast<int64_t>(s[3]));
+    return clock_text(s[0] * 3600.0 + s[1] * 60.0 + s[2]) + "." + static_cast<char>('0' + s[3] / 10) +
+           static_cast<char>('0' + s[3] % 10);
+}
+
+double stamp_clock(const int s[4]) { return s[0] * 3600.0 + s[1] * 60.0 + s[2] + s[3] / 100.0; }
+
+void add_log_span(const SurveyMap& map, std::vector<std::pair<std::string, std::string>>& f) {
+    if (map.log.empty()) return;
+    f.push_back({"registro_inizio", quoted(clock_text(map.log.front().time))});
+    f.push_back({"registro_fine", quoted(clock_text(map.log.back().time))});
+}
+
+std::string log_span_text(const SurveyMap& map) {
+    return format<"dalle %s alle %s">(clock_text(map.log.front().time), clock_text(map.log.back().time));
+}
+
+// What the radar data file says of the trace length answered, for a sentence and its advice.
+void trace_length_words(const SurveyMap& map, std::string& text, std::string& advice,
+                        std::vector<std::pair<std::string, std::string>>& f) {
+    const RadarTimes& r = map.radar;
+    text += " La lunghezza della traccia data alla conversione probabilmente non era quella del file .bin, e le ore "
+            "sono state lette dai campioni delle tracce.";
+    if (r.name.empty()) {
+        text += " Senza il file .bin la lunghezza della traccia non si è potuta controllare.";
+        advice = "Convertire di nuovo con la lunghezza della traccia giusta, e i numeri con il punto decimale (16.7, non "
+                 "16,7); dare il file .bin come terzo argomento per controllarla.";
+        return;
     }
-    bool short_of_lay = map.lay_lines > converted;
-    if (!map.log_stopped && !short_of_lay) return;
-    std::string cause = !map.log_stopped ? "interruzione"
-                      : map.log_stop_fix ? "secondafix"
-                      : map.log_stop_numbers >= 5 ? "ricerca"
-                      : "radar";
+    if (r.ordered_length > 0) {
+        f.push_back({"lunghezza_traccia", integer(r.ordered_length)});
+        text += format<" Con %d byte per traccia le ore del file .bin vanno in ordine.">(static_cast<int64_t>(r.ordered_length));
+        advice = format<"Convertire di nuovo con la lunghezza della traccia di %d, e i numeri con il punto decimale (16.7, "
+                        "non 16,7).">(static_cast<int64_t>(r.ordered_length));
+    } else {
+        text += " Nessuna delle lunghezze solite (da 128 a 4096 byte) fa andare in ordine le ore del file .bin.";
+        advice = "Convertire di nuovo con la lunghezza della traccia giusta, e i numeri con il punto decimale (16.7, non 16,7).";
+    }
+}
+
+// Why the run stopped at the match log's cut-short last line: one cause, its sentence and advice.
+struct Stop {
+    std::string cause, text, advice;
+    std::vector<std::pair<std::string, std::string>> figures;
+};
+
+Stop stop_of(const SurveyMap& map) {
+    Stop s;
+    const std::string& trace = map.log_stop_trace;
+    if (!trace.empty()) s.figures.push_back({"traccia", trace});
+    if (map.log_stop_numbers < 5) {
+        s.cause = "radar";
+        s.text = format<"Non si è potuto leggere il file dati radar alla traccia %s.">(trace);
+        s.advice = "Controllare il file .bin e la lunghezza della traccia data alla conversione.";
+        return s;
+    }
+    const std::string when = stamp_text(map.log_stop_time);
+    s.figures.push_back({"ora_traccia", quoted(when)});
+    const bool with_log = map.log.size() >= 2;
+    if (map.log_stop_fix) {
+        s.cause = "secondafix";
+        add_log_span(map, s.figures);
+        s.text = format<"Il registro GPS è finito leggendo il record dopo quello delle %s, a cui è associata la traccia %s "
+                        "(delle %s): manca il secondo record per l'interpolazione.">(
+            clock_text(map.log_stop_fix_time), trace, when);
+        s.advice = "Usare un registro GPS che continui oltre l'ultima traccia.";
+        return s;
+    }
+    // The search for the trace ran to the end of the log. Against the converted traces before it
+    // (in trace order), its time is impossible, or lies after the log, or in a gap of the log.
+    const double clock = stamp_clock(map.log_stop_time);
+    const int16_t stamp16[4] = {static_cast<int16_t>(map.log_stop_time[0]), static_cast<int16_t>(map.log_stop_time[1]),
+                                static_cast<int16_t>(map.log_stop_time[2]), static_cast<int16_t>(map.log_stop_time[3])};
+    int64_t number = std::stoll(trace.empty() ? std::string("0") : trace);
+    const Pick* before = nullptr;  // the converted trace before it with the latest time
+    for (const Pick& p : map.picks)
+        if (p.readable && p.trace_known && p.trace <= number && p.doubt != Doubt::bad_time &&
+            (!before || (p.timed && before->timed ? p.time > before->time : p.clock > before->clock)))
+            before = &p;
+    const double span = with_log ? map.log.back().time - map.log.front().time : 0;
+    if (before && radar_time(before->timed ? before->time : before->clock, clock, zero_stamp(stamp16), span) < 0) {
+        s.cause = "oraimpossibile";
+        s.text = format<"La traccia %s ha l'ora %s, che non può essere del radar dopo la traccia %s delle %s.">(
+            trace, when, integer(before->trace), clock_text(before->clock));
+        trace_length_words(map, s.text, s.advice, s.figures);
+        return s;
+    }
+    if (!with_log) {
+        s.cause = "ricerca";
+        s.text = format<"Il registro GPS è finito cercando la traccia %s delle %s: senza il registro non si sa se finisce "
+                        "prima o ha una lacuna lì.">(trace, when);
+        s.advice = "Indicare il registro GPS (.pos) per sapere perché.";
+        return s;
+    }
+    add_log_span(map, s.figures);
+    // Its time in the log's count: on the day of the trace before it, else of the log's end.
+    double reference = before && before->timed ? before->time : map.log.back().time;
+    double t = std::floor(reference / kDay) * kDay + clock;
+    if (t < reference - kDay / 2) t += kDay;
+    if (t > reference + kDay / 2) t -= kDay;
+    if (t > map.log.back().time) {
+        s.cause = "registrofinito";
+        s.text = format<"Il registro GPS (%s) finisce prima della traccia %s delle %s: le righe da lì non hanno un registro.">(
+            log_span_text(map), trace, when);
+        s.advice = format<"Usare un registro GPS che copra il resto del rilievo, dalle %s.">(clock_text(clock));
+        return s;
+    }
+    s.cause = "ricerca";
+    size_t j = first_after(map.log, t);
+    if (j > 0 && j < map.log.size()) {
+        const LogRecord &a = map.log[j - 1], &b = map.log[j];
+        s.figures.push_back({"lacuna_inizio", quoted(clock_text(a.time))});
+        s.figures.push_back({"lacuna_fine", quoted(clock_text(b.time))});
+        s.text = format<"Il registro GPS è finito cercando la traccia %s delle %s: il registro salta dalle %s alle %s, e la "
+                        "conversione cerca solo nel minuto della traccia (una lacuna che arriva alla fine di un minuto).">(
+            trace, when, clock_text(a.time), clock_text(b.time));
+    } else {
+        s.text = format<"Il registro GPS è finito cercando la traccia %s delle %s, che il registro (%s) non ha dopo il "
+                        "minuto della ricerca iniziale.">(trace, when, log_span_text(map));
+    }
+    s.advice = "Convertire a parte le righe dopo la lacuna, o rifare il registro GPS con laygps-pos, che colma le lacune "
+               "fino a 10 minuti.";
+    return s;
+}
+
+// A run that stopped in its start search: why the log lacks the minute two before trace 0.
+Stop start_stop_of(const SurveyMap& map) {
+    Stop s;
+    s.cause = "ricercainiziale";
+    const bool with_log = map.log.size() >= 1;
+    const std::string intro = "Nessuna riga convertita: la tabella e il registro delle corrispondenze sono vuoti, quindi "
+                              "la conversione si è fermata nella ricerca iniziale, che cerca nel registro GPS il minuto "
+                              "due prima della traccia 0.";
+    if (!map.radar.first_known) {
+        if (with_log) add_log_span(map, s.figures);
+        s.text = intro + " Senza il file .bin l'ora della traccia 0 non si conosce";
+        s.text += with_log ? format<"; il registro GPS va %s.">(log_span_text(map)) : std::string(".");
+        s.advice = "Dare il file .bin come terzo argomento per sapere quale minuto mancava: il registro GPS deve coprire "
+                   "il rilievo da due minuti prima della traccia 0.";
+        return s;
+    }
+    const std::string first = stamp_text(map.radar.first), minute = start_minute_text(map.radar.first);
+    s.figures.push_back({"traccia0", quoted(first)});
+    s.figures.push_back({"minuto_cercato", quoted(minute)});
+    if (!with_log) {
+        s.text = intro + format<" La traccia 0 è delle %s: la ricerca cerca le %s.">(first, minute);
+        s.advice = format<"Indicare il registro GPS (.pos) per sapere se ha il minuto delle %s.">(minute);
+        return s;
+    }
+    add_log_span(map, s.figures);
+    size_t found;
+    const double clock = stamp_clock(map.radar.first);
+    double t = std::floor(map.log.back().time / kDay) * kDay + clock;
+    if (start_record(map.log_clocks, map.radar.first, found)) {
+        s.text = intro + format<" La traccia 0 è delle %s e il registro GPS (%s) ha il minuto delle %s: la conversione ha "
+                                "forse usato un altro registro GPS o un altro file .bin.">(first, log_span_text(map), minute);
+        s.advice = "Convertire di nuovo con questo registro GPS e questo file .bin.";
+    } else if (t > map.log.back().time && !just_after_midnight(clock)) {
+        s.cause = "registrofinito";
+        s.text = format<"Nessuna riga convertita: il rilievo radar comincia alle %s (traccia 0), dopo la fine del registro "
+                        "GPS (%s).">(first, log_span_text(map));
+        s.advice = format<"Usare il registro GPS del rilievo: deve coprirlo dalle %s, due minuti prima della traccia 0.">(minute);
+    } else if (just_after_midnight(clock)) {
+        s.cause = "mezzanotte";
+        s.text = intro + format<" La traccia 0 è delle %s, nei due minuti dopo la mezzanotte: la ricerca cerca le %s del "
+                                "giorno prima, che il registro GPS (%s) non ha.">(first, minute, log_span_text(map));
+        s.advice = "Aggiungere al registro GPS gli ultimi minuti del giorno prima (laygps-pos legge i registri del "
+                   "ricevitore di più giorni), o convertire a parte le prime tracce.";
+    } else {
+        s.text = intro + format<" La traccia 0 è delle %s: la ricerca cerca le %s, che il registro GPS (%s) non ha.">(
+            first, minute, log_span_text(map));
+        s.advice = format<"Il registro GPS deve coprire il rilievo dalle %s: usare quello giusto, o rifarlo con laygps-pos "
+                          "dal registro del ricevitore.">(minute);
+    }
+    return s;
+}
+
+// A conversion that ended before the layer table did, with one cause: where the match log shows it
+// stopped, and why, from the GPS log and the trace times.
+void find_early_end(SurveyMap& map) {
+    const int64_t converted = static_cast<int64_t>(map.picks.size());
+    const bool short_of_lay = map.lay_lines > converted;
+    Stop s;
+    if (map.log_stopped) {
+        s = stop_of(map);
+    } else if (converted == 0 && map.out_empty) {
+        s = start_stop_of(map);
+    } else if (converted == 0 && map.lay_lines == 0) {
+        s.cause = "primariga";
+        s.text = "Nessuna riga convertita: il file .lay non ha righe di dati da convertire, e la tabella ha solo "
+                 "l'intestazione.";
+        s.advice = "Controllare il file .lay: le righe di dati vengono dopo le sue undici righe d'intestazione.";
+    } else if (short_of_lay || converted == 0) {
+        s.cause = "interruzione";
+        s.text = "Le righe scritte sono intere: la conversione è stata interrotta.";
+        s.advice = "Convertire di nuovo il profilo.";
+    } else {
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> f = {{"convertite", integer(converted)}};
     if (map.lay_lines >= 0) f.push_back({"righe", integer(map.lay_lines)});
-    f.push_back({"causa", quoted(cause)});
-    if (!map.log_stop_trace.empty()) f.push_back({"traccia", map.log_stop_trace});
-    std::string text = map.lay_lines >= 0
+    f.push_back({"causa", quoted(s.cause)});
+    f.insert(f.end(), s.figures.begin(), s.figures.end());
+    std::string text;
+    if (converted == 0) {
+        text = s.text.rfind("Nessuna riga convertita", 0) == 0 ? s.text : "Nessuna riga convertita. " + s.text;
+        add(map, "nessunaconversione", std::move(f), std::move(text), std::move(s.advice));
+        return;
+    }
+    map.stopped_early = true;
+    text = map.lay_lines >= 0
         ? format<"Conversione terminata prima della fine: %ld di %ld righe convertite.">(converted, map.lay_lines)
         : format<"Conversione terminata prima della fine (senza il file .lay non si sa di quante righe): %ld righe convertite.">(converted);
-    std::string advice;
-    if (cause == "ricerca") {
-        text += format<" Il registro GPS è finito cercando la traccia %s: nessun record del suo minuto fino alla sua ora "
-                       "(una lacuna che arriva alla fine di un minuto).">(map.log_stop_trace);
-        advice = "Convertire a parte le righe dopo la lacuna, o colmarla nel registro GPS.";
-    } else if (cause == "secondafix") {
-        text += format<" Il registro GPS è finito leggendo la posizione dopo quella della traccia %s.">(map.log_stop_trace);
-        advice = "Usare un registro GPS che continui oltre l'ultima traccia.";
-    } else if (cause == "radar") {
-        text += format<" Non si è potuto leggere il file dati radar alla traccia %s.">(map.log_stop_trace);
-        advice = "Controllare il file .bin e la lunghezza della traccia data alla conversione.";
-    } else {
-        text += " Le righe scritte sono intere: la conversione è stata interrotta.";
-        advice = "Convertire di nuovo il profilo.";
-    }
-    add(map, "interrotta", std::move(f), std::move(text), std::move(advice));
+    add(map, "interrotta", std::move(f), text + " " + s.text, std::move(s.advice));
 }
+
+constexpr const char* kRemakeLog =
+    "Rifare il registro GPS con laygps-pos (un record a ogni secondo intero), poi convertire di nuovo con il passo del "
+    "GPS di 1.";
 
 void find_log_faults(SurveyMap& map) {
     int64_t fractional = 0, repeated = 0;
@@ -300,39 +719,55 @@ void find_log_faults(SurveyMap& map) {
         else if (cause == "decimali")
             text += ": i secondi del registro GPS hanno i decimali, che la conversione non legge.";
         else text += ".";
-        add(map, "nonnumeriche", {{"righe", integer(nan)}, {"causa", quoted(cause)}}, std::move(text),
-            "Esportare il registro GPS a 1 Hz con i secondi interi, poi convertire di nuovo.");
+        add(map, "nonnumeriche", {{"righe", integer(nan)}, {"causa", quoted(cause)}}, std::move(text), kRemakeLog);
     }
     if (fractional > 0)
         add(map, "decimali", {{"record", integer(fractional)}},
             format<"%ld record del registro GPS hanno i decimali nei secondi: la conversione prende i decimali per "
                    "l'inizio del record dopo.">(fractional),
-            "Esportare il registro GPS con i secondi interi, poi convertire di nuovo.");
+            kRemakeLog);
     if (repeated > 0)
         add(map, "ripetizioni", {{"record", integer(repeated)}},
             format<"%ld record del registro GPS ripetono l'ora del record prima (un registro più veloce di 1 Hz).">(repeated),
-            "Esportare il registro GPS a 1 Hz, poi convertire di nuovo.");
+            kRemakeLog);
 }
 
-void find_doubts(SurveyMap& map) {
-    int64_t early = 0;
-    for (const Pick& p : map.picks) early += p.matched_early;
-    if (early > 0)
-        add(map, "passo", {{"righe", integer(early)}, {"passo_registro", decimals(map.step, 1)}},
-            format<"%ld tracce associate a un record GPS molto prima della loro ora, mentre ce n'era uno più vicino: il "
-                   "passo del GPS dato alla conversione non era quello del registro (%s s).">(early, decimals(map.step, 1)),
-            format<"Convertire di nuovo con il passo del GPS di %s s.">(decimals(map.step, 0)));
-    if (int64_t n = count_of(map, Doubt::outside); n > 0)
-        add(map, "fuori", {{"righe", integer(n)}},
-            format<"%ld righe hanno l'ora della traccia fuori dal registro GPS.">(n),
+// Line numbers for a finding: the first hundred.
+std::string first_lines(const SurveyMap& map, const std::vector<size_t>& which) {
+    std::string t;
+    for (size_t k = 0; k < which.size() && k < 100; ++k) t += (k ? "," : "") + integer(map.picks[which[k]].line);
+    return "[" + t + "]";
+}
+
+void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times) {
+    if (!bad_times.empty()) {
+        std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(static_cast<int64_t>(bad_times.size()))},
+                                                              {"linee", first_lines(map, bad_times)}};
+        std::string text = format<"%ld righe hanno un'ora della traccia che non può essere del radar (indietro nel tempo, "
+                                  "un salto più lungo del registro GPS, o 00:00:00.00 dopo tracce del giorno), dalla riga %ld.">(
+            static_cast<int64_t>(bad_times.size()), map.picks[bad_times.front()].line);
+        std::string advice;
+        trace_length_words(map, text, advice, f);
+        add(map, "oreimpossibili", std::move(f), std::move(text), std::move(advice));
+    }
+    if (int64_t n = count_of(map, Doubt::outside); n > 0) {
+        std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(n)}};
+        add_log_span(map, f);
+        add(map, "fuori", std::move(f),
+            format<"%ld righe hanno l'ora della traccia fuori dal registro GPS, che va %s.">(n, log_span_text(map)),
             "Usare il registro GPS che copre tutto il rilievo.");
-    if (int64_t n = count_of(map, Doubt::deviation); n > 0) {
-        double most = 0;
-        for (const Pick& p : map.picks)
-            if (p.doubt == Doubt::deviation && std::isfinite(p.off_metres)) most = std::max(most, static_cast<double>(p.off_metres));
-        add(map, "scarti", {{"righe", integer(n)}, {"massimo_m", decimals(most, 2)}},
-            format<"%ld righe stanno lontano da dove il registro GPS le mette, fino a %s m.">(n, decimals(most, 2)),
-            "Convertire di nuovo con il passo reale del registro, esportato a 1 Hz con i secondi interi.");
+    }
+    std::vector<size_t> deviated;
+    for (size_t i = 0; i < map.picks.size(); ++i)
+        if (map.picks[i].doubt == Doubt::deviation) deviated.push_back(i);
+    if (!deviated.empty()) {
+        std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(static_cast<int64_t>(deviated.size()))}};
+        double largest;
+        add_distances(map, deviated, f, largest);
+        add(map, "scarti", std::move(f),
+            format<"%ld righe stanno lontano da dove il registro GPS le mette, fino a %s m.">(
+                static_cast<int64_t>(deviated.size()), decimals(largest, 2)),
+            kRemakeLog);
     }
     if (int64_t n = count_of(map, Doubt::impossible); n > 0)
         add(map, "impossibili", {{"righe", integer(n)}},
@@ -352,6 +787,15 @@ void find_doubts(SurveyMap& map) {
 }
 
 }  // namespace
+
+double float_step(double v) {
+    v = std::fabs(v);
+    if (!(v >= 1.1754943508222875e-38)) return 1.401298464324817e-45;
+    if (!std::isfinite(v)) return v;
+    int e;
+    std::frexp(v, &e);  // v = m * 2^e with m in [0.5, 1)
+    return std::ldexp(1.0, e - 24);
+}
 
 double cos_degrees(double degrees) {
     constexpr double kPi = 3.14159265358979323846;
@@ -405,6 +849,8 @@ void check_survey(SurveyMap& map) {
         for (const Pick& p : map.picks)
             map.map_coordinates = map.map_coordinates || (p.readable && (p.x != 0 || p.y != 0));
     for (Pick& p : map.picks) check_own(p);
+    std::vector<size_t> bad_times;
+    mark_bad_times(map, bad_times);
     bool full = map.log.size() >= 2;
     if (full) {
         std::vector<double> times;
@@ -415,11 +861,8 @@ void check_survey(SurveyMap& map) {
             double midnight = std::floor(r.time / kDay) * kDay;
             if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
         }
-        for (Pick& p : map.picks) {
-            if (!p.readable) continue;
-            check_against_log(map, days, p);
-            if (p.timed) p.matched_early = matched_too_early(map, p, p.time);
-        }
+        for (Pick& p : map.picks)
+            if (p.readable) check_against_log(map, days, p);
     } else {
         check_by_match_log(map);
         add(map, "parziale", {},
@@ -429,7 +872,7 @@ void check_survey(SurveyMap& map) {
             "Indicare il registro GPS (.pos) per il controllo di ogni riga.");
     }
     for (const Pick& p : map.picks) {
-        if (!p.timed) continue;
+        if (!p.timed || p.doubt == Doubt::bad_time) continue;
         map.span_first = map.span_known ? std::min(map.span_first, p.time) : p.time;
         map.span_last = map.span_known ? std::max(map.span_last, p.time) : p.time;
         map.span_known = true;
@@ -441,9 +884,13 @@ void check_survey(SurveyMap& map) {
                 map.foreign_log.substr(map.foreign_log.find_last_of("/\\") + 1), map.foreign_line),
             "Usare il file .log scritto con questa tabella, o nessuno.");
     find_early_end(map);
-    if (full) find_outages(map);
+    if (full) {
+        find_outages(map);
+        find_typed_step(map);
+        find_unaligned(map);
+    }
     find_log_faults(map);
-    find_doubts(map);
+    find_doubts(map, bad_times);
 }
 
 const char* doubt_word(Doubt d) {
@@ -452,6 +899,7 @@ const char* doubt_word(Doubt d) {
         case Doubt::unreadable: return "illeggibile";
         case Doubt::not_a_number: return "nonnumerica";
         case Doubt::impossible: return "impossibile";
+        case Doubt::bad_time: return "oraimpossibile";
         case Doubt::outside: return "fuori";
         case Doubt::outage: return "lacuna";
         case Doubt::deviation: return "scarto";

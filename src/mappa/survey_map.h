@@ -22,6 +22,7 @@ enum class Doubt : uint8_t {
     unreadable,    // "illeggibile": the line cannot be read back
     not_a_number,  // "nonnumerica": its position is an infinity or a NaN
     impossible,    // "impossibile": a latitude or longitude out of range, or both 0
+    bad_time,      // "oraimpossibile": its trace time cannot be the radar's (out of order, 00:00:00.00)
     outside,       // "fuori": its trace time lies outside the GPS log
     outage,        // "lacuna": its bracketing fixes lie more than twice the log's step apart
     deviation,     // "scarto": the GPS log puts it elsewhere
@@ -49,12 +50,12 @@ struct Pick {
     bool trace_known = false;
     bool has_value = false;            // the field after the trace number is a finite number
     bool timed = false;                // its trace time lies within the GPS log
-    bool matched_early = false;        // matched to a fix well before it while a nearer one exists
     bool wild = false;                 // far from every other pick: left out of the plan's scale
+    int16_t stamp[4] = {};             // the trace's time as the table has it: ora, min, sec, hsec
     float fix_seconds = 0;             // the matched fix's time, in seconds of the day
     float value = 0;                   // the field after the trace number
     float xm = 0;                      // x(m)
-    float off_metres = 0;              // how far the table's position is from the log's, when known
+    float off_metres = -1;             // how far the table's position is from the log's; -1: unknown
     double clock = 0;                  // the trace's time of the day (ora, min, sec, hsec)
     double x = 0, y = 0, lat = 0, lon = 0;  // xutm, yutm, lat, log
     double time = 0;                   // its trace time as the log's times count (timed)
@@ -69,6 +70,21 @@ struct LogRecord {
     double time;         // absolute seconds, in time order after sorting
     int day, month, year;
     bool fractional;     // the seconds had decimals
+};
+
+// A record's hour, minute and second as the converter reads them, in the order of the file.
+struct LogClock {
+    int16_t hh, mm, ss;
+};
+
+// The radar data file, when it is there: trace 0's stamp, which every run's start search begins
+// from, and what the usual trace lengths make of the stamps.
+struct RadarTimes {
+    std::string name;                 // "" without the file
+    bool first_known = false;         // trace 0's stamp could be read
+    int first[4] = {};                // hour, minute, second, hundredths of trace 0
+    int ordered_length = 0;           // the one trace length tried whose stamps run in order; 0: none or several
+    int table_length = 0;             // the one trace length tried whose stamps are the table's; 0: none or several
 };
 
 // A finding of the survey: what the check saw as a whole, with its figures, and what to do.
@@ -91,6 +107,10 @@ struct SurveyMap {
     std::vector<bool> campo_numeric;  // whether the field called campoK+1 is
     std::vector<Pick> picks;          // every data line
     std::vector<LogRecord> log;       // the GPS log's records, in time order
+    std::vector<LogClock> log_clocks; // their clocks in the order of the file
+    bool log_plain = false;           // every line of the log is a record with whole seconds: the
+                                      // converter reads it as the check does
+    RadarTimes radar;
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
     bool out_empty = false;           // LAYER.out holds nothing at all
     bool have_log = false;            // the match log was read and belongs to the table
@@ -99,7 +119,9 @@ struct SurveyMap {
     bool log_stopped = false;         // its last line lacks its line end
     int log_stop_numbers = 0;         // the numbers before its "=", 1 or 5
     bool log_stop_fix = false;        // and it holds the first fix
-    std::string log_stop_trace;       // the trace it names
+    std::string log_stop_trace;       // the trace it names, by the layer file's number
+    int log_stop_time[4] = {};        // and that trace's stamp, when it has one (5 numbers)
+    double log_stop_fix_time = 0;     // the fix it was matched to, seconds of the day (log_stop_fix)
     bool dated = false;               // every record of the GPS log has its date
     double step = 0;                  // the GPS log's step in seconds (0: unknown)
     bool map_coordinates = false;     // the log or the table has x and y that are not all 0
@@ -107,6 +129,7 @@ struct SurveyMap {
     double span_first = 0, span_last = 0;
     double ref_lat = 0, ref_lon = 0;  // the origin of the local metric plan without x and y
     std::vector<Finding> findings;
+    bool stopped_early = false;       // the run ended before the layer table did
     int64_t unreadable = 0;           // data lines that could not be read back
     int64_t without_position = 0;     // lines without a position a map can show
 };
@@ -128,6 +151,8 @@ void table_close(TableReader& r);
 // Whether field k of a line of n fields is a numeric column.
 bool column_numeric(const SurveyMap& map, size_t k, size_t n);
 
+// The spacing of single-precision values near a value: what the table's coordinates can hold.
+double float_step(double v);
 // Metres in a degree of latitude, and of longitude at the equator (a sphere of 6,371 km).
 constexpr double kMetresPerDegree = 111194.92664455873;
 // The cosine of an angle in degrees with + - x / and sqrt alone (a series after reducing the
@@ -145,9 +170,11 @@ bool on_track(const SurveyMap& map, size_t i);
 // The base name of a path given with or without one of the extensions.
 std::string without_extension(const std::string& path, const char* const* extensions);
 
-// Reads LAYER.out, LAYER.log and LAYER.lay when they are there, and POS.pos when pos is given.
-// False, with the name in message, when the output table cannot be opened.
-bool read_survey(const std::string& layer, const std::string& pos, SurveyMap& map, std::string& message);
+// Reads LAYER.out, LAYER.log and LAYER.lay when they are there, POS.pos when pos is given, and the
+// radar data file BIN.bin (LAYER.bin when bin is empty) when it is there. False, with the name in
+// message, when the output table cannot be opened.
+bool read_survey(const std::string& layer, const std::string& pos, const std::string& bin, SurveyMap& map,
+                 std::string& message);
 
 // Checks every pick against the GPS log (or, without it, against what the table and the match
 // log can tell) and gathers the survey's findings.
@@ -167,6 +194,9 @@ std::string track_geojson_text(const SurveyMap& map);
 std::string kml_begin(const SurveyMap& map, const std::string& title);
 void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p);
 std::string kml_end(const SurveyMap& map);
+// LAYER-controlli.csv: the findings as a table for a GIS or a spreadsheet, one row each, every
+// figure in a column of its own: UTF-8 with a byte order mark, RFC 4180 quoting, CR LF.
+std::string findings_csv_text(const SurveyMap& map);
 // LAYER.html: the findings, the plan view, the profile view and a summary, in one page that needs
 // no network.
 std::string page_text(const SurveyMap& map, const std::string& title);
