@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,34 +37,35 @@ const std::string kFeature1 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000240326,45.000118256]},"
     "\"properties\":{\"riga\":\"1,L1,0,10.00,\",\"Layer id\":1,\"scan\":\"L1\",\"twt(ns)\":0,\"amp\":10.00,"
     "\"ora\":10,\"min\":54,\"sec\":0,\"hsec\":0,\"xutm\":500008.406,\"yutm\":5000011.000,\"lat\":45.000118256,"
-    "\"log\":9.000240326,\"gps_alt\":121.200,\"x(m)\":0.000,\"controllo\":null}}";
+    "\"log\":9.000240326,\"gps_alt\":121.200,\"x(m)\":0.000,\"controllo\":null,\"scarto_m\":null,\"n_riga\":2}}";
 const std::string kFeature2 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000249863,45.000122070]},"
     "\"properties\":{\"riga\":\"2,L1,1,10.25\",\"Layer id\":2,\"scan\":\"L1\",\"twt(ns)\":1,\"amp\":10.25,"
     "\"ora\":10,\"min\":54,\"sec\":4,\"hsec\":56,\"xutm\":500008.719,\"yutm\":5000011.000,\"lat\":45.000122070,"
-    "\"log\":9.000249863,\"gps_alt\":121.200,\"x(m)\":0.060,\"controllo\":null}}";
+    "\"log\":9.000249863,\"gps_alt\":121.200,\"x(m)\":0.060,\"controllo\":null,\"scarto_m\":null,\"n_riga\":3}}";
 const std::string kFeature3 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000258446,45.000129700]},"
     "\"properties\":{\"riga\":\"3,L\xef\xbf\xbd\\u0001\\\"q\\\\,2,10.50,\",\"Layer id\":3,"
     "\"scan\":\"L\xef\xbf\xbd\\u0001\\\"q\\\\\",\"twt(ns)\":2,\"amp\":10.50,"
     "\"ora\":10,\"min\":54,\"sec\":9,\"hsec\":13,\"xutm\":500009.031,\"yutm\":5000011.500,\"lat\":45.000129700,"
-    "\"log\":9.000258446,\"gps_alt\":null,\"x(m)\":0.120,\"controllo\":null}}";
+    "\"log\":9.000258446,\"gps_alt\":null,\"x(m)\":0.120,\"controllo\":null,\"scarto_m\":null,\"n_riga\":4}}";
 // The lines without a position, and the line that cannot be read back, are features too, with
 // geometry null and the reason in "controllo".
 const std::string kFeatures456 =
     "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"4,L1,3,10.75,\",\"Layer id\":4,\"scan\":\"L1\","
     "\"twt(ns)\":3,\"amp\":10.75,\"ora\":10,\"min\":54,\"sec\":13,\"hsec\":70,\"xutm\":500009.375,\"yutm\":5000012.000,"
-    "\"lat\":null,\"log\":9.000267982,\"gps_alt\":121.300,\"x(m)\":0.180,\"controllo\":\"nonnumerica\"}},\n"
+    "\"lat\":null,\"log\":9.000267982,\"gps_alt\":121.300,\"x(m)\":0.180,\"controllo\":\"nonnumerica\",\"scarto_m\":null,\"n_riga\":5}},\n"
     "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"5,L1,4,11.00,\",\"Layer id\":5,\"scan\":\"L1\","
     "\"twt(ns)\":4,\"amp\":11.00,\"ora\":10,\"min\":54,\"sec\":18,\"hsec\":26,\"xutm\":0.000,\"yutm\":0.000,"
-    "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\"}},\n"
-    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\"}}";
+    "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\",\"scarto_m\":null,\"n_riga\":6}},\n"
+    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\",\"scarto_m\":null,\"n_riga\":7}}";
 const std::string kPartial =
     "\n{\"tipo\":\"parziale\",\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella e il registro "
     "delle corrispondenze.\",\"consiglio\":\"Indicare il registro GPS (.pos) per il controllo di ogni riga.\"}";
 const std::string kNotNumbers =
     "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",\"testo\":\"1 righe con una posizione che non \xc3\xa8 "
-    "un numero.\",\"consiglio\":\"Esportare il registro GPS a 1 Hz con i secondi interi, poi convertire di nuovo.\"},\n"
+    "un numero.\",\"consiglio\":\"Rifare il registro GPS con laygps-pos (un record a ogni secondo intero), poi convertire di nuovo "
+    "con il passo del GPS di 1.\"},\n"
     "{\"tipo\":\"impossibili\",\"righe\":1,\"testo\":\"1 righe hanno una latitudine o una longitudine impossibile, o "
     "entrambe zero.\",\"consiglio\":\"Controllare il registro GPS intorno alle ore di queste righe.\"}";
 const std::string kCollection = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":\"" + kHeader +
@@ -87,7 +90,7 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
                      "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
@@ -99,12 +102,13 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
                      "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" +
                   "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"2,L1,1,10.2510,54,4,56,500008.719,"
-                  "5000011.000, 45.000122070,  9.000249863, 121.200,0.060\",\"controllo\":\"illeggibile\"}},\n" +
+                  "5000011.000, 45.000122070,  9.000249863, 121.200,0.060\",\"controllo\":\"illeggibile\",\"scarto_m\":null,"
+                  "\"n_riga\":3}},\n" +
                   kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
 }
 
@@ -116,13 +120,14 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                        "45.25,-9.5,500000,5000000,100,1/1/2024,10:54:20\n45.75,9.0\n");
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml e t.html\n1 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv e t.html\n1 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
                      "registro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
                      "controllo: 1 righe dubbie, 1 osservazioni\n");
     std::string geojson = dir.read("t.geojson");
     // The pick's time is the first record's, 13.84 m from the table's position.
-    EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,"), std::string::npos) << geojson;
-    EXPECT_NE(geojson.find("\"x(m)\":0.000,\"controllo\":\"scarto\"}}"), std::string::npos);
+    EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,\"mediano_m\":13.84,"), std::string::npos)
+        << geojson;
+    EXPECT_NE(geojson.find("\"x(m)\":0.000,\"controllo\":\"scarto\",\"scarto_m\":13.844,\"n_riga\":2}}"), std::string::npos);
     EXPECT_EQ(geojson.find("LineString"), std::string::npos) << "one kind of geometry in a file";
     // The track, in a file of its own, holds the records a map can show, at the log's own digits.
     EXPECT_EQ(dir.read("t-traccia.geojson"),
@@ -139,7 +144,7 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson, t.kml e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
+                     "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
                      "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
 }
@@ -153,7 +158,8 @@ TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
     dir.write("junk.out", kHeader + "\r\ngarbage\r\n");
     r = mappa(dir, {"junk"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(dir.read("junk.geojson").find("{\"riga\":\"garbage\",\"controllo\":\"illeggibile\"}"), std::string::npos);
+    EXPECT_NE(dir.read("junk.geojson").find("{\"riga\":\"garbage\",\"controllo\":\"illeggibile\",\"scarto_m\":null,"),
+              std::string::npos);
     // A file that cannot be written beside the old one: the old one stays whole.
     dir.write("t.out", kOut);
     dir.write("t.geojson", "old");
@@ -162,7 +168,7 @@ TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Errore di scrittura del file t.geojson\nnessun file sostituito\n");
     EXPECT_EQ(dir.read("t.geojson"), "old");
-    EXPECT_EQ(mappa(dir, {"a", "b", "c"}).status, 2);
+    EXPECT_EQ(mappa(dir, {"a", "b", "c", "d"}).status, 2);
 }
 
 // GDAL's reading of the demo's files: a Point for each data line of the output table, at the
@@ -230,23 +236,23 @@ std::string log_line(int n, int hh, int mm, int ss, int fh, int fm, int fs) {
 TEST(Mappa, PageWithItsGaps) {
     TempDir dir;
     std::string out = kHeader + "\r\n", log;
-    const int fix[] = {0, 10, 20, 20, 30};
-    const int trace[] = {5, 15, 100, 110, 35};
+    const int fix[] = {0, 10, 20, 20, 130};
+    const int trace[] = {5, 15, 100, 110, 130};
     for (int i = 0; i < 5; ++i) {
         out += out_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, i * 2.5);
-        log += log_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, 10, 54, fix[i]);
+        log += log_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, 10, 54 + fix[i] / 60, fix[i] % 60);
     }
     dir.write("g.out", out);
     dir.write("g.log", log);
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti g.geojson, g.kml e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti g.geojson, g.kml, g-controlli.csv e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
                      "controllo parziale: 2 righe dubbie, 1 osservazioni\n");
     std::string page = dir.read("g.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 5u);
     EXPECT_EQ(occurrences(page, "<circle class=\"pick dubbio\""), 2u);
     EXPECT_NE(page.find("<p id=\"sommario\">5 righe, 5 sulla mappa, 2 dubbie; profilo di 10.00 m, dalle 10:54:05 alle "
-                        "10:54:35; passo del GPS 10 s.</p>"), std::string::npos) << page;
+                        "10:56:10; passo del GPS 10 s.</p>"), std::string::npos) << page;
     EXPECT_NE(page.find("<li>righe da 4 a 5 (tracce da 3 a 4): lacuna</li>"), std::string::npos);
     EXPECT_NE(page.find(">amp</text>"), std::string::npos) << "the value axis takes the header's name";
     EXPECT_LT(page.find("id=\"controlli\""), page.find("id=\"pianta\"")) << "the findings come before the plan";
@@ -298,25 +304,29 @@ std::string on_track(int n, double t, double dx = 0) {
 // Every pick against where the GPS log puts it, one reason each, and the survey's findings.
 TEST(Mappa, TheCheckOfEveryPick) {
     TempDir dir;
-    std::string nan_line = on_track(5, 36008);
+    std::string nan_line = on_track(3, 36008);
     nan_line.replace(nan_line.find(" 45.00008"), 13, "         -NAN");
-    dir.write("c.out", kHeader + "\r\n" + on_track(1, 36005.5) + on_track(2, 36007, 5) + on_track(3, 36040) +
-                           on_track(4, 36120) + nan_line + on_track(6, 36009));
+    dir.write("c.out", kHeader + "\r\n" + on_track(1, 36005.5) + on_track(2, 36007, 5) + nan_line + on_track(4, 36009) +
+                           on_track(5, 36040) + on_track(6, 36006) + on_track(7, 36120));
     dir.write("c.pos", outage_log());
     RunResult r = mappa(dir, {"c", "c"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml e c.html\n5 righe sulla mappa, 0 illeggibili, 1 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv e c.html\n6 righe sulla mappa, 0 illeggibili, 1 senza una posizione valida\n"
                      "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
-                     "controllo: 4 righe dubbie, 4 osservazioni\n");
+                     "controllo: 5 righe dubbie, 5 osservazioni\n");
     std::string g = dir.read("c.geojson");
     std::vector<std::string> checks;
     for (size_t p = g.find("\"controllo\":"); p != std::string::npos; p = g.find("\"controllo\":", p + 1))
-        checks.push_back(g.substr(p + 12, g.find('}', p) - p - 12));
-    EXPECT_EQ(checks, (std::vector<std::string>{"null", "\"scarto\"", "\"lacuna\"", "\"fuori\"", "\"nonnumerica\"", "null"}));
+        checks.push_back(g.substr(p + 12, g.find(",\"scarto_m", p) - p - 12));
+    // Trace 6 lies before trace 5: the radar's clock never goes back.
+    EXPECT_EQ(checks, (std::vector<std::string>{"null", "\"scarto\"", "\"nonnumerica\"", "null", "\"lacuna\"",
+                                                "\"oraimpossibile\"", "\"fuori\""}));
     for (const char* finding :
          {"{\"tipo\":\"lacuna\",\"inizio\":\"10:00:20\",\"fine\":\"10:01:00\",\"secondi\":40.0,\"righe\":1,",
-          "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",", "{\"tipo\":\"fuori\",\"righe\":1,",
-          "{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":5.00,"})
+          "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",",
+          "{\"tipo\":\"oreimpossibili\",\"righe\":1,\"linee\":[7],",
+          "{\"tipo\":\"fuori\",\"righe\":1,\"registro_inizio\":\"10:00:00\",\"registro_fine\":\"10:01:10\",",
+          "{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":5.00,\"mediano_m\":5.00,"})
         EXPECT_NE(g.find(finding), std::string::npos) << finding << "\n" << g;
     std::string page = dir.read("c.html");
     EXPECT_NE(page.find("<li>riga 3 (traccia 2): scarto</li>"), std::string::npos);
@@ -352,7 +362,7 @@ TEST(Mappa, WhereTheRunStopped) {
 }
 
 // A run that stopped in its start search leaves both outputs empty: the page and the GeoJSON still
-// come, and say why, here a day's log that starts at midnight.
+// come, and say why; without the radar data file, that trace 0's time is not known.
 TEST(Mappa, NothingConvertedStillGetsItsPage) {
     TempDir dir;
     dir.write("s.out", "");
@@ -360,9 +370,169 @@ TEST(Mappa, NothingConvertedStillGetsItsPage) {
     dir.write("s.pos", "h\n45.0,9.0,500000,5000000,100,12/5/2024,0:0:0\n45.0,9.0,500000,5000000,100,12/5/2024,0:0:10\n");
     RunResult r = mappa(dir, {"s", "s"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(dir.read("s.geojson").find("{\"tipo\":\"nessunaconversione\",\"convertite\":0,\"causa\":\"mezzanotte\","),
-              std::string::npos);
-    EXPECT_NE(dir.read("s.html").find("Il registro GPS comincia a mezzanotte"), std::string::npos);
+    EXPECT_NE(dir.read("s.geojson").find("{\"tipo\":\"nessunaconversione\",\"convertite\":0,\"causa\":\"ricercainiziale\","
+                                         "\"registro_inizio\":\"00:00:00\",\"registro_fine\":\"00:00:10\","),
+              std::string::npos) << dir.read("s.geojson");
+    EXPECT_NE(dir.read("s.html").find("Senza il file .bin l&#39;ora della traccia 0 non si conosce"), std::string::npos);
+}
+
+// A survey as it comes from the field, converted by the converter with typed answers: a GPS log on
+// a winding track (seconds from midnight of 15/12/1994, a day more after midnight), a radar data
+// file with a stamp for every trace, and a layer table naming the traces.
+struct FieldSurvey {
+    double log_from = 36000, log_to = 36600;      // the log's first and last record
+    int step = 1, offset = 0;                     // a record every step s, at seconds offset + k step
+    std::vector<std::pair<double, double>> gaps;  // no record strictly inside
+    double radar_from = 36200, trace_every = 0.5;
+    long traces = 300;
+    int lungbin = 512;
+    long line_every = 1;                          // the layer lines name every so many traces
+    std::string answers = "16.7\n1\n512\n";       // scans per metre, GPS step, trace length
+};
+
+double field_x(double t) { return 500000 + 1.2 * (t - 36000); }
+double field_y(double t) { return 5000000 + 150 * std::sin((t - 36000) / 200); }
+
+// Where the log puts a time: between its two records, in full time, as the log's records hold it.
+void field_truth(const std::vector<double>& times, double t, double& x, double& y) {
+    size_t j = static_cast<size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+    j = std::clamp<size_t>(j, 1, times.size() - 1);
+    double a = times[j - 1], b = times[j], w = (t - a) / (b - a);
+    auto rounded = [](double v) { return std::floor(v * 1000 + 0.5) / 1000; };  // as the log prints them
+    x = rounded(field_x(a)) + (rounded(field_x(b)) - rounded(field_x(a))) * w;
+    y = rounded(field_y(a)) + (rounded(field_y(b)) - rounded(field_y(a))) * w;
+}
+
+std::vector<double> field_times(const FieldSurvey& f) {
+    std::vector<double> times;
+    for (double t = f.log_from; t <= f.log_to; t += 1) {
+        long second = static_cast<long>(t) % 60;
+        if ((second - f.offset) % f.step != 0 && (second - f.offset) % f.step + f.step != 0) continue;
+        bool gap = false;
+        for (auto [a, b] : f.gaps) gap = gap || (t > a && t < b);
+        if (!gap) times.push_back(t);
+    }
+    return times;
+}
+
+void write_field_survey(const TempDir& dir, const FieldSurvey& f) {
+    std::string pos = "latitudine,longitudine,est,nord,quota,data,ora\n";
+    for (double t : field_times(f)) {
+        long s = static_cast<long>(t);
+        char line[200];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,%.3f,%.3f,100.00,%ld/12/1994,%ld:%02ld:%02ld\n",
+                      45 + (field_y(t) - 5000000) / 111195.0, 9 + (field_x(t) - 500000) / 78626.0, field_x(t), field_y(t),
+                      15 + s / 86400, s / 3600 % 24, s / 60 % 60, s % 60);
+        pos += line;
+    }
+    dir.write("survey.pos", pos);
+    std::map<long, std::array<int, 4>> stamps;
+    for (long n = 0; n < f.traces; ++n) {
+        long c = std::lround((f.radar_from + n * f.trace_every) * 100);
+        stamps[n] = {static_cast<int>(c / 360000 % 24), static_cast<int>(c / 6000 % 60), static_cast<int>(c / 100 % 60),
+                     static_cast<int>(c % 100)};
+    }
+    dir.write("survey.bin", radar_file(f.lungbin, f.traces, stamps));
+    std::string lay;
+    for (int i = 1; i <= 10; ++i) lay += "preamble line " + std::to_string(i) + "\r\n";
+    lay += "Layer id,trac,twt(ns),amp,\r\n";
+    for (long n = 0, k = 1; n < f.traces; n += f.line_every, ++k)
+        lay += std::to_string(k) + ",L1," + std::to_string(n) + "," + std::to_string(10 + n % 7) + ".5,\r\n";
+    dir.write("survey.lay", lay);
+    run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n" + f.answers);
+}
+
+// Every early end with its one true cause, the step answered told from the matches, a log off the
+// multiples of its step, the times of the log's span, the outages ahead of a run that stopped, the
+// date across midnight, the layer file's trace number and the trace length answered wrong: each
+// checked for its word, figures and advice, and for the findings it must not give.
+TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
+    struct Case {
+        const char* name;
+        FieldSurvey survey;
+        std::vector<std::string> found, absent;
+        bool without_bin = false;
+    };
+    auto survey = [](auto change) {
+        FieldSurvey f;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"the log ends before the radar",
+         survey([](FieldSurvey& f) { f.log_to = 36298; f.traces = 400; f.line_every = 10; }),
+         {"{\"tipo\":\"interrotta\",\"convertite\":20,\"righe\":40,\"causa\":\"registrofinito\",\"traccia\":200,"
+          "\"ora_traccia\":\"10:05:00.00\",\"registro_inizio\":\"10:00:00\",\"registro_fine\":\"10:04:58\",",
+          "\"consiglio\":\"Usare un registro GPS che copra il resto del rilievo, dalle 10:05:00.\""},
+         {"\"causa\":\"ricerca\"", "\"tipo\":\"lacuna\"", "fine di un minuto"}},
+        {"the log ends at the trace's fix", survey([](FieldSurvey& f) { f.log_to = 36300; f.traces = 400; }),
+         {"{\"tipo\":\"interrotta\",\"convertite\":200,\"righe\":400,\"causa\":\"secondafix\",\"traccia\":200,"
+          "\"ora_traccia\":\"10:05:00.00\",\"registro_inizio\":\"10:00:00\",\"registro_fine\":\"10:05:00\",",
+          "Usare un registro GPS che continui oltre l'ultima traccia."},
+         {"\"causa\":\"ricerca\""}},
+        {"the radar starts after the log", survey([](FieldSurvey& f) { f.log_to = 36300; f.radar_from = 37000; }),
+         {"{\"tipo\":\"nessunaconversione\",\"convertite\":0,\"righe\":300,\"causa\":\"registrofinito\","
+          "\"traccia0\":\"10:16:40.00\",\"minuto_cercato\":\"10:14\",\"registro_inizio\":\"10:00:00\",\"registro_fine\":\"10:05:00\","},
+         {"mezzanotte"}},
+        {"trace 0 just after midnight, the minutes before missing",
+         survey([](FieldSurvey& f) { f.log_from = 86400; f.log_to = 86900; f.radar_from = 86430; }),
+         {"\"causa\":\"mezzanotte\",\"traccia0\":\"00:00:30.00\",\"minuto_cercato\":\"23:58\",", "del giorno prima"}, {}},
+        {"the log starts late", survey([](FieldSurvey& f) { f.log_from = 36180; f.radar_from = 36200; }),
+         {"\"causa\":\"ricercainiziale\",\"traccia0\":\"10:03:20.00\",\"minuto_cercato\":\"10:01\","
+          "\"registro_inizio\":\"10:03:00\","},
+         {"mezzanotte"}},
+        {"a 3 s log at seconds 1, 4, ..., 58, 3 s answered",
+         survey([](FieldSurvey& f) { f.step = 3; f.offset = 1; f.answers = "16.7\n3\n512\n"; }),
+         {"{\"tipo\":\"disallineato\",\"passo_registro\":3,\"secondi\":\"1, 4, 7, \xe2\x80\xa6, 58\",\"record\":200,",
+          "Rifare il registro GPS con laygps-pos (un record a ogni secondo intero) e convertire di nuovo con il passo del GPS di 1."},
+         {"\"tipo\":\"passo\""}},
+        {"10 s answered on a 5 s log", survey([](FieldSurvey& f) { f.step = 5; f.answers = "16.7\n10\n512\n"; }),
+         {"{\"tipo\":\"passo\",\"righe\":", "\"passo_registro\":5,", "Convertire di nuovo con il passo del GPS di 5 s."},
+         {"\"tipo\":\"disallineato\""}},
+        {"5 s answered on a 5 s log", survey([](FieldSurvey& f) { f.step = 5; f.answers = "16.7\n5\n512\n"; }),
+         {"\"controlli\":[],"}, {}},
+        {"outages ahead of a run that stopped at one",
+         survey([](FieldSurvey& f) { f.gaps = {{36290, 36310}, {36400, 36420}, {36500, 36520}}; f.traces = 500; }),
+         {"\"causa\":\"ricerca\",\"traccia\":183,\"ora_traccia\":\"10:04:51.50\",", "\"lacuna_inizio\":\"10:04:50\",\"lacuna_fine\":\"10:05:10\"",
+          "{\"tipo\":\"lacuna\",\"inizio\":\"10:04:50\",\"fine\":\"10:05:10\",",
+          "{\"tipo\":\"lacuna\",\"inizio\":\"10:06:40\",\"fine\":\"10:07:00\",",
+          "{\"tipo\":\"lacuna\",\"inizio\":\"10:08:20\",\"fine\":\"10:08:40\","},
+         {"registrofinito"}},
+        {"picks across midnight", survey([](FieldSurvey& f) { f.log_from = 86100; f.log_to = 86800; f.radar_from = 86340; }),
+         {"\"controlli\":[],"}, {}},
+        {"trace 37600, logged as -27936",
+         survey([](FieldSurvey& f) {
+             f.traces = 37601; f.trace_every = 0.01; f.lungbin = 16; f.line_every = 100; f.log_to = 36575;
+             f.answers = "16.7\n1\n16\n";
+         }),
+         {"\"causa\":\"secondafix\",\"traccia\":37600,"}, {"-27936"}},
+        {"16,7 typed", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
+         {"\"convertite\":1,\"righe\":300,\"causa\":\"oraimpossibile\",\"traccia\":1,\"ora_traccia\":\"00:00:00.00\","
+          "\"lunghezza_traccia\":512,",
+          "Convertire di nuovo con la lunghezza della traccia di 512, e i numeri con il punto decimale (16.7, non 16,7)."},
+         {"\"causa\":\"ricerca\"", "fine di un minuto"}},
+        {"16,7 typed, no radar file", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
+         {"\"causa\":\"oraimpossibile\",", "Senza il file .bin la lunghezza della traccia non si è potuta controllare."},
+         {"\"lunghezza_traccia\""}, true},
+        {"1024 answered for traces of 512 bytes", survey([](FieldSurvey& f) { f.answers = "16.7\n1\n1024\n"; }),
+         {"\"causa\":\"oraimpossibile\",", "\"lunghezza_traccia\":512,"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_field_survey(dir, c.survey);
+        if (c.without_bin) ::unlink(dir.path("survey.bin").c_str());
+        RunResult r = mappa(dir, {"survey", "survey"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string g = dir.read("survey.geojson");
+        std::string findings = g.substr(0, g.find("\"features\":["));
+        for (const std::string& f : c.found) EXPECT_NE(findings.find(f), std::string::npos) << f << "\n" << findings;
+        for (const std::string& f : c.absent) EXPECT_EQ(findings.find(f), std::string::npos) << f << "\n" << findings;
+        // One finding of an early end, at most, and the console counts as many findings as the CSV.
+        EXPECT_LE(occurrences(findings, "\"tipo\":\"interrotta\"") + occurrences(findings, "\"tipo\":\"nessunaconversione\""), 1u);
+        std::string csv = dir.read("survey-controlli.csv");
+        EXPECT_NE(r.out.find(", " + std::to_string(occurrences(csv, "\r\n") - 1) + " osservazioni\n"), std::string::npos) << r.out;
+    }
 }
 
 // Three layers, a wild coordinate, a value of 1e999 and a negative hour: every layer in its own
@@ -419,9 +589,9 @@ TEST(Mappa, DayLogWithoutMapCoordinates) {
     dir.write("d.out", out);
     ASSERT_EQ(mappa(dir, {"d", "d"}).status, 0);
     std::string page = dir.read("d.html");
-    size_t track = page.find("<polyline class=\"track\" points=\"");
+    size_t track = page.find("points=\"", page.find("<polyline class=\"track\""));
     ASSERT_NE(track, std::string::npos);
-    std::string points = page.substr(track, page.find('"', track + 33) - track);
+    std::string points = page.substr(track, page.find('"', track + 8) - track);
     EXPECT_LT(occurrences(points, ","), 40u) << "the track within the survey's span and its margin";
     EXPECT_NE(page.find("pianta in metri locali"), std::string::npos);
     EXPECT_EQ(occurrences(dir.read("d.geojson"), "\"controllo\":null"), 60u) << "every pick where the log puts it";
@@ -461,13 +631,13 @@ TEST(Mappa, NamesAndTypesForAGis) {
 // picks are checked as without it.
 TEST(Mappa, AForeignMatchLogIsRefused) {
     TempDir dir;
-    const int fix[] = {0, 10, 20, 20, 30};
-    const int trace[] = {5, 15, 100, 110, 35};
+    const int fix[] = {0, 10, 20, 20, 130};
+    const int trace[] = {5, 15, 100, 110, 130};
     std::string out = kHeader + "\r\n", log, foreign;
     for (int i = 0; i < 5; ++i) {
         out += out_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, i * 2.5);
-        log += log_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, 10, 54, fix[i]);
-        foreign += log_line(i + 1, 11, 54 + trace[i] / 60, trace[i] % 60, 11, 54, fix[i]);
+        log += log_line(i + 1, 10, 54 + trace[i] / 60, trace[i] % 60, 10, 54 + fix[i] / 60, fix[i] % 60);
+        foreign += log_line(i + 1, 11, 54 + trace[i] / 60, trace[i] % 60, 11, 54 + fix[i] / 60, fix[i] % 60);
     }
     dir.write("g.out", out);
     dir.write("g.log", foreign);
@@ -494,7 +664,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("uso: laygps-mappa [--] STRATI [POS]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("uso: laygps-mappa [--] STRATI [POS [BIN]]\n", 0), 0u) << r.out;
     EXPECT_EQ(mappa(dir, {"-h"}).status, 0);
     r = mappa(dir, {"-x", "t"});
     EXPECT_EQ(r.status, 2);
@@ -506,7 +676,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     EXPECT_EQ(r.status, 0) << r.err;
     r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "\"t.out\"  \n\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("scritti t.geojson, t.kml e t.html"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv e t.html"), std::string::npos) << r.out;
 }
 
 // All the files or none: when one cannot be written, no file is replaced and no temporary file is

@@ -325,6 +325,9 @@ bool runs_in_order(int fd, int64_t size, int length) {
     for (int64_t n = 0; n < traces; n = n + every < traces || n == traces - 1 ? n + every : traces - 1) {
         int s[4];
         if (!stamp_at(fd, size, length, n, s) || !stamp_of_the_day(s)) return false;
+        // 00:00:00.00 is a stamp only just after midnight: elsewhere it is the bytes of samples.
+        bool zero = s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0;
+        if (zero && n > 0 && std::fmod(previous, 86400) < 86280) return false;
         double c = s[0] * 3600.0 + s[1] * 60.0 + s[2] + s[3] / 100.0 + day;
         if (n > 0 && c < previous) {
             if (day > 0 || previous - c < 43200) return false;

@@ -155,50 +155,66 @@ bool just_after_midnight(double clock) { return std::fmod(clock, kDay) < 120; }
 double radar_time(double latest, double clock, bool zero, double span) {
     double t = std::floor(latest / kDay) * kDay + clock;
     if (t < latest - kDay / 2) t += kDay;
-    if (zero && !just_after_midnight(latest)) return -1;
+    if (zero && !just_after_midnight(latest) && std::fmod(latest, kDay) < kDay - 120) return -1;
     if (t < latest - 0.5) return -1;
     if (span > 0 && t - latest > span + 120) return -1;
     return t;
 }
 
-// Marks the trace times that cannot be the radar's, in the order of the trace numbers. A trace
-// length answered wrong makes the converter read such stamps from the traces' samples. The first
-// time taken as good is the first that lies in the log, when there is one.
+// Marks the trace times that cannot be the radar's. In the order of the trace numbers the radar's
+// stamps never go back, so the times kept are the longest run that never does (00:00:00.00 after
+// a trace of the day left out first, a clock falling by more than 20 hours taken as midnight); the
+// others are marked, and so is a time further from the middle of those kept than the log's span.
+// A trace length answered wrong makes the converter read such stamps from the traces' samples.
 void mark_bad_times(SurveyMap& map, std::vector<size_t>& bad) {
     std::vector<size_t> order;
     for (size_t i = 0; i < map.picks.size(); ++i)
         if (map.picks[i].readable && map.picks[i].trace_known) order.push_back(i);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return map.picks[a].trace < map.picks[b].trace; });
-    const bool with_log = map.log.size() >= 2;
-    const double span = with_log ? map.log.back().time - map.log.front().time : 0;
-    size_t from = 0;
-    if (with_log) {
-        Days days;  // the day does not matter here: whether the time of the day is in the log at all
-        for (const LogRecord& r : map.log) {
-            double midnight = std::floor(r.time / kDay) * kDay;
-            if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
-        }
-        for (size_t k = 0; k < order.size(); ++k) {
-            double t;
-            if (place_in_log(map, days, map.picks[order[k]].clock, t)) { from = k; break; }
-        }
-    }
-    if (order.empty()) return;
-    const double anchor = map.picks[order[from]].clock;
-    double latest = anchor;
+    std::vector<bool> out(order.size());
+    bool day_seen = false;  // a trace of the day before, not within two minutes of midnight
     for (size_t k = 0; k < order.size(); ++k) {
+        const Pick& p = map.picks[order[k]];
+        if (zero_stamp(p.stamp) && day_seen) out[k] = true;
+        else if (!zero_stamp(p.stamp)) day_seen = !just_after_midnight(p.clock) && p.clock < kDay - 120;
+    }
+    // The times kept so far, across midnight, and the longest run of them that never goes back.
+    std::vector<size_t> rest;
+    std::vector<double> t;
+    double day = 0, previous = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (out[k]) continue;
+        double c = map.picks[order[k]].clock;
+        if (!rest.empty() && previous - c > 72000) day += kDay;
+        if (!rest.empty() && c - previous > 72000) day -= kDay;
+        previous = c;
+        rest.push_back(k);
+        t.push_back(c + day);
+    }
+    std::vector<size_t> tails, parent(t.size());  // tails[n]: the last of the best run of n + 1
+    for (size_t i = 0; i < t.size(); ++i) {
+        size_t n = static_cast<size_t>(std::upper_bound(tails.begin(), tails.end(), t[i],
+                                                        [&](double v, size_t j) { return v < t[j]; }) -
+                                       tails.begin());
+        parent[i] = n > 0 ? tails[n - 1] : i;
+        if (n == tails.size()) tails.push_back(i);
+        else tails[n] = i;
+    }
+    std::vector<bool> kept(t.size());
+    std::vector<double> kept_times;
+    for (size_t i = tails.empty() ? 0 : tails.back(), n = tails.size(); n > 0; --n, i = parent[i]) {
+        kept[i] = true;
+        kept_times.push_back(t[i]);
+    }
+    const double span = map.log.size() >= 2 ? map.log.back().time - map.log.front().time : 0;
+    const double middle = median(kept_times);
+    for (size_t i = 0; i < t.size(); ++i)
+        if (!kept[i] || (span > 0 && std::fabs(t[i] - middle) > span + 120)) out[rest[i]] = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (!out[k]) continue;
         Pick& p = map.picks[order[k]];
-        const bool zero = zero_stamp(p.stamp);
-        double t;
-        if (k == from) t = anchor;
-        else if (k > from) t = radar_time(latest, p.clock, zero, span);
-        else t = (zero && !just_after_midnight(anchor)) || (p.clock > anchor + 0.5 && p.clock - anchor < kDay / 2) ? -1 : p.clock;
-        if (t < 0) {
-            if (p.doubt == Doubt::none) p.doubt = Doubt::bad_time;
-            bad.push_back(order[k]);
-            continue;
-        }
-        if (k > from) latest = std::max(latest, t);
+        if (p.doubt == Doubt::none) p.doubt = Doubt::bad_time;
+        bad.push_back(order[k]);
     }
     std::sort(bad.begin(), bad.end());
 }
