@@ -185,6 +185,13 @@ TEST(Mappa, GdalReadsTheFiles) {
     std::string out = dir.read("survey.out");
     out.replace(out.find("\r\n3,L1,2,10.50,") + 2, 13, "3,L1,2,-,");
     dir.write("survey.out", out);
+    // An outage of the GPS log: a finding for the table of findings.
+    std::string pos = dir.read("survey.pos");
+    size_t cut = 0;
+    for (int i = 0; i < 30; ++i) cut = pos.find('\n', cut) + 1;
+    size_t cut_end = cut;
+    for (int i = 0; i < 6; ++i) cut_end = pos.find('\n', cut_end) + 1;
+    dir.write("survey.pos", pos.erase(cut, cut_end - cut));
     ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
     auto gdal = [&](const char* program, std::vector<std::string> args) {
         RunOptions o;
@@ -198,7 +205,8 @@ TEST(Mappa, GdalReadsTheFiles) {
     EXPECT_EQ(occurrences(r.out, "  POINT ("), lines);
     EXPECT_NE(r.out.find("POINT (9.000240326 45.000118256)"), std::string::npos);
     EXPECT_NE(out.find(", 45.000118256,  9.000240326,"), std::string::npos);
-    for (const char* type : {"Layer id: Integer", "twt(ns): Integer", "amp: Real", "yutm: Real", "controllo: String"})
+    for (const char* type : {"Layer id: Integer", "twt(ns): Integer", "amp: Real", "yutm: Real", "controllo: String",
+                             "scarto_m: Real", "n_riga: Integer"})
         EXPECT_NE(r.out.find(type), std::string::npos) << type << "\n" << r.out.substr(0, 2000);
     RunResult track = gdal("ogrinfo", {"-ro", "-al", "-q", "-geom=YES", "survey-traccia.geojson"});
     EXPECT_EQ(occurrences(track.out, "  LINESTRING ("), 1u);
@@ -209,6 +217,13 @@ TEST(Mappa, GdalReadsTheFiles) {
             RunResult c = gdal("ogr2ogr", {to[0], to[1], to[2], file});
             EXPECT_EQ(c.status, 0) << file << " to " << to[1] << ": " << c.err;
         }
+    // The findings as a table beside the layers: a row each, every figure in its column.
+    RunResult table = gdal("ogrinfo", {"-ro", "-al", "survey-controlli.csv"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("Feature Count: 1\n"), std::string::npos) << table.out;
+    for (const char* cell : {"  tipo (String) = lacuna", "  inizio (String) = 10:56:40", "  fine (String) = 10:57:50", "  righe (String) = 15",
+                             "  testo (String) = Lacuna del registro GPS dalle 10:56:40 alle 10:57:50 (70.0 s): 15 righe vi cadono."})
+        EXPECT_NE(table.out.find(cell), std::string::npos) << cell << "\n" << table.out;
     RunResult kml = gdal("ogrinfo", {"-ro", "-al", "survey.kml"});
     ASSERT_EQ(kml.status, 0) << kml.err;
     EXPECT_EQ(occurrences(kml.out, "  POINT ("), lines - 0);
@@ -533,6 +548,40 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         std::string csv = dir.read("survey-controlli.csv");
         EXPECT_NE(r.out.find(", " + std::to_string(occurrences(csv, "\r\n") - 1) + " osservazioni\n"), std::string::npos) << r.out;
     }
+}
+
+// Every feature's scarto_m is the distance from where the log puts its trace time, in full time
+// between the log's records, to the table's position: here on a log off the multiples of its step,
+// whose picks at the minutes' ends the converter misplaces.
+TEST(Mappa, ScartoIsTheDistanceFromTheLog) {
+    FieldSurvey f;
+    f.step = 10;
+    f.offset = 5;
+    f.answers = "16.7\n10\n512\n";
+    TempDir dir;
+    write_field_survey(dir, f);
+    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+    const std::vector<double> times = field_times(f);
+    std::string out = dir.read("survey.out"), g = dir.read("survey.geojson");
+    size_t line = out.find('\n') + 1, at = 0;
+    int checked = 0;
+    double largest = 0;
+    for (; line < out.size(); line = out.find('\n', line) + 1) {
+        std::vector<double> v;
+        for (size_t p = line, c; (c = out.find_first_of(",\r", p)) < out.find('\n', line); p = c + 1)
+            v.push_back(std::strtod(out.c_str() + p, nullptr));
+        v.push_back(std::strtod(out.c_str() + out.rfind(',', out.find('\n', line)) + 1, nullptr));
+        ASSERT_GE(v.size(), 14u);
+        double x, y;
+        field_truth(times, v[4] * 3600 + v[5] * 60 + v[6] + v[7] / 100, x, y);
+        at = g.find("\"scarto_m\":", at) + 11;
+        double scarto = std::strtod(g.c_str() + at, nullptr);
+        EXPECT_NEAR(scarto, std::hypot(v[8] - x, v[9] - y), 0.01) << out.substr(line, 120);
+        largest = std::max(largest, scarto);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 300);
+    EXPECT_GT(largest, 3.0) << "picks misplaced at the minutes' ends";
 }
 
 // Three layers, a wild coordinate, a value of 1e999 and a negative hour: every layer in its own

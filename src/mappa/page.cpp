@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kMostDrawn = 20000;  // picks, and fixes of the track, drawn at most
 constexpr size_t kMostExtra = 2000;   // doubtful picks drawn beyond those, at most
 // The drawings' own units: the page shows them at its whole width.
-constexpr double kWidth = 1200, kPlanHeight = 720, kProfileHeight = 360, kMargin = 70;
+constexpr double kWidth = 1200, kMostPlanHeight = 900, kLeastPlanHeight = 360, kProfileHeight = 360, kMargin = 70;
 constexpr size_t kValueField = 4;     // the layer's value: the field after the trace number
 constexpr size_t kMostListed = 200;   // runs of doubtful lines listed at most
 const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
@@ -228,8 +228,9 @@ void put_title(Page& p, const SurveyMap& map, const Pick& k) {
 struct Plan {
     Bounds box;
     double s = 1;  // pixels per metre
+    double height = kLeastPlanHeight;  // as the survey's shape needs, within bounds
     double px(double x) const { return at(kMargin + (x - box.x0) * s); }
-    double py(double y) const { return at(kPlanHeight - kMargin - (y - box.y0) * s); }
+    double py(double y) const { return at(height - kMargin - (y - box.y0) * s); }
 };
 
 std::vector<std::pair<double, double>> track_of(const SurveyMap& map) {
@@ -251,7 +252,8 @@ Plan plan_of_picks(const SurveyMap& map, const std::vector<std::pair<double, dou
     if (!plan.box.any || map.picks.empty())
         for (const auto& [x, y] : track) plan.box.take(x, y);
     double across = std::max(plan.box.x1 - plan.box.x0, 1.0), high = std::max(plan.box.y1 - plan.box.y0, 1.0);
-    plan.s = std::min((kWidth - 2 * kMargin) / across, (kPlanHeight - 2 * kMargin) / high);
+    plan.height = std::clamp(2 * kMargin + high / across * (kWidth - 2 * kMargin), kLeastPlanHeight, kMostPlanHeight);
+    plan.s = std::min((kWidth - 2 * kMargin) / across, (plan.height - 2 * kMargin) / high);
     return plan;
 }
 
@@ -273,16 +275,16 @@ void put_plan_frame(Page& p, const SurveyMap& map, const Plan& plan) {
         "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
         "<clipPath id=\"riquadro\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/></clipPath>\n"
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#ddd\"/>\n">(
-        p, static_cast<int>(kWidth), static_cast<int>(kPlanHeight), kMargin, kMargin, kWidth - 2 * kMargin,
-        kPlanHeight - 2 * kMargin, kMargin, kMargin, kWidth - 2 * kMargin, kPlanHeight - 2 * kMargin);
+        p, static_cast<int>(kWidth), static_cast<int>(plan.height), kMargin, kMargin, kWidth - 2 * kMargin,
+        plan.height - 2 * kMargin, kMargin, kMargin, kWidth - 2 * kMargin, plan.height - 2 * kMargin);
     put<"<g id=\"assi\">\n">(p);
     const double s = plan.s;
-    put_axes(p, plan.box.x0, plan.box.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, kPlanHeight - kMargin + 10, 0);
-    put_axes(p, plan.box.y0, plan.box.y0 + (kPlanHeight - 2 * kMargin) / s, kPlanHeight - kMargin, -s, false,
+    put_axes(p, plan.box.x0, plan.box.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, plan.height - kMargin + 10, 0);
+    put_axes(p, plan.box.y0, plan.box.y0 + (plan.height - 2 * kMargin) / s, plan.height - kMargin, -s, false,
              kMargin - 10, 0);
     put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text>"
         "<text x=\"10\" y=\"%.1f\" font-size=\"11\">%s</text>\n</g>\n">(
-        p, kWidth - kMargin, kPlanHeight - 20, map.map_coordinates ? "est (m)" : "est locale (m)", kMargin - 25,
+        p, kWidth - kMargin, plan.height - 20, map.map_coordinates ? "est (m)" : "est locale (m)", kMargin - 25,
         map.map_coordinates ? "nord (m)" : "nord locale (m)");
 }
 
@@ -423,6 +425,10 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
     put<"<h2>Profilo</h2>\n<svg id=\"profilo\" xmlns=\"http://www.w3.org/2000/svg\" width=\"100%%\" "
         "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(kProfileHeight));
+    if (box.any && !(box.y1 - box.y0 >= 1e-6 * std::max(1.0, std::fabs(box.y0)))) {  // one value throughout
+        box.y0 -= 0.5;
+        box.y1 += 0.5;
+    }
     double d_across = std::max(box.x1 - box.x0, 1e-3), v_span = std::max(box.y1 - box.y0, 1e-9);
     double sx = (kWidth - 2 * kMargin) / d_across, sy = (kProfileHeight - 2 * kMargin) / v_span;
     auto qx = [&](double x) { return at(kMargin + (x - box.x0) * sx); };
