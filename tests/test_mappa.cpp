@@ -319,27 +319,31 @@ std::string on_track(int n, double t, double dx = 0) {
 // Every pick against where the GPS log puts it, one reason each, and the survey's findings.
 TEST(Mappa, TheCheckOfEveryPick) {
     TempDir dir;
-    std::string nan_line = on_track(3, 36008);
-    nan_line.replace(nan_line.find(" 45.00008"), 13, "         -NAN");
-    dir.write("c.out", kHeader + "\r\n" + on_track(1, 36005.5) + on_track(2, 36007, 5) + nan_line + on_track(4, 36009) +
-                           on_track(5, 36040) + on_track(6, 36006) + on_track(7, 36120));
+    auto without_number = [](int n, double t) {
+        std::string line = on_track(n, t);
+        return line.replace(line.find(" 45.000"), 13, "         -NAN");
+    };
+    // Line 6 lies on the fix that opens the outage, line 7 has no number but its time lies in it.
+    dir.write("c.out", kHeader + "\r\n" + on_track(1, 36005.5) + on_track(2, 36007, 5) + without_number(3, 36008) +
+                           on_track(4, 36009) + on_track(5, 36020) + without_number(6, 36030) + on_track(7, 36040) +
+                           on_track(8, 36006) + on_track(9, 36120));
     dir.write("c.pos", outage_log());
     RunResult r = mappa(dir, {"c", "c"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv e c.html\n6 righe sulla mappa, 0 illeggibili, 1 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv e c.html\n7 righe sulla mappa, 0 illeggibili, 2 senza una posizione valida\n"
                      "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
-                     "controllo: 5 righe dubbie, 5 osservazioni\n");
+                     "controllo: 6 righe dubbie, 5 osservazioni\n");
     std::string g = dir.read("c.geojson");
     std::vector<std::string> checks;
     for (size_t p = g.find("\"controllo\":"); p != std::string::npos; p = g.find("\"controllo\":", p + 1))
         checks.push_back(g.substr(p + 12, g.find(",\"scarto_m", p) - p - 12));
-    // Trace 6 lies before trace 5: the radar's clock never goes back.
-    EXPECT_EQ(checks, (std::vector<std::string>{"null", "\"scarto\"", "\"nonnumerica\"", "null", "\"lacuna\"",
-                                                "\"oraimpossibile\"", "\"fuori\""}));
+    // Trace 8 lies before trace 7: the radar's clock never goes back.
+    EXPECT_EQ(checks, (std::vector<std::string>{"null", "\"scarto\"", "\"nonnumerica\"", "null", "null", "\"nonnumerica\"",
+                                                "\"lacuna\"", "\"oraimpossibile\"", "\"fuori\""}));
     for (const char* finding :
-         {"{\"tipo\":\"lacuna\",\"inizio\":\"10:00:20\",\"fine\":\"10:01:00\",\"secondi\":40.0,\"righe\":1,",
-          "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",",
-          "{\"tipo\":\"oreimpossibili\",\"righe\":1,\"linee\":[7],",
+         {"{\"tipo\":\"lacuna\",\"inizio\":\"10:00:20\",\"fine\":\"10:01:00\",\"secondi\":40.0,\"righe\":2,",
+          "{\"tipo\":\"nonnumeriche\",\"righe\":2,\"causa\":\"sconosciuta\",",
+          "{\"tipo\":\"oreimpossibili\",\"righe\":1,\"linee\":[9],",
           "{\"tipo\":\"fuori\",\"righe\":1,\"registro_inizio\":\"10:00:00\",\"registro_fine\":\"10:01:10\",",
           "{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":5.00,\"mediano_m\":5.00,"})
         EXPECT_NE(g.find(finding), std::string::npos) << finding << "\n" << g;
@@ -467,6 +471,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         FieldSurvey survey;
         std::vector<std::string> found, absent;
         bool without_bin = false;
+        std::vector<std::string> page = {};  // texts of the page
     };
     auto survey = [](auto change) {
         FieldSurvey f;
@@ -514,7 +519,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:08:20\",\"fine\":\"10:08:40\","},
          {"registrofinito"}},
         {"picks across midnight", survey([](FieldSurvey& f) { f.log_from = 86100; f.log_to = 86800; f.radar_from = 86340; }),
-         {"\"controlli\":[],"}, {}},
+         {"\"controlli\":[],"}, {}, false, {"dalle 23:59:00 alle 00:01:29, dal 15/12/1994 al 16/12/1994, fuso UTM 32N"}},
         {"trace 37600, logged as -27936",
          survey([](FieldSurvey& f) {
              f.traces = 37601; f.trace_every = 0.01; f.lungbin = 16; f.line_every = 100; f.log_to = 36575;
@@ -525,7 +530,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
          {"\"convertite\":1,\"righe\":300,\"causa\":\"oraimpossibile\",\"traccia\":1,\"ora_traccia\":\"00:00:00.00\","
           "\"lunghezza_traccia\":512,",
           "Convertire di nuovo con la lunghezza della traccia di 512, e i numeri con il punto decimale (16.7, non 16,7)."},
-         {"\"causa\":\"ricerca\"", "fine di un minuto"}},
+         {"\"causa\":\"ricerca\"", "fine di un minuto"}, false, {"font-size=\"12\">interrotta</text>"}},
         {"16,7 typed, no radar file", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
          {"\"causa\":\"oraimpossibile\",", "Senza il file .bin la lunghezza della traccia non si è potuta controllare."},
          {"\"lunghezza_traccia\""}, true},
@@ -543,6 +548,8 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         std::string findings = g.substr(0, g.find("\"features\":["));
         for (const std::string& f : c.found) EXPECT_NE(findings.find(f), std::string::npos) << f << "\n" << findings;
         for (const std::string& f : c.absent) EXPECT_EQ(findings.find(f), std::string::npos) << f << "\n" << findings;
+        std::string page = dir.read("survey.html");
+        for (const std::string& f : c.page) EXPECT_NE(page.find(f), std::string::npos) << f;
         // One finding of an early end, at most, and the console counts as many findings as the CSV.
         EXPECT_LE(occurrences(findings, "\"tipo\":\"interrotta\"") + occurrences(findings, "\"tipo\":\"nessunaconversione\""), 1u);
         std::string csv = dir.read("survey-controlli.csv");
