@@ -77,10 +77,17 @@ size_t occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The program under test: the one built here, or another named by LAYGPS_MAPPA (make test-windows
+// runs laygps-mappa.exe under Wine through tools/wine-laygps.sh, against the same expected bytes).
+std::string mappa_program() {
+    const char* other = std::getenv("LAYGPS_MAPPA");
+    return other && *other ? other : LAYGPS_MAPPA_BIN;
+}
+
 RunResult mappa(const TempDir& dir, std::vector<std::string> args) {
     RunOptions o;
     o.args = std::move(args);
-    return run_program(LAYGPS_MAPPA_BIN, dir.dir, "", o);
+    return run_program(mappa_program(), dir.dir, "", o);
 }
 
 TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
@@ -140,7 +147,7 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     TempDir dir;
     dir.write("t.out", kOut);
     dir.write("t.log", kLog);
-    RunResult r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "t\n\n");
+    RunResult r = run_program(mappa_program(), dir.dir, "t\n\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
@@ -517,7 +524,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:04:50\",\"fine\":\"10:05:10\",",
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:06:40\",\"fine\":\"10:07:00\",",
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:08:20\",\"fine\":\"10:08:40\","},
-         {"registrofinito"}},
+         {"registrofinito"}, false, {"font-size=\"12\">interrotta</text>"}},
         {"picks across midnight", survey([](FieldSurvey& f) { f.log_from = 86100; f.log_to = 86800; f.radar_from = 86340; }),
          {"\"controlli\":[],"}, {}, false, {"dalle 23:59:00 alle 00:01:29, dal 15/12/1994 al 16/12/1994, fuso UTM 32N"}},
         {"trace 37600, logged as -27936",
@@ -530,7 +537,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
          {"\"convertite\":1,\"righe\":300,\"causa\":\"oraimpossibile\",\"traccia\":1,\"ora_traccia\":\"00:00:00.00\","
           "\"lunghezza_traccia\":512,",
           "Convertire di nuovo con la lunghezza della traccia di 512, e i numeri con il punto decimale (16.7, non 16,7)."},
-         {"\"causa\":\"ricerca\"", "fine di un minuto"}, false, {"font-size=\"12\">interrotta</text>"}},
+         {"\"causa\":\"ricerca\"", "fine di un minuto"}, false, {"font-size=\"12\">inizio e interrotta</text>"}},
         {"16,7 typed, no radar file", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
          {"\"causa\":\"oraimpossibile\",", "Senza il file .bin la lunghezza della traccia non si è potuta controllare."},
          {"\"lunghezza_traccia\""}, true},
@@ -730,7 +737,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     EXPECT_TRUE(dir.exists("-t.geojson"));
     r = mappa(dir, {" \"t.out\" "});
     EXPECT_EQ(r.status, 0) << r.err;
-    r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "\"t.out\"  \n\n");
+    r = run_program(mappa_program(), dir.dir, "\"t.out\"  \n\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv e t.html"), std::string::npos) << r.out;
 }

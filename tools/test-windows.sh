@@ -38,6 +38,32 @@ done
 rm -rf "$logs"
 echo "laygps-pos: the same files, console texts and statuses on Linux and under Wine"
 
+echo "== laygps-mappa.exe under Wine: its tests, against the same expected bytes as on Linux"
+LAYGPS_MAPPA="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-mappa.exe" ctest --output-on-failure -j "$jobs" \
+  -R '^Mappa\.' -E 'LittleMemoryNeverAborts|ChromiumRendersTheDemoPage'
+# Every file and console text the same bytes as on Linux: the demo, and generated surveys with their
+# damage (converted by the Linux converter; the radar data file beside them).
+maps=$(mktemp -d)
+for seed in demo 1 2 3 4 5 6; do
+  mkdir "$maps/linux" "$maps/win"
+  if [ "$seed" = demo ]; then
+    cp "$top"/samples/demo/survey.* "$maps/linux/"
+    answers='survey\nsurvey\nsurvey\n16.7\n10\n512\n'
+  else
+    "$linux/survey_gen" "$maps/linux" --seed "$seed" --messy --lines 400 --fixes 900 --step 1
+    answers='survey\nsurvey\nsurvey\n16.7\n1\n16\n'
+  fi
+  (cd "$maps/linux" && printf "$answers" | "$linux/laygps" >/dev/null 2>&1; rm -f console.txt) || true
+  cp "$maps/linux"/* "$maps/win/"
+  (cd "$maps/linux" && set +e && "$linux/laygps-mappa" survey survey >out.txt 2>err.txt; echo $? >status.txt)
+  (cd "$maps/win" && set +e && LAYGPS_EXE="$win/laygps-mappa.exe" "$top/tools/wine-laygps.sh" survey survey >out.txt 2>err.txt
+   echo $? >status.txt)
+  diff -r "$maps/linux" "$maps/win" >/dev/null || { echo "laygps-mappa differs on survey $seed:"; diff -r "$maps/linux" "$maps/win" | head; exit 1; }
+  rm -rf "$maps/linux" "$maps/win"
+done
+rm -rf "$maps"
+echo "laygps-mappa: the same files, console texts and statuses on Linux and under Wine"
+
 # The comparison is left out of CTest's list, where it could only be skipped: it runs here, from the
 # test program, in as many shards as there are jobs.
 echo "== the comparison with the Linux converter on generated surveys (Surveys/TwoBuilds.SameBytes)"

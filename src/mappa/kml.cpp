@@ -64,6 +64,8 @@ void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, c
         text(out, field_name(map, 3, fields.size()) + " " + fields[3]);
     }
     if (p.doubt != Doubt::none) out += format<", controllo: %s">(doubt_word(p.doubt));
+    if (p.doubt != Doubt::none && p.off_metres >= 0 && p.off_metres < 1e12f)
+        out += format<", a %s m dal registro GPS">(format_fixed(p.off_metres, 2));
     out += "</description>";
     std::string when = map.dated && p.timed ? date_time(p.time) : "";
     if (!when.empty()) out += "<TimeStamp><when>" + when + "</when></TimeStamp>";

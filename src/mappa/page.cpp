@@ -251,6 +251,15 @@ Plan plan_of_picks(const SurveyMap& map, const std::vector<std::pair<double, dou
         if (k.placed && !k.wild) plan.box.take(k.plan_x, k.plan_y);
     if (!plan.box.any || map.picks.empty())
         for (const auto& [x, y] : track) plan.box.take(x, y);
+    // A few picks close together: at least 20 m across, so that the track around them shows.
+    constexpr double kLeastSpan = 20;
+    if (plan.box.any && plan.box.x1 - plan.box.x0 < kLeastSpan && plan.box.y1 - plan.box.y0 < kLeastSpan) {
+        double cx = plan.box.x0 / 2 + plan.box.x1 / 2, cy = plan.box.y0 / 2 + plan.box.y1 / 2;
+        plan.box.x0 = cx - kLeastSpan / 2;
+        plan.box.x1 = cx + kLeastSpan / 2;
+        plan.box.y0 = cy - kLeastSpan / 2;
+        plan.box.y1 = cy + kLeastSpan / 2;
+    }
     double across = std::max(plan.box.x1 - plan.box.x0, 1.0), high = std::max(plan.box.y1 - plan.box.y0, 1.0);
     plan.height = std::clamp(2 * kMargin + high / across * (kWidth - 2 * kMargin), kLeastPlanHeight, kMostPlanHeight);
     plan.s = std::min((kWidth - 2 * kMargin) / across, (plan.height - 2 * kMargin) / high);
@@ -336,11 +345,15 @@ void put_plan_marks(Page& p, const SurveyMap& map, const Plan& plan) {
     const Pick* end = nullptr;
     for (const Pick& k : map.picks)
         if (k.placed && !k.wild) { if (!start) start = &k; end = &k; }
-    if (start) {
+    const char* end_word = map.stopped_early ? "interrotta" : "fine";
+    if (start == end && start) {
+        put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio e %s</text></g>\n">(
+            p, plan.px(start->plan_x) + 6, plan.py(start->plan_y) - 6, end_word);
+    } else if (start) {
         put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio</text>">(
             p, plan.px(start->plan_x) + 6, plan.py(start->plan_y) - 6);
         put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">%s</text></g>\n">(
-            p, plan.px(end->plan_x) + 6, plan.py(end->plan_y) - 6, map.stopped_early ? "interrotta" : "fine");
+            p, plan.px(end->plan_x) + 6, plan.py(end->plan_y) - 6, end_word);
     }
     double bar = scale_length(std::max(plan.box.x1 - plan.box.x0, 1.0));
     put<"<g id=\"scala\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\" stroke-width=\"3\"/>"

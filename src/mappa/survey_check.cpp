@@ -327,15 +327,19 @@ void find_typed_step(SurveyMap& map) {
     for (size_t k = 0; k < known.size(); k += every) tried.push_back(known[k]);
     std::sort(tried.begin(), tried.end());
     tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+    // The second of the fix of the line before each, as the match log gives it.
+    std::vector<int> before(tried.size(), m.reference);
+    for (size_t t = 0, k = 0, last = static_cast<size_t>(-1); t < tried.size(); ++t) {
+        for (; k < tried[t]; ++k)
+            if (map.picks[k].fix_time_known) last = k;
+        if (last != static_cast<size_t>(-1)) before[t] = static_cast<int>(std::fmod(map.picks[last].fix_seconds, 60.0f));
+    }
     std::vector<int> steps;
     for (int s = 1; s <= 60; ++s) {
         bool all = true;
-        for (size_t i : tried) {
-            const Pick& p = map.picks[i];
-            int before = m.reference;  // the fix of the line before, as the match log gives it
-            for (size_t k = i; k-- > 0;)
-                if (map.picks[k].fix_time_known) { before = static_cast<int>(std::fmod(map.picks[k].fix_seconds, 60.0f)); break; }
-            int64_t r = matched_record(m, s, before, p.stamp);
+        for (size_t t = 0; t < tried.size(); ++t) {
+            const Pick& p = map.picks[tried[t]];
+            int64_t r = matched_record(m, s, before[t], p.stamp);
             if (r < 0 || !same_fix(map.log_clocks[static_cast<size_t>(r)], p.fix_seconds)) { all = false; break; }
         }
         if (all) steps.push_back(s);
