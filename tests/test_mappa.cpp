@@ -524,7 +524,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:04:50\",\"fine\":\"10:05:10\",",
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:06:40\",\"fine\":\"10:07:00\",",
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:08:20\",\"fine\":\"10:08:40\","},
-         {"registrofinito"}, false, {"font-size=\"12\">interrotta</text>"}},
+         {"registrofinito"}, false, {"\">interrotta</text>"}},
         {"picks across midnight", survey([](FieldSurvey& f) { f.log_from = 86100; f.log_to = 86800; f.radar_from = 86340; }),
          {"\"controlli\":[],"}, {}, false, {"dalle 23:59:00 alle 00:01:29, dal 15/12/1994 al 16/12/1994, fuso UTM 32N"}},
         {"trace 37600, logged as -27936",
@@ -537,7 +537,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
          {"\"convertite\":1,\"righe\":300,\"causa\":\"oraimpossibile\",\"traccia\":1,\"ora_traccia\":\"00:00:00.00\","
           "\"lunghezza_traccia\":512,",
           "Convertire di nuovo con la lunghezza della traccia di 512, e i numeri con il punto decimale (16.7, non 16,7)."},
-         {"\"causa\":\"ricerca\"", "fine di un minuto"}, false, {"font-size=\"12\">inizio e interrotta</text>"}},
+         {"\"causa\":\"ricerca\"", "fine di un minuto"}, false, {"\">inizio e interrotta</text>"}},
         {"16,7 typed, no radar file", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
          {"\"causa\":\"oraimpossibile\",", "Senza il file .bin la lunghezza della traccia non si è potuta controllare."},
          {"\"lunghezza_traccia\""}, true},

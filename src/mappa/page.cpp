@@ -345,15 +345,22 @@ void put_plan_marks(Page& p, const SurveyMap& map, const Plan& plan) {
     const Pick* end = nullptr;
     for (const Pick& k : map.picks)
         if (k.placed && !k.wild) { if (!start) start = &k; end = &k; }
+    // A label beside a pick, to its left near the right edge, where the north arrow stands.
+    auto label = [&](const Pick& k, const char* a, const char* b) {
+        const bool left = plan.px(k.plan_x) > kWidth - 160;
+        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\"%s>%s%s</text>">(
+            p, plan.px(k.plan_x) + (left ? -10 : 6), plan.py(k.plan_y) - 6, left ? " text-anchor=\"end\"" : "", a, b);
+    };
     const char* end_word = map.stopped_early ? "interrotta" : "fine";
-    if (start == end && start) {
-        put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio e %s</text></g>\n">(
-            p, plan.px(start->plan_x) + 6, plan.py(start->plan_y) - 6, end_word);
-    } else if (start) {
-        put<"<g id=\"estremi\"><text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">inizio</text>">(
-            p, plan.px(start->plan_x) + 6, plan.py(start->plan_y) - 6);
-        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">%s</text></g>\n">(
-            p, plan.px(end->plan_x) + 6, plan.py(end->plan_y) - 6, end_word);
+    if (start) {
+        put<"<g id=\"estremi\">">(p);
+        if (start == end) {
+            label(*start, "inizio e ", end_word);
+        } else {
+            label(*start, "inizio", "");
+            label(*end, end_word, "");
+        }
+        put<"</g>\n">(p);
     }
     double bar = scale_length(std::max(plan.box.x1 - plan.box.x0, 1.0));
     put<"<g id=\"scala\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\" stroke-width=\"3\"/>"
@@ -382,6 +389,12 @@ void put_legend(Page& p, const SurveyMap& map) {
     }
     if (map.layers.size() > named)
         put<"<span>e altri %ld strati</span>\n">(p, static_cast<int64_t>(map.layers.size() - named));
+    bool doubtful = false;
+    for (const Pick& k : map.picks) doubtful = doubtful || (k.doubt != Doubt::none && k.placed && !k.wild);
+    if (!doubtful) {
+        put<"</div>\n">(p);
+        return;
+    }
     put<"<br>righe dubbie, a questa distanza da dove il registro GPS le mette:\n">(p);
     for (const SizeClass& c : kSizes)
         put<"<span><svg width=\"18\" height=\"18\"><circle cx=\"9\" cy=\"9\" r=\"6\" fill=\"none\" stroke=\"%s\" "
