@@ -477,7 +477,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         const char* name;
         FieldSurvey survey;
         std::vector<std::string> found, absent;
-        bool without_bin = false;
+        const char* removed = nullptr;       // a file taken away after the conversion
         std::vector<std::string> page = {};  // texts of the page
     };
     auto survey = [](auto change) {
@@ -524,23 +524,29 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:04:50\",\"fine\":\"10:05:10\",",
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:06:40\",\"fine\":\"10:07:00\",",
           "{\"tipo\":\"lacuna\",\"inizio\":\"10:08:20\",\"fine\":\"10:08:40\","},
-         {"registrofinito"}, false, {"\">interrotta</text>"}},
+         {"registrofinito"}, nullptr, {"\">interrotta</text>"}},
         {"picks across midnight", survey([](FieldSurvey& f) { f.log_from = 86100; f.log_to = 86800; f.radar_from = 86340; }),
-         {"\"controlli\":[],"}, {}, false, {"dalle 23:59:00 alle 00:01:29, dal 15/12/1994 al 16/12/1994, fuso UTM 32N"}},
+         {"\"controlli\":[],"}, {}, nullptr, {"dalle 23:59:00 alle 00:01:29, dal 15/12/1994 al 16/12/1994, fuso UTM 32N"}},
         {"trace 37600, logged as -27936",
          survey([](FieldSurvey& f) {
              f.traces = 37601; f.trace_every = 0.01; f.lungbin = 16; f.line_every = 100; f.log_to = 36575;
              f.answers = "16.7\n1\n16\n";
          }),
          {"\"causa\":\"secondafix\",\"traccia\":37600,"}, {"-27936"}},
+        {"trace 37600 without the layer table",
+         survey([](FieldSurvey& f) {
+             f.traces = 37601; f.trace_every = 0.01; f.lungbin = 16; f.line_every = 100; f.log_to = 36575;
+             f.answers = "16.7\n1\n16\n";
+         }),
+         {"\"causa\":\"secondafix\",\"traccia\":37600,"}, {"-27936"}, "survey.lay"},
         {"16,7 typed", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
          {"\"convertite\":1,\"righe\":300,\"causa\":\"oraimpossibile\",\"traccia\":1,\"ora_traccia\":\"00:00:00.00\","
           "\"lunghezza_traccia\":512,",
           "Convertire di nuovo con la lunghezza della traccia di 512, e i numeri con il punto decimale (16.7, non 16,7)."},
-         {"\"causa\":\"ricerca\"", "fine di un minuto"}, false, {"\">inizio e interrotta</text>"}},
+         {"\"causa\":\"ricerca\"", "fine di un minuto"}, nullptr, {"\">inizio e interrotta</text>"}},
         {"16,7 typed, no radar file", survey([](FieldSurvey& f) { f.answers = "16,7\n1\n512\n"; }),
          {"\"causa\":\"oraimpossibile\",", "Senza il file .bin la lunghezza della traccia non si è potuta controllare."},
-         {"\"lunghezza_traccia\""}, true},
+         {"\"lunghezza_traccia\""}, "survey.bin"},
         {"1024 answered for traces of 512 bytes", survey([](FieldSurvey& f) { f.answers = "16.7\n1\n1024\n"; }),
          {"\"causa\":\"oraimpossibile\",", "\"lunghezza_traccia\":512,"}, {}},
     };
@@ -548,7 +554,7 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         write_field_survey(dir, c.survey);
-        if (c.without_bin) ::unlink(dir.path("survey.bin").c_str());
+        if (c.removed) ::unlink(dir.path(c.removed).c_str());
         RunResult r = mappa(dir, {"survey", "survey"});
         ASSERT_EQ(r.status, 0) << r.err;
         std::string g = dir.read("survey.geojson");

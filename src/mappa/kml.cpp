@@ -57,7 +57,7 @@ void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, c
     const std::string& layer = map.layers[p.layer];
     out += "<Placemark><name>";
     text(out, (p.trace_known ? std::to_string(p.trace) : std::string("?")) + " " + layer);
-    out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock));
+    out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock()));
     const std::vector<std::string>& fields = t.fields;
     if (fields.size() >= 4) {
         out += ", ";

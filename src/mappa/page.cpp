@@ -178,7 +178,7 @@ void put_summary(Page& p, const SurveyMap& map) {
     const Pick* last = nullptr;
     for (const Pick& k : map.picks)
         if (k.readable) { if (!first) first = &k; last = &k; }
-    if (first) put<", dalle %s alle %s">(p, clock_text(first->clock), clock_text(last->clock));
+    if (first) put<", dalle %s alle %s">(p, clock_text(first->clock()), clock_text(last->clock()));
     if (!map.log.empty()) {
         put_dates(p, map);
         double lon = map.ref_lon;
@@ -216,7 +216,7 @@ void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, boo
 void put_title(Page& p, const SurveyMap& map, const Pick& k) {
     put<"<title>riga %ld, traccia %s, ">(p, k.line, trace_text(k));
     put_text(p, map.layers[k.layer]);
-    put<", %s">(p, clock_text(k.clock));
+    put<", %s">(p, clock_text(k.clock()));
     if (k.has_value) put<", %s">(p, figure(k.value, 3));
     if (map.map_coordinates) put<", %s %s">(p, figure(k.x, 3), figure(k.y, 3));
     else put<", %s %s">(p, figure(k.lat, 9), figure(k.lon, 9));

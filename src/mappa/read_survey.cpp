@@ -521,8 +521,7 @@ bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
     p.trace = p.trace_known ? static_cast<int64_t>(n) : 0;
     p.fix_time_known = p.readable && l.known;
     p.fix_seconds = p.fix_time_known ? static_cast<float>(l.fix[0] * 3600.0 + l.fix[1] * 60.0 + l.fix[2]) : 0;
-    p.clock = value[kOra] * 3600 + value[kMin] * 60 + value[kSec] + value[kHsec] / 100;
-    for (int i = 0; i < 4; ++i) p.stamp[i] = static_cast<int16_t>(std::clamp(value[i], -32768.0, 32767.0));
+        for (int i = 0; i < 4; ++i) p.stamp[i] = static_cast<int16_t>(std::clamp(value[i], -32768.0, 32767.0));
     p.x = value[kXutm];
     p.y = value[kYutm];
     p.lat = value[kLat];

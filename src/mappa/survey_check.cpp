@@ -108,7 +108,7 @@ constexpr double kOnFix = 0.005;
 // Checks one pick against the GPS log, and places its time in the log when it has one.
 void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     double& time = p.time;
-    if (!place_in_log(map, days, p.clock, time)) {
+    if (!place_in_log(map, days, p.clock(), time)) {
         if (p.doubt == Doubt::none) p.doubt = Doubt::outside;
         return;
     }
@@ -166,52 +166,103 @@ double radar_time(double latest, double clock, bool zero, double span) {
 // a trace of the day left out first, a clock falling by more than 20 hours taken as midnight); the
 // others are marked, and so is a time further from the middle of those kept than the log's span.
 // A trace length answered wrong makes the converter read such stamps from the traces' samples.
+// Whether the lines are in trace order and their times never go back, 00:00:00.00 only as midnight
+// brings it: the common survey, where only the span's rule can mark a time.
+bool times_in_order(SurveyMap& map, std::vector<size_t>& bad) {
+    const Pick* last = nullptr;
+    double day = 0;
+    size_t count = 0;
+    for (const Pick& p : map.picks) {
+        if (!p.readable || !p.trace_known) continue;
+        double c = p.clock();
+        if (last) {
+            double before = last->clock();
+            if (p.trace < last->trace) return false;
+            if (before - c > 72000) day += kDay;
+            else if (c < before || c - before > 72000) return false;
+        }
+        if (zero_stamp(p.stamp) && last && !zero_stamp(last->stamp) && !just_after_midnight(last->clock()) &&
+            last->clock() < kDay - 120)
+            return false;
+        last = &p;
+        ++count;
+    }
+    const double span = map.log.size() >= 2 ? map.log.back().time - map.log.front().time : 0;
+    if (span <= 0 || count == 0) return true;
+    // The middle time, and the times further from it than the log's span.
+    double middle = 0;
+    day = 0;
+    last = nullptr;
+    for (size_t i = 0, k = 0; i < map.picks.size(); ++i) {
+        const Pick& p = map.picks[i];
+        if (!p.readable || !p.trace_known) continue;
+        if (last && last->clock() - p.clock() > 72000) day += kDay;
+        if (k++ == count / 2) middle = p.clock() + day;
+        last = &p;
+    }
+    day = 0;
+    last = nullptr;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        Pick& p = map.picks[i];
+        if (!p.readable || !p.trace_known) continue;
+        if (last && last->clock() - p.clock() > 72000) day += kDay;
+        last = &p;
+        if (std::fabs(p.clock() + day - middle) <= span + 120) continue;
+        if (p.doubt == Doubt::none) p.doubt = Doubt::bad_time;
+        bad.push_back(i);
+    }
+    return true;
+}
+
 void mark_bad_times(SurveyMap& map, std::vector<size_t>& bad) {
-    std::vector<size_t> order;
+    if (times_in_order(map, bad)) return;
+    std::vector<uint32_t> order;  // the picks with a trace time, in trace order
     for (size_t i = 0; i < map.picks.size(); ++i)
-        if (map.picks[i].readable && map.picks[i].trace_known) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return map.picks[a].trace < map.picks[b].trace; });
+        if (map.picks[i].readable && map.picks[i].trace_known) order.push_back(static_cast<uint32_t>(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return map.picks[a].trace < map.picks[b].trace; });
     std::vector<bool> out(order.size());
     bool day_seen = false;  // a trace of the day before, not within two minutes of midnight
     for (size_t k = 0; k < order.size(); ++k) {
         const Pick& p = map.picks[order[k]];
         if (zero_stamp(p.stamp) && day_seen) out[k] = true;
-        else if (!zero_stamp(p.stamp)) day_seen = !just_after_midnight(p.clock) && p.clock < kDay - 120;
+        else if (!zero_stamp(p.stamp)) day_seen = !just_after_midnight(p.clock()) && p.clock() < kDay - 120;
     }
-    // The times kept so far, across midnight, and the longest run of them that never goes back.
-    std::vector<size_t> rest;
-    std::vector<double> t;
-    double day = 0, previous = 0;
+    // The times left, across midnight (a day's shift for each place in order, those left out
+    // unused), and the longest run of them that never goes back: tails[n] is the place of the last
+    // time of the best run of n + 1 so far, parent the place before it in its run.
+    std::vector<int8_t> shift(order.size());
+    auto time_at = [&](size_t k) { return map.picks[order[k]].clock() + shift[k] * kDay; };
+    std::vector<uint32_t> tails, parent(order.size());
+    int day = 0;
+    double previous = 0;
+    bool any = false;
     for (size_t k = 0; k < order.size(); ++k) {
         if (out[k]) continue;
-        double c = map.picks[order[k]].clock;
-        if (!rest.empty() && previous - c > 72000) day += kDay;
-        if (!rest.empty() && c - previous > 72000) day -= kDay;
+        double c = map.picks[order[k]].clock();
+        if (any && previous - c > 72000 && day < 127) ++day;
+        if (any && c - previous > 72000 && day > -127) --day;
         previous = c;
-        rest.push_back(k);
-        t.push_back(c + day);
-    }
-    std::vector<size_t> tails, parent(t.size());  // tails[n]: the last of the best run of n + 1
-    for (size_t i = 0; i < t.size(); ++i) {
-        size_t n = static_cast<size_t>(std::upper_bound(tails.begin(), tails.end(), t[i],
-                                                        [&](double v, size_t j) { return v < t[j]; }) -
+        any = true;
+        shift[k] = static_cast<int8_t>(day);
+        const double t = time_at(k);
+        size_t n = static_cast<size_t>(std::upper_bound(tails.begin(), tails.end(), t,
+                                                        [&](double v, uint32_t j) { return v < time_at(j); }) -
                                        tails.begin());
-        parent[i] = n > 0 ? tails[n - 1] : i;
-        if (n == tails.size()) tails.push_back(i);
-        else tails[n] = i;
+        parent[k] = n > 0 ? tails[n - 1] : static_cast<uint32_t>(k);
+        if (n == tails.size()) tails.push_back(static_cast<uint32_t>(k));
+        else tails[n] = static_cast<uint32_t>(k);
     }
-    std::vector<bool> kept(t.size());
-    std::vector<double> kept_times;
-    for (size_t i = tails.empty() ? 0 : tails.back(), n = tails.size(); n > 0; --n, i = parent[i]) {
-        kept[i] = true;
-        kept_times.push_back(t[i]);
+    std::vector<bool> kept(order.size());
+    size_t middle_place = 0;  // the run's middle time: its times never go back, so the median
+    for (size_t k = tails.empty() ? 0 : tails.back(), n = tails.size(); n > 0; --n, k = parent[k]) {
+        kept[k] = true;
+        if (n == tails.size() / 2 + 1) middle_place = k;
     }
     const double span = map.log.size() >= 2 ? map.log.back().time - map.log.front().time : 0;
-    const double middle = median(kept_times);
-    for (size_t i = 0; i < t.size(); ++i)
-        if (!kept[i] || (span > 0 && std::fabs(t[i] - middle) > span + 120)) out[rest[i]] = true;
+    const double middle = tails.empty() ? 0 : time_at(middle_place);
     for (size_t k = 0; k < order.size(); ++k) {
-        if (!out[k]) continue;
+        if (!out[k] && kept[k] && !(span > 0 && std::fabs(time_at(k) - middle) > span + 120)) continue;
         Pick& p = map.picks[order[k]];
         if (p.doubt == Doubt::none) p.doubt = Doubt::bad_time;
         bad.push_back(order[k]);
@@ -310,12 +361,13 @@ void find_typed_step(SurveyMap& map) {
     if (!map.log_plain || !map.have_log || !(step >= 1) || step != std::floor(step) || step > 60) return;
     const int log_step = static_cast<int>(step);
     Method m = method_of(map);
-    std::vector<size_t> known, differ;
+    std::vector<uint32_t> known;
+    std::vector<size_t> differ;
     int previous = m.reference;
     for (size_t i = 0; i < map.picks.size(); ++i) {
         const Pick& p = map.picks[i];
         if (!p.fix_time_known) continue;
-        known.push_back(i);
+        known.push_back(static_cast<uint32_t>(i));
         int64_t k = matched_record(m, log_step, previous, p.stamp);
         if (k < 0 || !same_fix(map.log_clocks[static_cast<size_t>(k)], p.fix_seconds)) differ.push_back(i);
         previous = static_cast<int>(std::fmod(p.fix_seconds, 60.0f));
@@ -394,7 +446,7 @@ void find_unaligned(SurveyMap& map) {
     std::vector<size_t> near_minute;
     for (size_t i = 0; i < map.picks.size(); ++i) {
         const Pick& p = map.picks[i];
-        double in_minute = std::fmod(p.clock, 60.0);
+        double in_minute = std::fmod(p.clock(), 60.0);
         if (p.doubt == Doubt::deviation && (in_minute < step || in_minute > 60 - step)) near_minute.push_back(i);
     }
     std::vector<std::pair<std::string, std::string>> f = {{"passo_registro", integer(s)},
@@ -421,8 +473,8 @@ void check_by_match_log(SurveyMap& map) {
     map.step = most_common_step(times);
     if (map.step <= 0) return;
     for (Pick& p : map.picks)
-        if (p.doubt == Doubt::none && p.fix_time_known && apart(p.clock, p.fix_seconds) > 2.0 * map.step &&
-            apart(p.clock, p.fix_seconds) > 2)
+        if (p.doubt == Doubt::none && p.fix_time_known && apart(p.clock(), p.fix_seconds) > 2.0 * map.step &&
+            apart(p.clock(), p.fix_seconds) > 2)
             p.doubt = Doubt::outage;
 }
 
@@ -580,13 +632,13 @@ Stop stop_of(const SurveyMap& map) {
     const Pick* before = nullptr;  // the converted trace before it with the latest time
     for (const Pick& p : map.picks)
         if (p.readable && p.trace_known && p.trace <= number && p.doubt != Doubt::bad_time &&
-            (!before || (p.timed && before->timed ? p.time > before->time : p.clock > before->clock)))
+            (!before || (p.timed && before->timed ? p.time > before->time : p.clock() > before->clock())))
             before = &p;
     const double span = with_log ? map.log.back().time - map.log.front().time : 0;
-    if (before && radar_time(before->timed ? before->time : before->clock, clock, zero_stamp(stamp16), span) < 0) {
+    if (before && radar_time(before->timed ? before->time : before->clock(), clock, zero_stamp(stamp16), span) < 0) {
         s.cause = "oraimpossibile";
         s.text = format<"La traccia %s ha l'ora %s, che non può essere del radar dopo la traccia %s delle %s.">(
-            trace, when, integer(before->trace), clock_text(before->clock));
+            trace, when, integer(before->trace), clock_text(before->clock()));
         trace_length_words(map, s.text, s.advice, s.figures);
         return s;
     }

@@ -56,11 +56,12 @@ struct Pick {
     float value = 0;                   // the field after the trace number
     float xm = 0;                      // x(m)
     float off_metres = -1;             // how far the table's position is from the log's; -1: unknown
-    double clock = 0;                  // the trace's time of the day (ora, min, sec, hsec)
     double x = 0, y = 0, lat = 0, lon = 0;  // xutm, yutm, lat, log
     double time = 0;                   // its trace time as the log's times count (timed)
     double outage_start = 0;           // the log time where its outage begins (doubt outage)
     double plan_x = 0, plan_y = 0;     // where the plan draws it, in metres
+    // The trace's time of the day, from ora, min, sec and hsec.
+    double clock() const { return stamp[0] * 3600.0 + stamp[1] * 60.0 + stamp[2] + stamp[3] / 100.0; }
 };
 
 // A record of the GPS log as the check reads it: doubles, the seconds with their decimals, the
