@@ -31,7 +31,11 @@ const std::string kOut = kHeader + "\r\n"
     "garbage\r\n";
 const std::string kLog =
     " 0 10 54  0  0 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n"
-    " 1 10 54  4 56 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n";
+    " 1 10 54  4 56 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n"
+    " 2 10 54  9 13 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n"
+    " 3 10 54 13 70 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n"
+    " 4 10 54 18 26 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n"
+    " 4 10 54 18 26 =10 54  0     45.000      9.000      0.000     45.000      9.000 \r\n";
 
 const std::string kFeature1 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000240326,45.000118256]},"
@@ -173,7 +177,9 @@ TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
     ::mkdir(dir.path("t.geojson.part").c_str(), 0755);
     r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Errore di scrittura del file t.geojson\nnessun file sostituito\n");
+    EXPECT_EQ(r.err, "Al posto del file temporaneo t.geojson.part c'\xc3\xa8 una cartella, un collegamento o un dispositivo: "
+                     "lasciato com'\xc3\xa8\nnessun file sostituito\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("t.geojson.part"))) << "what stands in the way stays";
     EXPECT_EQ(dir.read("t.geojson"), "old");
     EXPECT_EQ(mappa(dir, {"a", "b", "c", "d"}).status, 2);
 }
@@ -758,7 +764,8 @@ TEST(Mappa, AllFilesOrNone) {
     ::mkdir(dir.path("t.html.part").c_str(), 0755);  // the page's temporary file cannot be made
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Errore di scrittura del file t.html\nnessun file sostituito\n");
+    EXPECT_EQ(r.err, "Al posto del file temporaneo t.html.part c'\xc3\xa8 una cartella, un collegamento o un dispositivo: "
+                     "lasciato com'\xc3\xa8\nnessun file sostituito\n");
     EXPECT_EQ(dir.read("t.geojson"), "old");
     EXPECT_EQ(dir.read("t.kml"), "old");
     EXPECT_FALSE(dir.exists("t.geojson.part"));

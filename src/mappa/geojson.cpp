@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "mappa/survey_map.h"
 #include "os/files.h"
@@ -108,8 +109,9 @@ void append_track(std::string& out, const SurveyMap& map) {
 
 void append_findings(std::string& out, const SurveyMap& map) {
     out += "\"controlli\":[";
-    for (size_t i = 0; i < map.findings.size(); ++i) {
-        const Finding& f = map.findings[i];
+    const std::vector<Finding> shown = findings_shown(map);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Finding& f = shown[i];
         out += i > 0 ? ",\n{\"tipo\":" : "\n{\"tipo\":";
         append_text_value(out, f.tipo);
         for (const auto& [name, value] : f.figures) {
@@ -221,6 +223,26 @@ std::string csv_value(const std::string& json) {
 
 }  // namespace
 
+std::vector<Finding> findings_shown(const SurveyMap& map) {
+    std::map<std::string, size_t> seen;
+    std::vector<std::string> kinds;  // those with more, in their order
+    std::vector<Finding> shown;
+    for (const Finding& f : map.findings) {
+        size_t n = ++seen[f.tipo];
+        if (n <= kMostOfAKind) shown.push_back(f);
+        else if (n == kMostOfAKind + 1) kinds.push_back(f.tipo);
+    }
+    std::string table = map.out_name.substr(map.out_name.find_last_of("/\\") + 1);
+    if (table.size() > 4) table.resize(table.size() - 4);  // less ".out"
+    for (const std::string& k : kinds) {
+        int64_t more = static_cast<int64_t>(seen[k] - kMostOfAKind);
+        shown.push_back({"altre", {{"di", "\"" + k + "\""}, {"numero", std::to_string(more)}},
+                         format<"e altre %ld osservazioni di tipo %s.">(more, k),
+                         "Tutte le osservazioni sono in " + table + "-controlli.csv."});
+    }
+    return shown;
+}
+
 std::string findings_csv_text(const SurveyMap& map) {
     std::vector<std::string> names;
     for (const Finding& f : map.findings)
@@ -287,19 +309,22 @@ void append_markup_text(std::string& out, const std::string& text) {
             default: break;
         }
         int n = *c < 0x20 || *c == 0x7F ? 0 : utf8_character(c, end);
+        // U+FFFE and U+FFFF are no characters of XML either.
+        if (n == 3 && c[0] == 0xEF && c[1] == 0xBF && (c[2] == 0xBE || c[2] == 0xBF)) n = -3;
         if (n > 0) out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(n));
         else out += "\xEF\xBF\xBD";
-        c += n > 0 ? n : 1;
+        c += n > 0 ? n : n < 0 ? -n : 1;
     }
 }
 
 bool output_open(Output& o, const std::string& path) {
     o.path = path;
     o.part = path + ".part";
-    int fd = file_create(o.part);
+    int fd = file_create_temporary(o.part, o.in_the_way);
     if (fd == kNoFile) return false;
     os_open_fd(o.stream, fd, o.part, false);
     o.open = true;
+    o.made = true;
     return true;
 }
 
@@ -309,7 +334,8 @@ void outputs_abandon(std::vector<Output>& outputs) {
     for (Output& o : outputs) {
         if (o.open) os_close(o.stream);
         o.open = false;
-        if (!o.part.empty()) file_remove(o.part);
+        if (o.made && !o.part.empty()) file_remove(o.part);
+        o.made = false;
     }
 }
 

@@ -54,7 +54,8 @@ std::string kml_begin(const SurveyMap& map, const std::string& title) {
 // style or the doubtful picks', with its time stamp when the log is dated.
 void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
     if (!p.placed) return;
-    const std::string& layer = map.layers[p.layer];
+    // The line's own layer: beyond the layers told apart, they share the last one's style alone.
+    const std::string layer = t.fields.size() >= 2 ? t.fields[1] : std::string();
     out += "<Placemark><name>";
     text(out, (p.trace_known ? std::to_string(p.trace) : std::string("?")) + " " + layer);
     out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock()));

@@ -126,6 +126,14 @@ void ask(std::string& layer, std::string& pos) {
 
 std::vector<std::string> written;  // the files put in place, in their order
 
+// An interrupt (Ctrl-C, a termination request, a closed window) ends the run at once, wherever it
+// is: no temporary file left, the terminal restored, the converter's status for an interruption.
+void end_if_interrupted() {
+    if (!terminal_interrupted()) return;
+    if (writing) outputs_abandon(*writing);
+    finish(kStatusInterrupted);
+}
+
 // Writes the files of the survey: the GeoJSON and the KML a line at a time, in a second pass over
 // the table and its match log, straight into their temporary files; the track and the page from
 // what is held; then all renamed into place, the page last. False, with the message given, when a
@@ -181,7 +189,11 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
     }
     outputs_abandon(outputs);
     writing = nullptr;
-    complain<"Errore di scrittura del file %s\n">(shown(failed, 2));
+    if (!outputs.empty() && outputs.back().in_the_way)
+        complain<"Al posto del file temporaneo %s c'\xc3\xa8 una cartella, un collegamento o un dispositivo: lasciato "
+                 "com'\xc3\xa8\n">(shown(outputs.back().part, 2));
+    else
+        complain<"Errore di scrittura del file %s\n">(shown(failed, 2));
     for (const std::string& f : replaced) complain<"gi\xc3\xa0 sostituito: %s\n">(shown(f, 2));
     if (replaced.empty()) complain("nessun file sostituito\n");
     return false;
@@ -208,6 +220,7 @@ int main(int argc, char** argv) {
     }
     asked = all.empty();
     terminal_start(asked);
+    stop_if_interrupted = end_if_interrupted;
     if (args.size() > 3 || (args.empty() && !asked)) {
         complain(kUsage);
         finish(2);
@@ -227,7 +240,8 @@ int main(int argc, char** argv) {
     SurveyMap map;
     std::string missing;
     if (!read_survey(layer, pos, bin, map, missing)) {
-        complain<"Impossibile aprire il file %s\n">(shown(missing, 2));
+        if (file_name_taken(missing)) complain<"%s non \xc3\xa8 un file che si possa leggere\n">(shown(missing, 2));
+        else complain<"Impossibile aprire il file %s\n">(shown(missing, 2));
         finish(1);
     }
     if (!map.foreign_log.empty())
@@ -248,7 +262,9 @@ int main(int argc, char** argv) {
     say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
         placed, map.unreadable, map.without_position);
     if (!map.radar.name.empty()) say<"file dati radar: %s\n">(shown(map.radar.name, 1));
-    if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
+    if (!pos.empty() && map.pos_name.empty() && file_name_taken(pos + ".pos"))
+        say<"registro GPS %s.pos: non \xc3\xa8 un file che si possa leggere\n">(shown(pos, 1));
+    else if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
     else if (!pos.empty())
         say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
     if (!map.have_log && map.foreign_log.empty()) say<"nessun registro delle corrispondenze %s.log\n">(shown(layer, 1));

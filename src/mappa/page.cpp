@@ -90,6 +90,7 @@ void put_number(Page& p, double v, double step) {
 
 // A round length for the scale bar: 1, 2 or 5 times a power of ten, at most a quarter of the width.
 double scale_length(double metres_across) {
+    if (!(metres_across > 0) || !(metres_across < 1e15)) return 1;
     double length = 1;
     while (length * 10 <= metres_across / 4) length *= 10;
     while (length > metres_across / 4 && length > 1e-3) length /= 10;
@@ -101,8 +102,9 @@ double scale_length(double metres_across) {
 struct Bounds {
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     bool any = false;
+    // Only what a drawing can hold: an extent of 1e308 would have no finite width.
     void take(double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        if (!(std::fabs(x) <= 1e12) || !(std::fabs(y) <= 1e12)) return;
         if (!any) { x0 = x1 = x; y0 = y1 = y; any = true; return; }
         x0 = std::min(x0, x); x1 = std::max(x1, x); y0 = std::min(y0, y); y1 = std::max(y1, y);
     }
@@ -154,7 +156,7 @@ void put_dates(Page& p, const SurveyMap& map) {
 void put_findings(Page& p, const SurveyMap& map) {
     put<"<h2>Controllo del rilievo</h2>\n<ul id=\"controlli\">\n">(p);
     if (map.findings.empty()) put<"<li>Nessun problema: ogni riga sta dove il registro GPS la mette.</li>\n">(p);
-    for (const Finding& f : map.findings) {
+    for (const Finding& f : findings_shown(map)) {
         put<"<li class=\"%s\"><b>">(p, f.tipo);
         put_text(p, f.text);
         put<"</b> ">(p);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -17,6 +18,11 @@ constexpr size_t kMostPlaceholders = 3;  // kinds of text a numeric column may h
 
 const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec",    "xutm",
                                                  "yutm", "lat", "log", "gps_alt", "x(m)"};
+
+namespace {
+void keep_going() {}
+}  // namespace
+void (*stop_if_interrupted)() = keep_going;
 
 namespace {
 
@@ -183,6 +189,7 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
     map.dated = true;
     map.log_plain = true;
     while (next_line(s, line, ended)) {
+        stop_if_interrupted();
         if (header) { header = false; continue; }  // the first line is the header
         LogRecord r;
         double clock;
@@ -224,6 +231,7 @@ int64_t converted_lines_of(const std::string& name) {
     read_layer_header(run);
     int64_t n = 0;
     for (;;) {
+        stop_if_interrupted();
         read_layer_line(run);
         if (run.stream.eof) break;
         ++n;
@@ -240,11 +248,16 @@ void take_names(SurveyMap& map) {
         h.remove_suffix(kAddedHeader.size());
     const std::vector<std::string> given = every_field(h);
     map.names = given;
+    std::map<std::string_view, int> uses;
+    for (const std::string& n : given) ++uses[n];
     for (size_t i = 0; i < given.size(); ++i) {
         const std::string& n = given[i];
-        bool taken = n.empty() || n == "riga" || n == "controllo" || n == "scarto_m" || n == "n_riga";
+        bool taken = n.empty() || n == "riga" || n == "controllo" || n == "scarto_m" || n == "n_riga" || uses[n] > 1;
         for (int k = 0; k < kAddedColumns; ++k) taken = taken || n == kColumnNames[k];
-        for (size_t j = 0; j < given.size(); ++j) taken = taken || (j != i && given[j] == n);
+        // The names made for fields without one are campoK, K their place: a header's campoK
+        // elsewhere would say the same name twice.
+        taken = taken || (n.size() > 5 && n.compare(0, 5, "campo") == 0 &&
+                          n.find_first_not_of("0123456789", 5) == std::string::npos && n != "campo" + std::to_string(i + 1));
         if (taken) map.names[i].clear();
     }
 }
@@ -415,7 +428,9 @@ LogAgreement check_match_log(const std::string& out_name, const std::string& log
     bool ended, log_ended;
     next_line(out, o, ended);  // the header
     float dist = 0;
-    for (int64_t n = 1; next_line(log, l, log_ended); ++n) {
+    int64_t n = 1;
+    for (; next_line(log, l, log_ended); ++n) {
+        stop_if_interrupted();
         if (!log_ended) {
             a.stopped = true;
             a.stop_line = l;
@@ -424,12 +439,30 @@ LogAgreement check_match_log(const std::string& out_name, const std::string& log
         LogLine entry = read_log_line(l);
         TableLine t;
         double value[kAddedColumns];
-        if (!next_line(out, o, ended) || !entry.known || !read_pick(o, entry, t, value) ||
-            logged_trace_number(trace_number_of(o, dist)) != entry.trace || value[kMin] != entry.time[1] ||
+        if (!next_line(out, o, ended) || !entry.known) {
+            a.first_disagreement = n;
+            break;
+        }
+        // A table line that cannot be read back has nothing to compare (it counts, though); the
+        // trace number comes from the layer line, as the converter took it, never from the hour after.
+        if (!read_pick(o, entry, t, value)) {
+            if (read_pick(o, LogLine{}, t, value)) {  // readable, but not at the log's hour
+                a.first_disagreement = n;
+                break;
+            }
+            trace_number_of(o, dist);
+            continue;
+        }
+        if (logged_trace_number(trace_number_of(t.riga, dist)) != entry.trace || value[kMin] != entry.time[1] ||
             value[kSec] != entry.time[2] || value[kHsec] != entry.time[3]) {
             a.first_disagreement = n;
             break;
         }
+    }
+    // A line of the table beyond the log's complete lines: the log was cut short, or is another's.
+    if (a.first_disagreement == 0 && next_line(out, o, ended)) {
+        a.first_disagreement = n;
+        a.stopped = false;
     }
     ts_close(out);
     ts_close(log);
@@ -501,6 +534,7 @@ bool table_open(TableReader& r, const SurveyMap& map) {
 
 bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
     (void)map;
+    stop_if_interrupted();
     bool ended;
     if (!next_line(r.out, r.text, ended)) return false;
     LogLine l;
@@ -526,7 +560,8 @@ bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p) {
     p.y = value[kYutm];
     p.lat = value[kLat];
     p.lon = value[kLog];
-    p.xm = static_cast<float>(value[kXm]);
+    // x(m) in single precision, as the table printed it; a value beyond that range is no distance.
+    p.xm = std::fabs(value[kXm]) <= 3.4e38 ? static_cast<float>(value[kXm]) : std::numeric_limits<float>::quiet_NaN();
     p.placed = p.readable && placeable(p.lat, p.lon) && is_json_number(t.column[kLat]) && is_json_number(t.column[kLog]);
     t.fields = every_field(t.riga);
     const std::vector<std::string>& fields = t.fields;

@@ -388,6 +388,7 @@ void find_typed_step(SurveyMap& map) {
     }
     std::vector<int> steps;
     for (int s = 1; s <= 60; ++s) {
+        stop_if_interrupted();
         bool all = true;
         for (size_t t = 0; t < tried.size(); ++t) {
             const Pick& p = map.picks[tried[t]];
@@ -508,7 +509,7 @@ void place_on_plan(SurveyMap& map) {
     for (Pick& p : map.picks) {
         if (!p.placed) continue;
         double d = std::max(std::fabs(p.plan_x - mx), std::fabs(p.plan_y - my));
-        p.wild = !(d <= limit);
+        p.wild = !(d <= limit) || !(std::fabs(p.plan_x) <= 1e12 && std::fabs(p.plan_y) <= 1e12);
         if (p.wild && p.doubt == Doubt::none) p.doubt = Doubt::off_scale;
     }
 }
@@ -949,19 +950,23 @@ void check_survey(SurveyMap& map) {
         map.span_last = map.span_known ? std::max(map.span_last, p.time) : p.time;
         map.span_known = true;
     }
+    stop_if_interrupted();
     place_on_plan(map);
     if (!map.foreign_log.empty())
         add(map, "registroestraneo", {{"riga", integer(map.foreign_line)}},
             format<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato.">(
                 map.foreign_log.substr(map.foreign_log.find_last_of("/\\") + 1), map.foreign_line),
             "Usare il file .log scritto con questa tabella, o nessuno.");
+    stop_if_interrupted();
     find_early_end(map);
     if (full) {
         find_outages(map);
+        stop_if_interrupted();
         find_typed_step(map);
         find_unaligned(map);
     }
     find_log_faults(map);
+    stop_if_interrupted();
     find_doubts(map, bad_times);
 }
 

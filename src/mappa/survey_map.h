@@ -97,6 +97,7 @@ struct Finding {
 };
 
 constexpr size_t kMostLayers = 1000;  // layers told apart; the lines of any more share the last
+constexpr size_t kMostOfAKind = 100;  // findings of one kind in the GeoJSON and the page; the CSV has all
 
 struct SurveyMap {
     std::string out_name, log_name, pos_name, lay_name;  // the files read ("" for none)
@@ -134,6 +135,10 @@ struct SurveyMap {
     int64_t unreadable = 0;           // data lines that could not be read back
     int64_t without_position = 0;     // lines without a position a map can show
 };
+
+// Called between lines and between the steps of a run: ends the run at once when it has been
+// interrupted (the program sets it; by default it does nothing).
+extern void (*stop_if_interrupted)();
 
 // Reading LAYER.out again, with its match log in step, one line at a time.
 struct TableReader {
@@ -195,6 +200,9 @@ std::string track_geojson_text(const SurveyMap& map);
 std::string kml_begin(const SurveyMap& map, const std::string& title);
 void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p);
 std::string kml_end(const SurveyMap& map);
+// The findings the GeoJSON and the page give: at most kMostOfAKind of each kind, then for each kind
+// with more a last word of how many more there are.
+std::vector<Finding> findings_shown(const SurveyMap& map);
 // LAYER-controlli.csv: the findings as a table for a GIS or a spreadsheet, one row each, every
 // figure in a column of its own: UTF-8 with a byte order mark, RFC 4180 quoting, CR LF.
 std::string findings_csv_text(const SurveyMap& map);
@@ -209,6 +217,8 @@ struct Output {
     std::string part;     // path + ".part"
     OutStream stream;
     bool open = false;
+    bool made = false;        // part was made by this run (and only then is it ever removed)
+    bool in_the_way = false;  // not made: a folder, a link or a device stands at part
 };
 // Creates the temporary file of an output; false when it cannot be.
 bool output_open(Output& o, const std::string& path);

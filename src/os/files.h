@@ -40,9 +40,14 @@ bool file_replace(const std::string& from, const std::string& to);
 // names' spelling, case or links); false when either cannot be looked at.
 bool file_same(const std::string& a, const std::string& b);
 
-// Creates a new file for writing: never through a link, never one that is there already (a file
-// left at that name is removed first). kNoFile when it cannot be made.
-int file_create_new(const std::string& name);
+// Creates the temporary file of an output (NAME.part) for writing, new: a stale one that an earlier
+// run left is removed first when it is a plain file; a link, a folder, a named pipe or a device at
+// that name is never opened, followed or removed. kNoFile when the file cannot be made; in_the_way
+// then tells whether something other than a plain file stands at that name.
+int file_create_temporary(const std::string& name, bool& in_the_way);
+
+// Whether anything at all stands at a name: a file, a folder, a link, a named pipe, a device.
+bool file_name_taken(const std::string& name);
 
 // Removes a file; false when it cannot be removed.
 bool file_remove(const std::string& name);

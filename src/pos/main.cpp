@@ -185,10 +185,14 @@ void read_radar(PosJob& job) {
 // Creates the temporary file of an output.
 void open_part(OutStream& s, int slot, const std::string& path) {
     parts[slot] = path + ".part";
-    int fd = file_create_new(parts[slot]);
+    bool in_the_way;
+    int fd = file_create_temporary(parts[slot], in_the_way);
     if (fd == kNoFile) {
         parts[slot].clear();
         abandon();
+        if (in_the_way)
+            fail(format<"Al posto del file temporaneo %s c'\xc3\xa8 una cartella, un collegamento o un dispositivo: "
+                        "lasciato com'\xc3\xa8\n">(path + ".part"));
         fail(format<"Errore di scrittura del file %s\n">(path));
     }
     os_open_fd(s, fd, parts[slot], true);

@@ -75,13 +75,25 @@ bool file_same(const std::string& a, const std::string& b) {
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int file_create_new(const std::string& name) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd < 0 ? kNoFile : fd;
-        ::unlink(name.c_str());  // a link is removed, not what it leads to
+int file_create_temporary(const std::string& name, bool& in_the_way) {
+    in_the_way = false;
+    struct stat st;
+    if (::lstat(name.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            in_the_way = true;
+            return kNoFile;
+        }
+        ::unlink(name.c_str());
     }
-    return kNoFile;
+    // Exclusive and never through a link: whatever appeared there since is not touched.
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EEXIST || errno == ELOOP)) in_the_way = true;
+    return fd < 0 ? kNoFile : fd;
+}
+
+bool file_name_taken(const std::string& name) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0;
 }
 
 bool file_remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }

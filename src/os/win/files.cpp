@@ -96,15 +96,25 @@ bool file_same(const std::string& a, const std::string& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-int file_create_new(const std::string& name) {
+int file_create_temporary(const std::string& name, bool& in_the_way) {
+    in_the_way = false;
     std::wstring wide = to_wide(name);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) return kNoFile;
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+            in_the_way = true;
+            return kNoFile;
+        }
         _wunlink(wide.c_str());
     }
-    return kNoFile;
+    // Exclusive: whatever appeared there since is not touched.
+    int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && errno == EEXIST) in_the_way = true;
+    return fd < 0 ? kNoFile : fd;
+}
+
+bool file_name_taken(const std::string& name) {
+    return GetFileAttributesW(to_wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool file_remove(const std::string& name) { return _wunlink(to_wide(name).c_str()) == 0; }
