@@ -3,6 +3,8 @@
 // findings, the page, its failures, and GDAL's and Chromium's reading of the files.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -729,6 +731,130 @@ TEST(Mappa, AForeignMatchLogIsRefused) {
     r = mappa(dir, {"g"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(occurrences(dir.read("g.geojson"), "\"controllo\":\"lacuna\""), 2u);
+}
+
+// Damaged and hostile inputs end well: an extent of 1e308 is drawn and the run ends, a table of
+// two fields keeps its own match log, a match log cut short is another's, names and XML hold for
+// any bytes, findings of a kind are capped, and whatever stands at a temporary file's name is left
+// alone.
+TEST(Mappa, DamagedInputsEndWell) {
+    const std::string h = kHeader + "\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::pair<std::string, std::string>> found;  // file ("" for the console) and text
+        std::vector<std::pair<std::string, std::string>> absent;
+    };
+    std::string many_outages = "h\n", many_layers = h, long_header = "", many_picks = h;
+    for (int t = 36000; t < 36000 + 9000; t += 10)
+        if (t % 60 < 30)  // three records, then an outage of 40 s: 150 of them
+            many_outages += "45.0,9.0,500000," + std::to_string(5000000 + t - 36000) + ",100,12/5/2024," +
+                            std::to_string(t / 3600) + ":" + std::to_string(t / 60 % 60) + ":" + std::to_string(t % 60) + "\n";
+    for (int k = 0; k < 300; ++k) many_picks += on_track(k + 1, 36000 + k * 30 + 5);
+    for (int k = 0; k < 1002; ++k) {
+        std::string line = on_track(k + 1, 36000 + k * 0.01);
+        many_layers += line.replace(line.find(",L1,"), 4, ",S" + std::to_string(k) + ",");
+    }
+    for (int k = 0; k < 20000; ++k) long_header += "n" + std::to_string(k) + ",";
+    std::string two_fields = "1,L1," + on_track(1, 36001).substr(on_track(1, 36001).find(",10,0,1,") + 1);
+    std::string noncharacters = on_track(1, 36001);
+    noncharacters.replace(noncharacters.find(",L1,"), 4, ",L\xef\xbf\xbe\xef\xbf\xbf,");
+    const Case cases[] = {
+        {"an extent of 1e308",
+         {{"s.out", h + "1,L1,0,1,10,54,0,0,1e308,0, 45.0, 9.0, 121.2,0\n2,L1,1,1,10,54,5,0,-1e308,0, 45.0, 9.0, 121.2,1\n"},
+          {"p.pos", "h\n45,9,1e308,0,1,1/1/2024,10:54:00\n45,9,-1e308,0,1,1/1/2024,10:54:10\n"}},
+         {"s", "p"}, 0, {{"s.html", "</html>"}}, {}},
+        {"a table of two fields and its own log",
+         {{"s.out", h + two_fields},
+          {"s.log", " 0 10  0  1  0 =10  0  1     45.000      9.000      0.000     45.000      9.000 \r\n"}},
+         {"s"}, 0, {}, {{"s.geojson", "registroestraneo"}, {"", "non corrisponde"}}},
+        {"a match log cut short", {{"s.out", h + on_track(1, 36001) + on_track(2, 36002)}, {"s.log", " 1 10  0  1  0 ="}},
+         {"s"}, 0, {{"s.geojson", "{\"tipo\":\"registroestraneo\",\"riga\":1,"}}, {{"s.geojson", "interrotta"}}},
+        {"U+FFFE and U+FFFF in a layer's name", {{"s.out", h + noncharacters}}, {"s"}, 0, {},
+         {{"s.kml", "\xef\xbf\xbe"}, {"s.kml", "\xef\xbf\xbf"}, {"s.html", "\xef\xbf\xbe"}, {"s.html", "\xef\xbf\xbf"}}},
+        {"a header name campo2", {{"s.out", "a,campo2,b,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n" + on_track(1, 36001)}},
+         {"s"}, 0, {{"s.geojson", "\"campo1\":1,\"campo2\":\"L1\",\"campo3\":1,\"campo4\":11.25,"}}, {}},
+        {"a header of 20,000 names", {{"s.out", long_header + "ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n" + on_track(1, 36001)}},
+         {"s"}, 0, {{"s.geojson", "\"campo4\":11.25,"}}, {}},
+        {"an outage every 30 s", {{"s.out", many_picks}, {"s.pos", many_outages}}, {"s", "s"}, 0,
+         {{"s.geojson", "{\"tipo\":\"altre\",\"di\":\"lacuna\",\"numero\":"}, {"s.html", "e altre "},
+          {"s-controlli.csv", "\r\nlacuna,"}},
+         {}},
+        {"1,002 layers", {{"s.out", many_layers}}, {"s"}, 0, {{"s.kml", "<name>1001 S1000</name>"}, {"s.kml", "<name>1002 S1001</name>"}}, {}},
+        {"a folder for the GPS log", {{"s.out", h + on_track(1, 36001)}}, {"s", "d"}, 0,
+         {{"", "registro GPS d.pos: non \xc3\xa8 un file che si possa leggere\n"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+        ::mkdir(dir.path("d.pos").c_str(), 0755);
+        RunResult r = mappa(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const auto& [file, text] : c.found)
+            EXPECT_NE((file.empty() ? r.out + r.err : dir.read(file)).find(text), std::string::npos) << file << ": " << text;
+        for (const auto& [file, text] : c.absent)
+            EXPECT_EQ((file.empty() ? r.out + r.err : dir.read(file)).find(text), std::string::npos) << file << ": " << text;
+        for (const char* part : {"s.geojson.part", "s.kml.part", "s.html.part", "s-controlli.csv.part"})
+            EXPECT_FALSE(dir.exists(part)) << part;
+    }
+    // Findings of a kind: at most 100 in the GeoJSON, every one in the CSV.
+    TempDir dir;
+    dir.write("s.out", many_picks);
+    dir.write("s.pos", many_outages);
+    ASSERT_EQ(mappa(dir, {"s", "s"}).status, 0);
+    const std::string g = dir.read("s.geojson");
+    EXPECT_EQ(occurrences(g, "{\"tipo\":\"lacuna\""), 100u);
+    EXPECT_NE(g.find("{\"tipo\":\"altre\",\"di\":\"lacuna\",\"numero\":49,"), std::string::npos);
+    EXPECT_EQ(occurrences(dir.read("s-controlli.csv"), "\r\nlacuna,"), 149u);
+}
+
+// A link, a named pipe or a folder at a temporary file's name is never followed, opened or
+// removed: the run says so and replaces nothing.
+TEST(Mappa, WhatStandsAtATemporaryNameIsLeftAlone) {
+    TempDir dir;
+    dir.write("t.out", kOut);
+    dir.write("target", "precious");
+    ASSERT_EQ(::symlink(dir.path("target").c_str(), dir.path("t.html.part").c_str()), 0);
+    RunResult r = mappa(dir, {"t"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("t.html.part"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read("target"), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("t.html.part")));
+    EXPECT_FALSE(dir.exists("t.geojson"));
+    ::unlink(dir.path("t.html.part").c_str());
+    ASSERT_EQ(::mkfifo(dir.path("t.kml.part").c_str(), 0644), 0);
+    r = mappa(dir, {"t"});  // never waits on the pipe
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path("t.kml.part")));
+    ::unlink(dir.path("t.kml.part").c_str());
+    dir.write("t.kml.part", "stale");  // a plain file left by a run that was killed: replaced
+    EXPECT_EQ(mappa(dir, {"t"}).status, 0);
+    EXPECT_FALSE(dir.exists("t.kml.part"));
+}
+
+// Ctrl-C, a termination request and a hang-up stop the run at once, wherever it is: no temporary
+// file left, nothing replaced, the status of an interruption.
+TEST(Mappa, SignalsStopTheRun) {
+    TempDir dir;
+    std::string out = kHeader + "\r\n";
+    for (int i = 0; i < 300000; ++i) out += out_line(i + 1, 10, 54, i % 60, i * 0.01);
+    dir.write("m.out", out);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        dir.write("m.geojson", "old");
+        RunOptions o;
+        o.args = {"m"};
+        o.signal = sig;
+        o.signal_when = "m.geojson.part";
+        RunResult r = run_program(mappa_program(), dir.dir, "", o);
+        EXPECT_EQ(r.status, 255) << r.err;
+        EXPECT_EQ(dir.read("m.geojson"), "old");
+        for (const char* part : {"m.geojson.part", "m.kml.part", "m.html.part", "m-controlli.csv.part"})
+            EXPECT_FALSE(dir.exists(part)) << part;
+    }
 }
 
 // The arguments: --help, unknown options, "--" before a name that begins with "-", and names with

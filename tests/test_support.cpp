@@ -53,12 +53,16 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
     RunResult r;
     int in_fd = in[1];
     if (answers.empty()) { ::close(in_fd); in_fd = -1; }
-    bool out_open = true, err_open = true;
+    bool out_open = true, err_open = true, signalled = options.signal == 0;
     const auto start = std::chrono::steady_clock::now();
     while (out_open || err_open) {
         struct pollfd p[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0},
                               {in_fd, POLLOUT, 0}};
-        ::poll(p, 3, 1000);
+        ::poll(p, 3, signalled ? 1000 : 1);
+        if (!signalled && ::access((dir + "/" + options.signal_when).c_str(), F_OK) == 0) {
+            ::kill(pid, options.signal);
+            signalled = true;
+        }
         char buf[65536];
         if (p[0].revents) {
             ssize_t n = ::read(out[0], buf, sizeof buf);

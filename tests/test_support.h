@@ -30,6 +30,8 @@ struct RunOptions {
     bool merged = false;          // stdout and stderr into one capture (console), in the order written
     long file_size_limit = -1;    // bytes a written file may reach (SIGXFSZ ignored)
     long address_space_limit = -1;  // bytes of address space the program may take
+    int signal = 0;               // a signal sent to the program once a file exists (signal_when)
+    std::string signal_when;      // the file, in the program's folder
     std::vector<std::string> args;
 };
 

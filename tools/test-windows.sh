@@ -38,9 +38,11 @@ done
 rm -rf "$logs"
 echo "laygps-pos: the same files, console texts and statuses on Linux and under Wine"
 
+# Under Wine, signals are not the console's events, and a POSIX link or named pipe is not what
+# Windows would have there: those two tests are Linux's alone.
 echo "== laygps-mappa.exe under Wine: its tests, against the same expected bytes as on Linux"
 LAYGPS_MAPPA="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-mappa.exe" ctest --output-on-failure -j "$jobs" \
-  -R '^Mappa\.' -E 'LittleMemoryNeverAborts|ChromiumRendersTheDemoPage'
+  -R '^Mappa\.' -E 'LittleMemoryNeverAborts|ChromiumRendersTheDemoPage|SignalsStopTheRun|WhatStandsAtATemporaryName'
 # Every file and console text the same bytes as on Linux: the demo, and generated surveys with their
 # damage (converted by the Linux converter; the radar data file beside them).
 maps=$(mktemp -d)
