@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string geojson = geojson_begin(map), kml = kml_begin(map, "s");
     TableReader r;
     TableLine t;
-    Pick figures;
     size_t features = 0;
-    if (table_open(r, map)) {
-        for (; features < map.picks.size() && table_next(r, map, t, figures); ++features) {
-            if (figures.line != map.picks[features].line) __builtin_trap();
-            geojson_feature(geojson, map, t, map.picks[features], features == 0);
+    PropertyNames names;
+    if (table_open(r, map, false)) {
+        for (; features < map.picks.size() && table_texts(r, t, map.picks[features]); ++features) {
+            if (r.line != map.picks[features].line) __builtin_trap();
+            geojson_feature(geojson, map, t, map.picks[features], features == 0, names);
             kml_placemark(kml, map, t, map.picks[features]);
         }
         table_close(r);

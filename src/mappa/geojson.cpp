@@ -21,6 +21,9 @@ void append_text_value(std::string& out, const std::string& text) {
 // A number's text in the form JSON writes, or "" when it is not a number finite as a double. Text
 // JSON already takes stays as the table has it; +5, .5, 5. and 007 become 5, 0.5, 5 and 7.
 std::string json_number(const std::string& text) {
+    // Text in JSON's form without an exponent, as the converter writes every number, is taken as it
+    // stands, without converting it.
+    if (is_plain_json_number(text)) return text;
     double v;
     if (!number_of(text, v) || !std::isfinite(v)) return "";
     if (is_json_number(text)) return text;
@@ -51,15 +54,25 @@ void append_number(std::string& out, const std::string& text) {
     out += n.empty() ? "null" : n;
 }
 
-void append_property(std::string& out, const std::string& name, const std::string& text, bool number) {
-    out += ",\"";
-    append_json_text(out, name);
-    out += "\":";
+void append_value(std::string& out, const std::string& text, bool number) {
     if (number) append_number(out, text);
     else append_text_value(out, text);
 }
 
-void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
+void name_properties(const SurveyMap& map, size_t n, PropertyNames& names) {
+    if (names.fields == n) return;
+    names.fields = n;
+    names.prefix.clear();
+    names.numeric.clear();
+    for (size_t i = 0; i < n; ++i) {
+        std::string prefix = ",\"";
+        append_json_text(prefix, field_name(map, i, n));
+        names.prefix.push_back(prefix + "\":");
+        names.numeric.push_back(column_numeric(map, i, n));
+    }
+}
+
+void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
     out += "{\"type\":\"Feature\",\"geometry\":";
     if (p.placed) {
         out += "{\"type\":\"Point\",\"coordinates\":[";
@@ -74,9 +87,17 @@ void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, 
     append_text_value(out, t.riga);
     if (p.readable) {
         const std::vector<std::string>& fields = t.fields;
-        for (size_t i = 0; i < fields.size(); ++i)
-            append_property(out, field_name(map, i, fields.size()), fields[i], column_numeric(map, i, fields.size()));
-        for (int k = 0; k < kAddedColumns; ++k) append_property(out, kColumnNames[k], t.column[k], true);
+        name_properties(map, fields.size(), names);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            out += names.prefix[i];
+            append_value(out, fields[i], names.numeric[i]);
+        }
+        for (int k = 0; k < kAddedColumns; ++k) {
+            out += ",\"";
+            out += kColumnNames[k];
+            out += "\":";
+            append_number(out, t.column[k]);
+        }
     }
     out += ",\"controllo\":";
     if (p.doubt == Doubt::none) out += "null";
@@ -154,6 +175,21 @@ void append_json_text(std::string& out, const std::string& text) {
             ++p;
         }
     }
+}
+
+bool is_plain_json_number(std::string_view text) {
+    size_t i = 0, n = text.size();
+    if (i < n && text[i] == '-') ++i;
+    size_t first = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    size_t whole = i - first;
+    if (whole == 0 || whole > 308 || (whole > 1 && text[first] == '0')) return false;
+    if (i < n && text[i] == '.') {
+        size_t point = ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == point) return false;
+    }
+    return i == n;
 }
 
 bool is_json_number(const std::string& text) {
@@ -279,9 +315,10 @@ std::string geojson_begin(const SurveyMap& map) {
     return out;
 }
 
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first) {
+void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
+                     PropertyNames& names) {
     if (!first) out += ",\n";
-    append_feature(out, map, t, p);
+    append_feature(out, map, t, p, names);
 }
 
 std::string geojson_end() { return "\n]}\n"; }

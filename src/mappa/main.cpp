@@ -163,13 +163,13 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
         ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title));
         TableReader r;
         TableLine t;
-        Pick figures;
         std::string feature, placemark;
-        if (ok && table_open(r, map)) {
-            for (size_t i = 0; ok && table_next(r, map, t, figures) && i < map.picks.size(); ++i) {
+        PropertyNames names;
+        if (ok && table_open(r, map, false)) {  // the first pass took all the match log says
+            for (size_t i = 0; ok && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
                 feature.clear();
                 placemark.clear();
-                geojson_feature(feature, map, t, map.picks[i], i == 0);
+                geojson_feature(feature, map, t, map.picks[i], i == 0, names);
                 kml_placemark(placemark, map, t, map.picks[i]);
                 ok = output_write(geojson, feature) && output_write(kml, placemark);
             }

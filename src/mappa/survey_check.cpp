@@ -894,8 +894,7 @@ void plan_of(const SurveyMap& map, double lat, double lon, double x, double y, d
 
 bool on_track(const SurveyMap& map, size_t i) {
     const LogRecord& r = map.log[i];
-    bool shown = std::isfinite(r.lat) && std::isfinite(r.lon) && std::fabs(r.lat) <= 90 && std::fabs(r.lon) <= 180 &&
-                 !(r.lat == 0 && r.lon == 0);
+    bool shown = map_can_show(r.lat, r.lon);
     if (!shown || !map.span_known) return shown;
     double margin = std::max(60.0, 10 * map.step);
     return r.time >= map.span_first - margin && r.time <= map.span_last + margin;

@@ -140,19 +140,25 @@ struct SurveyMap {
 // interrupted (the program sets it; by default it does nothing).
 extern void (*stop_if_interrupted)();
 
-// Reading LAYER.out again, with its match log in step, one line at a time.
+// Reading LAYER.out, with its match log in step, one line at a time.
 struct TableReader {
     TextStream out, log;
     bool with_log = false;
     float dist = 0;                   // the trace number as the converter carries it from line to line
     int64_t line = 1;
-    std::string text, log_text;
+    int64_t disagreement = 0;         // the first match log line that does not name the table's line
+    std::string text, log_text, scratch;
 };
-// Opens the table (past its header) and, when it belongs to it, the match log.
-bool table_open(TableReader& r, const SurveyMap& map);
-// The next data line: its texts and its figures (the check's fields left as they are); false at
-// the end of the table.
-bool table_next(TableReader& r, const SurveyMap& map, TableLine& t, Pick& p);
+// Opens the table (past its header) and, when with_log, the match log map.log_name.
+bool table_open(TableReader& r, const SurveyMap& map, bool with_log);
+// The first pass: the next data line's texts and figures (the layer, the value and the check's
+// fields left as they are), and whether the match log's line names it; false at the end.
+bool table_next(TableReader& r, TableLine& t, Pick& p);
+// The writing pass: the next data line's texts alone, the line's figures known from the first.
+bool table_texts(TableReader& r, TableLine& t, const Pick& known);
+// After the first pass: whether the match log ends with the cut-short line of a run that stopped
+// (then in stop_line); a complete line beyond the table's is a disagreement.
+bool table_log_rest(TableReader& r, std::string& stop_line);
 void table_close(TableReader& r);
 // Whether field k of a line of n fields is a numeric column.
 bool column_numeric(const SurveyMap& map, size_t k, size_t n);
@@ -190,7 +196,15 @@ void check_survey(SurveyMap& map);
 // where it has no position), each with its "controllo", and the findings as "controlli"; written
 // a feature at a time.
 std::string geojson_begin(const SurveyMap& map);
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first);
+// The properties of a line of so many fields as the GeoJSON writes them (",\"name\":", and whether
+// numeric), kept from line to line: most lines of a table have as many fields.
+struct PropertyNames {
+    size_t fields = static_cast<size_t>(-1);
+    std::vector<std::string> prefix;
+    std::vector<bool> numeric;
+};
+void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
+                     PropertyNames& names);
 std::string geojson_end();
 // LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
 // kind of geometry, as a shapefile must); "" when the log gives no track.
@@ -234,8 +248,11 @@ void outputs_abandon(std::vector<Output>& outputs);
 void append_markup_text(std::string& out, const std::string& text);
 
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
-// rather than opening an empty one.
+// rather than opening an empty one. The second form reuses the strings of fields.
 std::vector<std::string> every_field(std::string_view line);
+void every_field(std::string_view line, std::vector<std::string>& fields);
+// A position a map can show: a latitude and longitude in range, not both 0.
+bool map_can_show(double latitude, double longitude);
 // Whether field k (from 0) of a layer line with n fields goes under the header's name; its name,
 // the header's or campoK+1.
 bool under_header_name(const SurveyMap& map, size_t k, size_t n);
@@ -253,3 +270,6 @@ std::string clock_text(double seconds);
 void append_json_text(std::string& out, const std::string& text);
 // True when text is a number as JSON writes one.
 bool is_json_number(const std::string& text);
+// True when text is a number as JSON writes one without an exponent, and at most 308 digits before
+// its point: a number finite as a double, known without converting it.
+bool is_plain_json_number(std::string_view text);

@@ -1,0 +1,96 @@
+// The GPS log as the check reads it: its own line reader in doubles, the seconds with their
+// decimals and the date, sorted by time; and the clocks as the converter reads them, in the file's
+// order, for following the converter's search.
+#include <algorithm>
+#include <cmath>
+
+#include "gnss/gnss_fix.h"
+#include "mappa/survey_readers.h"
+#include "mappa/table_text.h"
+#include "os/files.h"
+
+namespace {
+
+// One record line of the GPS log: lat,lon,x,y,altitude,day/month/year,hour:minute:second with
+// the seconds' decimals; anything after the seconds is left. False when the line is no record.
+bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool& dated) {
+    std::string_view f[7];
+    size_t p = 0;
+    for (int i = 0; i < 7; ++i) {
+        size_t c = line.find(',', p);
+        if (c == std::string_view::npos && i < 6) return false;
+        f[i] = trimmed(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
+        p = c == std::string_view::npos ? line.size() : c + 1;
+    }
+    double* v[5] = {&r.lat, &r.lon, &r.x, &r.y, &r.alt};
+    for (int i = 0; i < 5; ++i)
+        if (!number_of(f[i], *v[i]) || !std::isfinite(*v[i])) return false;
+    int date[3] = {};
+    size_t a = f[5].find('/'), b = a == std::string_view::npos ? a : f[5].find('/', a + 1);
+    dated = b != std::string_view::npos && short_integer_of(f[5].substr(0, a), date[0]) &&
+            short_integer_of(f[5].substr(a + 1, b - a - 1), date[1]) && short_integer_of(f[5].substr(b + 1), date[2]) &&
+            date[0] >= 1 && date[0] <= 31 && date[1] >= 1 && date[1] <= 12 && date[2] >= 0 && date[2] <= 9999;
+    r.day = date[0];
+    r.month = date[1];
+    r.year = date[2];
+    size_t h = f[6].find(':'), m = h == std::string_view::npos ? h : f[6].find(':', h + 1);
+    int hh, mm;
+    double ss;
+    if (m == std::string_view::npos || !short_integer_of(f[6].substr(0, h), hh) ||
+        !short_integer_of(f[6].substr(h + 1, m - h - 1), mm) || !number_of(f[6].substr(m + 1), ss) || !(ss >= 0) ||
+        ss >= 61 || hh < 0 || hh > 23 || mm < 0 || mm > 59)
+        return false;
+    r.fractional = ss != std::floor(ss);
+    day_seconds = hh * 3600.0 + mm * 60.0 + ss;
+    r.time = dated ? static_cast<double>(days_from_civil(date[2], date[1], date[0])) * 86400 + day_seconds : day_seconds;
+    return true;
+}
+
+}  // namespace
+
+// The GPS log as the check reads it, in time order. Records without a date take the day of the
+// record before them, and a clock that goes back by more than half a day starts the next day.
+void read_gps_log(const std::string& name, SurveyMap& map) {
+    int fd = file_open_read(name);
+    if (fd == kNoFile) return;
+    map.pos_name = name;
+    TextStream s;
+    ts_open_fd(s, SourceKind::file, fd);
+    std::string line;
+    bool ended, header = true;
+    double day_start = 0, last = 0;
+    bool any = false;
+    map.dated = true;
+    map.log_plain = true;
+    while (next_line(s, line, ended)) {
+        stop_if_interrupted();
+        if (header) { header = false; continue; }  // the first line is the header
+        LogRecord r;
+        double clock;
+        bool dated;
+        if (!read_record(line, r, clock, dated)) {
+            // A line that is no record is read by the converter as part of one; a blank one is not.
+            if (trimmed(line).find_first_not_of("\r\x1a") != std::string_view::npos) map.log_plain = false;
+            continue;
+        }
+        if (r.fractional) map.log_plain = false;
+        int whole = static_cast<int>(clock);
+        map.log_clocks.push_back({static_cast<int16_t>(whole / 3600), static_cast<int16_t>(whole / 60 % 60),
+                                  static_cast<int16_t>(whole % 60)});
+        map.dated = map.dated && dated;
+        if (dated) {
+            day_start = r.time - clock;
+        } else {
+            if (any && clock + day_start < last - 43200) day_start += 86400;
+            r.time = day_start + clock;
+        }
+        last = r.time;
+        any = true;
+        map.log.push_back(r);
+    }
+    ts_close(s);
+    map.dated = map.dated && any;
+    std::stable_sort(map.log.begin(), map.log.end(),
+                     [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
+}
+

@@ -1,0 +1,299 @@
+// The output table read back a line at a time, in step with its match log: each line's texts and,
+// in the first pass, its figures and whether the match log names it; in the writing pass its texts
+// alone, the figures being known.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "formats/layer_file.h"
+#include "mappa/survey_map.h"
+#include "mappa/table_text.h"
+#include "os/files.h"
+#include "outputs/match_log.h"
+#include "textio/number_scan.h"
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool short_integer_of(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 7) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 6) return false;
+    int v = 0;
+    for (; i < text.size(); ++i) {
+        if (!is_digit(text[i])) return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    value = text[0] == '-' ? -v : v;
+    return true;
+}
+
+int integers_at_start(std::string_view part, int want, int* numbers) {
+    int n = 0;
+    size_t p = 0;
+    while (n < want) {
+        while (p < part.size() && part[p] == ' ') ++p;
+        size_t q = part.find(' ', p);
+        if (q == std::string_view::npos) q = part.size();
+        if (p == q || !short_integer_of(part.substr(p, q - p), numbers[n])) break;
+        ++n;
+        p = q;
+    }
+    return n;
+}
+
+LogLine read_log_line(std::string_view line) {
+    LogLine l;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return l;
+    int before[5], after[3];
+    if (integers_at_start(line.substr(0, eq), 5, before) != 5 || integers_at_start(line.substr(eq + 1), 3, after) != 3)
+        return l;
+    l.trace = before[0];
+    for (int i = 0; i < 4; ++i) l.time[i] = before[1 + i];
+    for (int i = 0; i < 3; ++i) l.fix[i] = after[i];
+    l.known = true;
+    return l;
+}
+
+bool next_line(TextStream& s, std::string& line, bool& ended) {
+    if (!ts_read_line(s, line)) return false;
+    ended = !line.empty() && line.back() == '\n';
+    if (ended) line.pop_back();
+    return true;
+}
+
+bool number_of(std::string_view text, double& value) {
+    // The scanner stops at a blank after the text, within it: a copy with one, on the stack when short.
+    char small[64];
+    std::string large;
+    char* held = small;
+    if (text.size() + 1 > sizeof small) {
+        large.resize(text.size() + 1);
+        held = large.data();
+    }
+    std::copy(text.begin(), text.end(), held);
+    held[text.size()] = ' ';
+    StringSource in{held, held + text.size() + 1};
+    return !text.empty() && decimal_to_double(scan_decimal(in), value) && in.p == held + text.size();
+}
+
+void every_field(std::string_view line, std::vector<std::string>& fields) {
+    size_t n = 0;
+    if (!line.empty()) {
+        for (size_t p = 0;;) {
+            size_t c = line.find(',', p);
+            std::string_view f = line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p);
+            if (n < fields.size()) fields[n].assign(f);  // the strings of the line before, reused
+            else fields.emplace_back(f);
+            ++n;
+            if (c == std::string_view::npos || c + 1 == line.size()) break;
+            p = c + 1;
+        }
+    }
+    fields.resize(n);
+}
+
+std::vector<std::string> every_field(std::string_view line) {
+    std::vector<std::string> fields;
+    every_field(line, fields);
+    return fields;
+}
+
+bool under_header_name(const SurveyMap& map, size_t k, size_t n) {
+    return map.names.size() == n && k < n && !map.names[k].empty();
+}
+
+std::string field_name(const SurveyMap& map, size_t k, size_t n) {
+    if (under_header_name(map, k, n)) return map.names[k];
+    return "campo" + std::to_string(k + 1);
+}
+
+bool column_numeric(const SurveyMap& map, size_t k, size_t n) {
+    const std::vector<bool>& kinds = under_header_name(map, k, n) ? map.named_numeric : map.campo_numeric;
+    return k < kinds.size() && kinds[k];
+}
+
+bool map_can_show(double latitude, double longitude) {
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
+           std::fabs(longitude) <= 180 && !(latitude == 0 && longitude == 0);
+}
+
+namespace {
+
+// A data line of the output table split from the right: its last nine columns, then the hour and
+// the layer line before it. A layer line without its final comma has the hour glued to its last
+// field: the match log's line of the same number then says where the hour begins. False when the
+// line has not the columns.
+bool split_pick(std::string_view line, const LogLine& log, TableLine& t) {
+    std::string_view rest = line;
+    for (int k = kAddedColumns - 1; k >= 1; --k) {
+        size_t c = rest.rfind(',');
+        if (c == std::string_view::npos) return false;
+        t.column[k].assign(trimmed(rest.substr(c + 1)));
+        rest = rest.substr(0, c);
+    }
+    size_t c = rest.rfind(',');
+    std::string_view hour = c == std::string_view::npos ? rest : rest.substr(c + 1);
+    int h;
+    if (log.known) {
+        std::string text = std::to_string(log.time[0]);
+        if (rest.size() < text.size() || rest.substr(rest.size() - text.size()) != text) return false;
+        t.riga.assign(rest.substr(0, rest.size() - text.size()));
+        if (!(short_integer_of(hour, h) && h == log.time[0])) {  // glued: the time from the log
+            for (int i = 0; i < 4; ++i) t.column[i] = std::to_string(log.time[i]);
+        }
+        t.column[kOra] = text;
+    } else {
+        if (c == std::string_view::npos || !short_integer_of(hour, h) || h < -128 || h > 127) return false;
+        t.riga.assign(rest.substr(0, c + 1));
+        t.column[kOra].assign(hour);
+    }
+    return true;
+}
+
+// The figures of the added columns; false when one is not a number.
+bool pick_figures(const TableLine& t, double* value) {
+    for (int k = 0; k < kAddedColumns; ++k) {
+        if (k < 4) {
+            int v;
+            if (!short_integer_of(t.column[k], v)) return false;
+            value[k] = v;
+        } else if (k == kGpsAlt && is_plain_json_number(t.column[k])) {
+            value[k] = 0;  // no figure of the check needs the altitude: only that it is a number
+        } else if (!number_of(t.column[k], value[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The trace number the converter takes from a layer line: its third field, split as the converter
+// splits it (with its line end), else the one carried from the line before in dist; rounded.
+double trace_number_of(const std::string& line, float& dist, std::string& scratch) {
+    scratch.assign(line);
+    scratch.push_back('\n');
+    std::string_view third;
+    if (third_field(scratch, third)) dist = text_to_trace_number(third);
+    return round_trace_number(dist);
+}
+
+}  // namespace
+
+bool table_open(TableReader& r, const SurveyMap& map, bool with_log) {
+    int fd = file_open_read(map.out_name);
+    if (fd == kNoFile) return false;
+    ts_open_fd(r.out, SourceKind::file, fd);
+    bool ended;
+    next_line(r.out, r.text, ended);  // the header
+    r.with_log = false;
+    if (with_log && !map.log_name.empty()) {
+        int lfd = file_open_read(map.log_name);
+        if (lfd != kNoFile) {
+            ts_open_fd(r.log, SourceKind::file, lfd);
+            r.with_log = true;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The match log's line of the next table line, read in step.
+struct StepLine {
+    bool there = false, ended = false;
+    LogLine entry;
+};
+
+StepLine next_log_line(TableReader& r) {
+    StepLine s;
+    if (!r.with_log) return s;
+    s.there = next_line(r.log, r.log_text, s.ended);
+    if (s.there && s.ended) s.entry = read_log_line(r.log_text);
+    return s;
+}
+
+// Whether the match log's line n names the table's line: the trace's low 16 bits and the stamp's
+// minute, second and hundredths. A line that cannot be read back has nothing to compare, unless it
+// reads without the log (then it is not at the log's hour).
+bool names_the_line(const StepLine& s, const Pick& p, std::string_view text) {
+    if (!s.there || !s.ended || !s.entry.known) return false;
+    if (!p.readable) {
+        TableLine t;
+        double value[kAddedColumns];
+        return !(split_pick(text, LogLine{}, t) && pick_figures(t, value));
+    }
+    return p.trace_known && logged_trace_number(static_cast<double>(p.trace)) == s.entry.trace &&
+           p.stamp[1] == s.entry.time[1] && p.stamp[2] == s.entry.time[2] && p.stamp[3] == s.entry.time[3];
+}
+
+}  // namespace
+
+bool table_next(TableReader& r, TableLine& t, Pick& p) {
+    stop_if_interrupted();
+    bool ended;
+    if (!next_line(r.out, r.text, ended)) return false;
+    const StepLine s = next_log_line(r);
+    const LogLine& l = s.entry;
+    ++r.line;
+    p.line = r.line;
+    double value[kAddedColumns] = {};
+    p.readable = split_pick(r.text, l, t) && pick_figures(t, value);
+    if (!p.readable) t.riga = r.text;
+    double n = trace_number_of(t.riga, r.dist, r.scratch);
+    p.trace_known = std::isfinite(n) && std::fabs(n) < 1e15;
+    p.trace = p.trace_known ? static_cast<int64_t>(n) : 0;
+    p.fix_time_known = p.readable && l.known;
+    p.fix_seconds = p.fix_time_known ? static_cast<float>(l.fix[0] * 3600.0 + l.fix[1] * 60.0 + l.fix[2]) : 0;
+    for (int i = 0; i < 4; ++i) p.stamp[i] = static_cast<int16_t>(std::clamp(value[i], -32768.0, 32767.0));
+    p.x = value[kXutm];
+    p.y = value[kYutm];
+    p.lat = value[kLat];
+    p.lon = value[kLog];
+    // x(m) in single precision, as the table printed it; a value beyond that range is no distance.
+    p.xm = std::fabs(value[kXm]) <= 3.4e38 ? static_cast<float>(value[kXm]) : std::numeric_limits<float>::quiet_NaN();
+    p.placed = p.readable && map_can_show(p.lat, p.lon) && is_json_number(t.column[kLat]) && is_json_number(t.column[kLog]);
+    if (p.readable) every_field(t.riga, t.fields);
+    else t.fields.clear();
+    if (r.with_log && r.disagreement == 0 && !names_the_line(s, p, r.text)) r.disagreement = r.line - 1;
+    return true;
+}
+
+bool table_texts(TableReader& r, TableLine& t, const Pick& known) {
+    stop_if_interrupted();
+    bool ended;
+    if (!next_line(r.out, r.text, ended)) return false;
+    ++r.line;
+    // What the first pass took from the match log's line: the stamp, which says where the hour of a
+    // line without its final comma begins.
+    LogLine l;
+    l.known = known.fix_time_known;
+    for (int i = 0; i < 4; ++i) l.time[i] = known.stamp[i];
+    if (known.readable && split_pick(r.text, l, t)) {
+        every_field(t.riga, t.fields);
+    } else {
+        t.riga = r.text;
+        t.fields.clear();
+    }
+    return true;
+}
+
+bool table_log_rest(TableReader& r, std::string& stop_line) {
+    if (!r.with_log || r.disagreement != 0) return false;
+    bool ended;
+    if (!next_line(r.log, r.log_text, ended)) return false;
+    if (ended) {
+        r.disagreement = r.line;  // a line beyond the table's
+        return false;
+    }
+    stop_line = r.log_text;
+    return true;
+}
+
+void table_close(TableReader& r) {
+    ts_close(r.out);
+    if (r.with_log) ts_close(r.log);
+}

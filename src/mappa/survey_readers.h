@@ -1,0 +1,16 @@
+// The readers of laygps-mappa's other inputs, beside the output table's: the GPS log as the check
+// reads it, and the radar data file's stamps.
+#pragma once
+
+#include <string>
+
+#include "mappa/survey_map.h"
+
+// Reads NAME (the GPS log) into map.log, in time order, with the clocks in the file's order in
+// map.log_clocks; nothing when it cannot be opened.
+void read_gps_log(const std::string& name, SurveyMap& map);
+
+// Reads the radar data file's first stamp, and which of the usual trace lengths make its stamps
+// run in order, and give the table's own stamps (those of its traces, and of the trace the run
+// stopped at); nothing when it cannot be opened.
+void read_radar(const std::string& name, SurveyMap& map);
