@@ -233,6 +233,17 @@ struct Plan {
     double height = kLeastPlanHeight;  // as the survey's shape needs, within bounds
     double px(double x) const { return at(kMargin + (x - box.x0) * s); }
     double py(double y) const { return at(height - kMargin - (y - box.y0) * s); }
+    // Where a pick lies on the page.
+    double px(const SurveyMap& map, const Pick& k) const {
+        double x, y;
+        plan_of(map, k, x, y);
+        return px(x);
+    }
+    double py(const SurveyMap& map, const Pick& k) const {
+        double x, y;
+        plan_of(map, k, x, y);
+        return py(y);
+    }
 };
 
 std::vector<std::pair<double, double>> track_of(const SurveyMap& map) {
@@ -250,7 +261,11 @@ std::vector<std::pair<double, double>> track_of(const SurveyMap& map) {
 Plan plan_of_picks(const SurveyMap& map, const std::vector<std::pair<double, double>>& track) {
     Plan plan;
     for (const Pick& k : map.picks)
-        if (k.placed && !k.wild) plan.box.take(k.plan_x, k.plan_y);
+        if (k.placed && !k.wild) {
+            double x, y;
+            plan_of(map, k, x, y);
+            plan.box.take(x, y);
+        }
     if (!plan.box.any || map.picks.empty())
         for (const auto& [x, y] : track) plan.box.take(x, y);
     // A few picks close together: at least 20 m across, so that the track around them shows.
@@ -324,7 +339,7 @@ void put_picks(Page& p, const SurveyMap& map, const Plan& plan, const std::vecto
             if (!drawn[i] && (k.doubt == Doubt::none || extra++ >= kMostExtra)) continue;
             shown[i] = true;
             put<"<circle class=\"pick%s\" cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\">">(
-                p, k.doubt != Doubt::none ? " dubbio" : "", plan.px(k.plan_x), plan.py(k.plan_y), r);
+                p, k.doubt != Doubt::none ? " dubbio" : "", plan.px(map, k), plan.py(map, k), r);
             put_title(p, map, k);
             put<"</circle>\n">(p);
         }
@@ -334,7 +349,7 @@ void put_picks(Page& p, const SurveyMap& map, const Plan& plan, const std::vecto
     for (size_t i = 0; i < map.picks.size(); ++i) {
         const Pick& k = map.picks[i];
         if (!shown[i] || k.doubt == Doubt::none) continue;
-        put<"<circle cx=\"%.1f\" cy=\"%.1f\" r=\"8\" stroke=\"%s\">">(p, plan.px(k.plan_x), plan.py(k.plan_y),
+        put<"<circle cx=\"%.1f\" cy=\"%.1f\" r=\"8\" stroke=\"%s\">">(p, plan.px(map, k), plan.py(map, k),
                                                                        size_of(k).colour);
         put_title(p, map, k);
         put<"</circle>\n">(p);
@@ -349,9 +364,9 @@ void put_plan_marks(Page& p, const SurveyMap& map, const Plan& plan) {
         if (k.placed && !k.wild) { if (!start) start = &k; end = &k; }
     // A label beside a pick, to its left near the right edge, where the north arrow stands.
     auto label = [&](const Pick& k, const char* a, const char* b) {
-        const bool left = plan.px(k.plan_x) > kWidth - 160;
+        const bool left = plan.px(map, k) > kWidth - 160;
         put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\"%s>%s%s</text>">(
-            p, plan.px(k.plan_x) + (left ? -10 : 6), plan.py(k.plan_y) - 6, left ? " text-anchor=\"end\"" : "", a, b);
+            p, plan.px(map, k) + (left ? -10 : 6), plan.py(map, k) - 6, left ? " text-anchor=\"end\"" : "", a, b);
     };
     const char* end_word = map.stopped_early ? "interrotta" : "fine";
     if (start) {

@@ -127,7 +127,6 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     if (p.doubt != Doubt::none) return;
     if (is_outage(gap, map.step) && time - a.time > kOnFix && b.time - time > kOnFix) {
         p.doubt = Doubt::outage;
-        p.outage_start = a.time;
         return;
     }
     // The map coordinates where the survey has them (the plan's), else latitude and longitude.
@@ -493,8 +492,9 @@ void place_on_plan(SurveyMap& map) {
     std::vector<double> xs, ys;
     for (Pick& p : map.picks) {
         if (!p.placed) continue;
-        plan_of(map, p.lat, p.lon, p.x, p.y, p.plan_x, p.plan_y);
-        if (std::isfinite(p.plan_x) && std::isfinite(p.plan_y)) { xs.push_back(p.plan_x); ys.push_back(p.plan_y); }
+        double px, py;
+        plan_of(map, p, px, py);
+        if (std::isfinite(px) && std::isfinite(py)) { xs.push_back(px); ys.push_back(py); }
     }
     double mx = median(xs), my = median(ys);
     std::vector<double> far;
@@ -508,8 +508,10 @@ void place_on_plan(SurveyMap& map) {
     double limit = std::max(20 * nine_in_ten, 1000.0);
     for (Pick& p : map.picks) {
         if (!p.placed) continue;
-        double d = std::max(std::fabs(p.plan_x - mx), std::fabs(p.plan_y - my));
-        p.wild = !(d <= limit) || !(std::fabs(p.plan_x) <= 1e12 && std::fabs(p.plan_y) <= 1e12);
+        double px, py;
+        plan_of(map, p, px, py);
+        double d = std::max(std::fabs(px - mx), std::fabs(py - my));
+        p.wild = !(d <= limit) || !(std::fabs(px) <= 1e12 && std::fabs(py) <= 1e12);
         if (p.wild && p.doubt == Doubt::none) p.doubt = Doubt::off_scale;
     }
 }
@@ -891,6 +893,8 @@ void plan_of(const SurveyMap& map, double lat, double lon, double x, double y, d
     px = (lon - map.ref_lon) * kMetresPerDegree * cos_degrees(map.ref_lat);
     py = (lat - map.ref_lat) * kMetresPerDegree;
 }
+
+void plan_of(const SurveyMap& map, const Pick& p, double& px, double& py) { plan_of(map, p.lat, p.lon, p.x, p.y, px, py); }
 
 bool on_track(const SurveyMap& map, size_t i) {
     const LogRecord& r = map.log[i];

@@ -38,28 +38,27 @@ struct TableLine {
     std::string column[kAddedColumns]; // each added column's text, blanks trimmed
 };
 
-// What the check, the findings and the page keep of one data line: figures and flags, no text.
+// What the check, the findings and the page keep of one data line: figures and flags, no text;
+// 88 bytes, held for every line of the table.
 struct Pick {
     int64_t line = 0;                  // its line number in LAYER.out (the header is line 1)
     int64_t trace = 0;                 // the trace number the converter used (trace_known)
+    double x = 0, y = 0, lat = 0, lon = 0;  // xutm, yutm, lat, log
+    double time = 0;                   // its trace time as the log's times count (timed)
     uint32_t layer = 0;                // index into SurveyMap::layers
-    Doubt doubt = Doubt::none;
-    bool readable = false;             // the added columns could be read back
-    bool placed = false;               // a latitude and longitude that a map can show
-    bool fix_time_known = false;       // the match log gave the matched fix's time
-    bool trace_known = false;
-    bool has_value = false;            // the field after the trace number is a finite number
-    bool timed = false;                // its trace time lies within the GPS log
-    bool wild = false;                 // far from every other pick: left out of the plan's scale
-    int16_t stamp[4] = {};             // the trace's time as the table has it: ora, min, sec, hsec
     float fix_seconds = 0;             // the matched fix's time, in seconds of the day
     float value = 0;                   // the field after the trace number
     float xm = 0;                      // x(m)
     float off_metres = -1;             // how far the table's position is from the log's; -1: unknown
-    double x = 0, y = 0, lat = 0, lon = 0;  // xutm, yutm, lat, log
-    double time = 0;                   // its trace time as the log's times count (timed)
-    double outage_start = 0;           // the log time where its outage begins (doubt outage)
-    double plan_x = 0, plan_y = 0;     // where the plan draws it, in metres
+    int16_t stamp[4] = {};             // the trace's time as the table has it: ora, min, sec, hsec
+    Doubt doubt = Doubt::none;
+    bool readable : 1 = false;         // the added columns could be read back
+    bool placed : 1 = false;           // a latitude and longitude that a map can show
+    bool fix_time_known : 1 = false;   // the match log gave the matched fix's time
+    bool trace_known : 1 = false;
+    bool has_value : 1 = false;        // the field after the trace number is a finite number
+    bool timed : 1 = false;            // its trace time lies within the GPS log
+    bool wild : 1 = false;             // far from every other pick: left out of the plan's scale
     // The trace's time of the day, from ora, min, sec and hsec.
     double clock() const { return stamp[0] * 3600.0 + stamp[1] * 60.0 + stamp[2] + stamp[3] / 100.0; }
 };
@@ -173,6 +172,7 @@ double cos_degrees(double degrees);
 // Where the plan draws a position, in metres: x and y when the survey has them, else latitude and
 // longitude on a local scale around the survey's middle.
 void plan_of(const SurveyMap& map, double lat, double lon, double x, double y, double& px, double& py);
+void plan_of(const SurveyMap& map, const Pick& p, double& px, double& py);
 
 // Whether record i of the GPS log belongs to the track that is drawn and written: a position a map
 // can show, within the survey's span and a margin (a minute, or ten steps) when the picks have
