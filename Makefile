@@ -102,6 +102,8 @@ bench: build
 	@sh tools/ensure-deps.sh build bench
 	$(BUILD)/bench $(BUILD)/laygps_paths
 	$(BUILD)/bench_pos $(BUILD)/laygps-pos $(BUILD)/bench-pos
+	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/mappa-61ba538
+	$(BUILD)/bench_mappa $(BUILD)/laygps-mappa $(BUILD)/mappa-61ba538/laygps-mappa $(BUILD)/bench-mappa
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-win

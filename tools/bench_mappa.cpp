@@ -1,0 +1,134 @@
+// bench_mappa: laygps-mappa on output tables of a million lines, against an earlier build of it and
+// against cat of the same bytes: its time (the best of five runs, taken in turns) and peak memory,
+// beside the manual's promise of at most twice the table plus 32 MiB.
+//   1. long lines (about 103 MB), three layers, with the match log of the conversion;
+//   2. short lines (about 59 MB), without a match log.
+// Usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR
+#include <limits.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Timing {
+    double seconds = 1e30;
+    long peak_kib = 0;
+    int status = -1;
+};
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One run of a program in dir on the table "big", its output thrown away.
+Timing run_once(const std::string& program, const std::string& dir) {
+    Timing t;
+    std::fflush(stdout);  // nothing buffered for the child to write again
+    double start = now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) ::_exit(126);
+        ::execl(program.c_str(), program.c_str(), "big", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage ru;
+    ::wait4(pid, &status, 0, &ru);
+    t.seconds = now() - start;
+    t.peak_kib = ru.ru_maxrss;
+    t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return t;
+}
+
+void write_table(const std::string& dir, bool long_lines) {
+    ::mkdir(dir.c_str(), 0755);
+    FILE* out = std::fopen((dir + "/big.out").c_str(), "wb");
+    FILE* log = long_lines ? std::fopen((dir + "/big.log").c_str(), "wb") : nullptr;
+    if (!out || (long_lines && !log)) { std::perror(dir.c_str()); std::exit(1); }
+    std::fputs("Layer id,scan,twt(ns),amp,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n", out);
+    for (long i = 0; i < 1000000; ++i) {
+        long c = 3600000 + i * 5;  // hundredths of the day, a trace every 0.05 s
+        int h = static_cast<int>(c / 360000), m = static_cast<int>(c / 6000 % 60), s = static_cast<int>(c / 100 % 60),
+            hs = static_cast<int>(c % 100);
+        if (long_lines) {
+            std::fprintf(out, "%ld,L%ld,%ld,%.2f,%d,%d,%d,%d,%10.3f,%10.3f,%13.9f,%13.9f,%8.3f,%5.3f\r\n", i + 1, i % 3 + 1, i,
+                         10.0 + i % 7, h, m, s, hs, 500000 + i * 0.01, 5000000 + i * 0.02, 45 + i * 1e-7, 9 + i * 1e-7, 120.0,
+                         i / 16.7);
+            std::fprintf(log, "%2d %2i %2i %2i %2i =%2d %2d %2d %10.3f %10.3f %10.3f %10.3f %10.3f \r\n",
+                         static_cast<int>(static_cast<short>(i)), h, m, s, hs, h, m, s, 45.0, 9.0, 0.0, 45.0, 9.0);
+        } else {
+            std::fprintf(out, "%ld,L,%ld,1,%d,%d,%d,%d,%ld.0,%ld.0,45.%03ld,9.%03ld,1.0,%ld.0\r\n", i % 9, i, h, m, s, hs,
+                         i % 1000, i % 777, i % 999, i % 997, i % 100);
+        }
+    }
+    std::fclose(out);
+    if (log) std::fclose(log);
+}
+
+double cat_seconds(const std::string& dir) {
+    double best = 1e30;
+    for (int k = 0; k < 5; ++k) {
+        double start = now();
+        if (std::system(("cat '" + dir + "'/big.* >/dev/null").c_str()) != 0) return -1;
+        best = std::min(best, now() - start);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR\n");
+        return 2;
+    }
+    // The programs by absolute paths: each runs in the table's folder.
+    auto absolute = [](const char* path) {
+        char* full = ::realpath(path, nullptr);
+        std::string p = full ? full : path;
+        std::free(full);
+        return p;
+    };
+    std::vector<std::string> programs = {absolute(argv[1])};
+    if (argc > 3) programs.push_back(absolute(argv[2]));
+    const std::string base = argv[argc - 1];
+    ::mkdir(base.c_str(), 0755);
+    std::printf("laygps-mappa on a million lines: best of five runs taken in turns, peak memory\n");
+    std::printf("  %-34s %10s %10s %10s %10s\n", "table", "program", "seconds", "peak MiB", "promise");
+    for (bool long_lines : {true, false}) {
+        const std::string dir = base + (long_lines ? "/long" : "/short");
+        write_table(dir, long_lines);
+        struct stat table;
+        ::stat((dir + "/big.out").c_str(), &table);
+        const double mib = static_cast<double>(table.st_size) / (1 << 20);
+        std::vector<Timing> best(programs.size());
+        for (int round = 0; round < 5; ++round)
+            for (size_t k = 0; k < programs.size(); ++k) {
+                Timing t = run_once(programs[k], dir);
+                best[k].seconds = std::min(best[k].seconds, t.seconds);
+                best[k].peak_kib = std::max(best[k].peak_kib, t.peak_kib);
+                best[k].status = t.status;
+            }
+        char name[80];
+        std::snprintf(name, sizeof name, "%s (%.1f MiB%s)", long_lines ? "long lines" : "short lines", mib,
+                      long_lines ? ", with its log" : "");
+        for (size_t k = 0; k < programs.size(); ++k)
+            std::printf("  %-34s %10s %10.2f %10.1f %10.1f%s\n", k == 0 ? name : "", k == 0 ? "this" : "earlier",
+                        best[k].seconds, static_cast<double>(best[k].peak_kib) / 1024, 2 * mib + 32,
+                        best[k].status == 0 ? "" : "  (failed)");
+        if (programs.size() > 1)
+            std::printf("  %-34s %10s %10.2f\n", "", "ratio", best[0].seconds / best[1].seconds);
+        std::printf("  %-34s %10s %10.3f\n", "", "cat", cat_seconds(dir));
+    }
+    return 0;
+}
