@@ -1,8 +1,9 @@
-// Fuzz target: laygps-mappa's reading of a converted survey. The input is split at the first two
-// 0x00 bytes into the output table, the match log and the GPS log, written into a folder of its
-// own; the survey is read back, checked against the log, and every file is made in memory. The
-// reading must end, every data line must become a feature, and no number that is not finite may
-// reach the page's drawing.
+// Fuzz target: laygps-mappa's reading of a converted survey. The input is split at its first four
+// 0x00 bytes into the output table, the match log, the GPS log, the layer table and the radar data
+// file, written into a folder of their own; the survey is read back, checked against the log, and
+// every file is made in memory. The reading must end, every data line must become a feature, no
+// number that is not finite may reach the page's drawing, every GeoJSON must parse as JSON, and
+// the KML and the page's drawings (its SVG) as XML.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include <libxml/parser.h>
+#include <nlohmann/json.hpp>
 
 #include "mappa/survey_map.h"
 
@@ -35,16 +39,18 @@ const std::string& folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view in(reinterpret_cast<const char*>(data), size), part[3];
-    for (int i = 0; i < 3; ++i) {
-        size_t cut = i < 2 ? in.find('\0') : std::string_view::npos;
+    std::string_view in(reinterpret_cast<const char*>(data), size), part[5];
+    for (int i = 0; i < 5; ++i) {
+        size_t cut = i < 4 ? in.find('\0') : std::string_view::npos;
         part[i] = in.substr(0, cut);
         in = cut == std::string_view::npos ? std::string_view() : in.substr(cut + 1);
     }
     const std::string base = folder() + "/s";
-    put(base + ".out", part[0]);
-    put(base + ".log", part[1]);
-    put(base + ".pos", part[2]);
+    const char* const extensions[5] = {".out", ".log", ".pos", ".lay", ".bin"};
+    for (int i = 0; i < 5; ++i) {
+        if (i < 3 || !part[i].empty()) put(base + extensions[i], part[i]);
+        else ::unlink((base + extensions[i]).c_str());
+    }
     SurveyMap map;
     std::string message;
     if (!read_survey(base, base, "", map, message)) std::abort();
@@ -66,7 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     geojson += geojson_end();
     kml += kml_end(map);
     std::string page = page_text(map, "s");
-    track_geojson_text(map);
+    std::string track = track_geojson_text(map);
+    // The files parse: the GeoJSON as JSON, the KML and each drawing of the page as XML.
+    if (!nlohmann::json::accept(geojson) || (!track.empty() && !nlohmann::json::accept(track))) __builtin_trap();
+    auto is_xml = [](const std::string& text) {
+        xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "s.xml", "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!doc) return false;
+        xmlFreeDoc(doc);
+        return true;
+    };
+    if (!is_xml(kml)) __builtin_trap();
+    for (size_t at = page.find("<svg id="); at != std::string::npos; at = page.find("<svg id=", at + 1)) {
+        size_t end = page.find("</svg>", at);
+        if (end == std::string::npos || !is_xml(page.substr(at, end + 6 - at))) __builtin_trap();
+    }
+    if (!findings_csv_text(map).starts_with("\xEF\xBB\xBFtipo")) __builtin_trap();
     // Every number the page draws with is finite: its drawing attributes hold digits alone.
     for (const char* attribute : {" cx=\"", " cy=\"", " x=\"", " y=\"", " x1=\"", " y1=\"", " x2=\"", " y2=\"",
                                   " r=\"", " points=\"", " width=\"", " height=\""}) {

@@ -10,7 +10,8 @@
 #             map's tests), GeographicLib's tools (the projection's oracle)
 #   package   make package and its checks: dpkg-dev, lintian, mandoc, unzip
 #   windows   the Windows build and its tests: MinGW-w64, the GoogleTest sources, Wine
-#   fuzz      the fuzz targets: clang and its fuzzer runtime
+#   fuzz      the fuzz targets: clang and its fuzzer runtime; for the map's target, nlohmann's JSON
+#             parser and libxml2
 #   bench     the benchmarks: strace, and gpsbabel as laygps-pos's peer
 missing=""
 need() {  # need PACKAGE TEST-COMMAND...: PACKAGE is missing when the test fails
@@ -49,7 +50,9 @@ for set in "$@"; do
       need wine64 test -x /usr/lib/wine/wine64 ;;
     fuzz)
       need clang have clang++
-      need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a' ;;
+      need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+      need nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
+      need libxml2-dev test -f /usr/include/libxml2/libxml/parser.h ;;
     bench)
       need strace have strace
       need gpsbabel have gpsbabel ;;

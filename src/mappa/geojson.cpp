@@ -122,7 +122,7 @@ void append_track(std::string& out, const SurveyMap& map) {
     }
     w.finish();
     // The log's name alone: no path goes into the file, which reads the same wherever it was made.
-    std::string name = map.pos_name.substr(map.pos_name.find_last_of("/\\") + 1);
+    std::string name = base_name(map.pos_name);
     out += "]},\"properties\":{\"traccia\":";
     append_text_value(out, name);
     out += "}}";
@@ -268,7 +268,7 @@ std::vector<Finding> findings_shown(const SurveyMap& map) {
         if (n <= kMostOfAKind) shown.push_back(f);
         else if (n == kMostOfAKind + 1) kinds.push_back(f.tipo);
     }
-    std::string table = map.out_name.substr(map.out_name.find_last_of("/\\") + 1);
+    std::string table = base_name(map.out_name);
     if (table.size() > 4) table.resize(table.size() - 4);  // less ".out"
     for (const std::string& k : kinds) {
         int64_t more = static_cast<int64_t>(seen[k] - kMostOfAKind);

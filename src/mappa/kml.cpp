@@ -8,10 +8,13 @@
 
 namespace {
 
-// The layers' colours of the page, as KML writes them: alpha, blue, green, red.
-const char* const kKmlColours[] = {"ffb4771f", "ff2827d6", "ff2ca02c", "ff0e7fff",
-                                   "ffbd6794", "ff4b568c", "ffc277e3", "ffcfbe17"};
-constexpr size_t kColours = sizeof kKmlColours / sizeof kKmlColours[0];
+constexpr size_t kColours = kLayerColours;
+
+// A layer's colour of the page, as KML writes it: alpha, blue, green, red.
+std::string kml_colour(size_t layer) {
+    const char* rgb = kLayerColour[layer % kColours];  // "#rrggbb"
+    return std::string("ff") + rgb[5] + rgb[6] + rgb[3] + rgb[4] + rgb[1] + rgb[2];
+}
 
 void text(std::string& out, const std::string& t) { append_markup_text(out, t); }
 
@@ -44,7 +47,7 @@ std::string kml_begin(const SurveyMap& map, const std::string& title) {
     out += "</name>\n";
     for (size_t l = 0; l < map.layers.size() && l < kColours; ++l)
         out += format<"<Style id=\"strato-%d\"><IconStyle><color>%s</color><scale>0.7</scale></IconStyle></Style>\n">(
-            static_cast<int64_t>(l + 1), kKmlColours[l]);
+            static_cast<int64_t>(l + 1), kml_colour(l));
     out += "<Style id=\"dubbio\"><IconStyle><color>ff0000ff</color><scale>1.1</scale></IconStyle></Style>\n"
            "<Style id=\"traccia\"><LineStyle><color>ff888888</color><width>2</width></LineStyle></Style>\n";
     return out;
@@ -57,7 +60,7 @@ void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, c
     // The line's own layer: beyond the layers told apart, they share the last one's style alone.
     const std::string layer = t.fields.size() >= 2 ? t.fields[1] : std::string();
     out += "<Placemark><name>";
-    text(out, (p.trace_known ? std::to_string(p.trace) : std::string("?")) + " " + layer);
+    text(out, trace_text(p) + " " + layer);
     out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock()));
     const std::vector<std::string>& fields = t.fields;
     if (fields.size() >= 4) {

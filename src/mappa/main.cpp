@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
         complain<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato\n">(
             shown(map.foreign_log, 2), map.foreign_line);
     check_survey(map);
-    const std::string title = layer.substr(layer.find_last_of("/\\") + 1);
+    const std::string title = base_name(layer);
     if (!write_files(map, layer, title)) finish(1);
     say("\nscritti");
     for (size_t i = 0; i < written.size(); ++i)

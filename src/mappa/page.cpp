@@ -17,10 +17,7 @@ constexpr size_t kMostDrawn = 20000;  // picks, and fixes of the track, drawn at
 constexpr size_t kMostExtra = 2000;   // doubtful picks drawn beyond those, at most
 // The drawings' own units: the page shows them at its whole width.
 constexpr double kWidth = 1200, kMostPlanHeight = 900, kLeastPlanHeight = 360, kProfileHeight = 360, kMargin = 70;
-constexpr size_t kValueField = 4;     // the layer's value: the field after the trace number
 constexpr size_t kMostListed = 200;   // runs of doubtful lines listed at most
-const char* const kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
-                                "#9467bd", "#8c564b", "#e377c2", "#17becf"};
 
 struct Page {
     std::string out;
@@ -39,7 +36,7 @@ double at(double v) {
     return std::clamp(v, -1e6, 1e6);
 }
 
-const char* colour_of(size_t layer) { return kColours[layer % (sizeof kColours / sizeof kColours[0])]; }
+const char* colour_of(size_t layer) { return kLayerColour[layer % kLayerColours]; }
 
 // The doubtful picks' ring, by how far the log puts them: under 3 m, 3 to 30 m, over 30 m, unknown.
 struct SizeClass {
@@ -65,7 +62,6 @@ std::string figure(double v, int decimals) {
     return format_fixed(v, decimals);
 }
 
-std::string trace_text(const Pick& k) { return k.trace_known ? std::to_string(k.trace) : std::string("?"); }
 
 // A round spacing for about five ticks over a span: 1, 2 or 5 times a power of ten.
 double tick_step(double span) {
@@ -197,7 +193,7 @@ void put_summary(Page& p, const SurveyMap& map) {
     put<".</p>\n">(p);
 }
 
-void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, bool horizontal, double fixed, double height) {
+void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, bool horizontal, double fixed) {
     double step = tick_step(hi - lo);
     double from = std::ceil(lo / step) * step;
     for (int n = 0; n < 50 && from + n * step <= hi + step * 1e-9; ++n) {
@@ -212,7 +208,6 @@ void put_axes(Page& p, double lo, double hi, double to_px_a, double to_px_b, boo
         put_number(p, v, step);
         put<"</text>\n">(p);
     }
-    (void)height;
 }
 
 void put_title(Page& p, const SurveyMap& map, const Pick& k) {
@@ -305,9 +300,9 @@ void put_plan_frame(Page& p, const SurveyMap& map, const Plan& plan) {
         plan.height - 2 * kMargin, kMargin, kMargin, kWidth - 2 * kMargin, plan.height - 2 * kMargin);
     put<"<g id=\"assi\">\n">(p);
     const double s = plan.s;
-    put_axes(p, plan.box.x0, plan.box.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, plan.height - kMargin + 10, 0);
+    put_axes(p, plan.box.x0, plan.box.x0 + (kWidth - 2 * kMargin) / s, kMargin, s, true, plan.height - kMargin + 10);
     put_axes(p, plan.box.y0, plan.box.y0 + (plan.height - 2 * kMargin) / s, plan.height - kMargin, -s, false,
-             kMargin - 10, 0);
+             kMargin - 10);
     put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text>"
         "<text x=\"10\" y=\"%.1f\" font-size=\"11\">%s</text>\n</g>\n">(
         p, kWidth - kMargin, plan.height - 20, map.map_coordinates ? "est (m)" : "est locale (m)", kMargin - 25,
@@ -478,8 +473,8 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
     auto qy = [&](double v) { return at(kMargin + (v - box.y0) * sy); };
     if (box.any) {
         put<"<g id=\"assi-profilo\">\n">(p);
-        put_axes(p, box.x0, box.x0 + d_across, kMargin, sx, true, kProfileHeight - kMargin + 10, 0);
-        put_axes(p, box.y0, box.y0 + v_span, kMargin, sy, false, kMargin - 10, 0);
+        put_axes(p, box.x0, box.x0 + d_across, kMargin, sx, true, kProfileHeight - kMargin + 10);
+        put_axes(p, box.y0, box.y0 + v_span, kMargin, sy, false, kMargin - 10);
         put<"</g>\n">(p);
     }
     put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">x(m)</text><text x=\"10\" y=\"%.1f\" "

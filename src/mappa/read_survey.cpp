@@ -219,6 +219,13 @@ LogInStep first_pass(SurveyMap& map, bool with_log) {
 
 }  // namespace
 
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+std::string trace_text(const Pick& p) { return p.trace_known ? std::to_string(p.trace) : std::string("?"); }
+
+const char* const kLayerColour[kLayerColours] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+                                                 "#9467bd", "#8c564b", "#e377c2", "#17becf"};
+
 std::string without_extension(const std::string& path, const char* const* extensions) {
     for (; *extensions; ++extensions) {
         std::string e = *extensions;

@@ -473,8 +473,7 @@ void check_by_match_log(SurveyMap& map) {
     map.step = most_common_step(times);
     if (map.step <= 0) return;
     for (Pick& p : map.picks)
-        if (p.doubt == Doubt::none && p.fix_time_known && apart(p.clock(), p.fix_seconds) > 2.0 * map.step &&
-            apart(p.clock(), p.fix_seconds) > 2)
+        if (p.doubt == Doubt::none && p.fix_time_known && is_outage(apart(p.clock(), p.fix_seconds), map.step))
             p.doubt = Doubt::outage;
 }
 
@@ -958,7 +957,7 @@ void check_survey(SurveyMap& map) {
     if (!map.foreign_log.empty())
         add(map, "registroestraneo", {{"riga", integer(map.foreign_line)}},
             format<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato.">(
-                map.foreign_log.substr(map.foreign_log.find_last_of("/\\") + 1), map.foreign_line),
+                base_name(map.foreign_log), map.foreign_line),
             "Usare il file .log scritto con questa tabella, o nessuno.");
     stop_if_interrupted();
     find_early_end(map);

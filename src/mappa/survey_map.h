@@ -64,7 +64,7 @@ struct Pick {
 };
 
 // A record of the GPS log as the check reads it: doubles, the seconds with their decimals, the
-// date. Its time counts seconds from 1 January of year 0 when the date is known.
+// date. Its time counts seconds from 1 March of year 0 (the calendar's day 0) when the date is known.
 struct LogRecord {
     double lat, lon, x, y, alt;
     double time;         // absolute seconds, in time order after sorting
@@ -178,6 +178,14 @@ void plan_of(const SurveyMap& map, const Pick& p, double& px, double& py);
 // can show, within the survey's span and a margin (a minute, or ten steps) when the picks have
 // times in the log.
 bool on_track(const SurveyMap& map, size_t i);
+
+// A path's last part: the file's name without its folders (either slash).
+std::string base_name(const std::string& path);
+// A pick's trace number as the files write it, "?" when it has none.
+std::string trace_text(const Pick& p);
+// The layers' colours, in their order, as #rrggbb; the layers after the last take them again.
+constexpr int kLayerColours = 8;
+extern const char* const kLayerColour[kLayerColours];
 
 // The base name of a path given with or without one of the extensions.
 std::string without_extension(const std::string& path, const char* const* extensions);
