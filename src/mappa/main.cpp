@@ -138,57 +138,42 @@ void end_if_interrupted() {
 // the table and its match log, straight into their temporary files; the track and the page from
 // what is held; then all renamed into place, the page last. False, with the message given, when a
 // file could not be written.
-bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
-    static std::vector<Output> outputs;
-    outputs.clear();
-    outputs.reserve(5);
-    writing = &outputs;
-    std::string track = track_geojson_text(map);
-    std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml",
-                                      layer + "-controlli.csv", layer + ".html"};
-    if (track.empty()) paths.erase(paths.begin() + 1);
-    std::string failed;
-    bool ok = true;
+// The outputs' temporary files, in their order; false, with the name in failed, when one cannot be
+// made.
+bool open_outputs(std::vector<Output>& outputs, const std::vector<std::string>& paths, std::string& failed) {
     for (const std::string& path : paths) {
-        if (!ok) break;
         outputs.emplace_back();
         if (!output_open(outputs.back(), path)) {
             failed = path;
-            ok = false;
+            return false;
         }
     }
-    if (ok) {
-        Output& geojson = outputs[0];
-        Output& kml = outputs[paths.size() - 3];
-        ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title));
-        TableReader r;
-        TableLine t;
-        std::string feature, placemark;
-        PropertyNames names;
-        if (ok && table_open(r, map, false)) {  // the first pass took all the match log says
-            for (size_t i = 0; ok && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
-                feature.clear();
-                placemark.clear();
-                geojson_feature(feature, map, t, map.picks[i], i == 0, names);
-                kml_placemark(placemark, map, t, map.picks[i]);
-                ok = output_write(geojson, feature) && output_write(kml, placemark);
-            }
-            table_close(r);
-        }
-        ok = ok && output_write(geojson, geojson_end()) && output_write(kml, kml_end(map));
-        if (!track.empty()) ok = ok && output_write(outputs[1], track);
-        ok = ok && output_write(outputs[paths.size() - 2], findings_csv_text(map));
-        ok = ok && output_write(outputs.back(), page_text(map, title));
-        if (!ok) failed = geojson.path;
+    return true;
+}
+
+// The GeoJSON's features and the KML's placemarks, a line of the table at a time, in the second
+// pass, which takes the texts alone (the first took all that the match log says).
+bool write_lines(const SurveyMap& map, Output& geojson, Output& kml) {
+    TableReader r;
+    TableLine t;
+    std::string feature, placemark;
+    PropertyNames names;
+    if (!table_open(r, map, false)) return false;
+    bool ok = true;
+    for (size_t i = 0; ok && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
+        feature.clear();
+        placemark.clear();
+        geojson_feature(feature, map, t, map.picks[i], i == 0, names);
+        kml_placemark(placemark, map, t, map.picks[i]);
+        ok = output_write(geojson, feature) && output_write(kml, placemark);
     }
-    std::vector<std::string> replaced;
-    if (ok && outputs_finish(outputs, failed, replaced)) {
-        writing = nullptr;
-        written = replaced;
-        return true;
-    }
-    outputs_abandon(outputs);
-    writing = nullptr;
+    table_close(r);
+    return ok;
+}
+
+// Says why the files were not written, and which were replaced all the same.
+void complain_of_outputs(const std::vector<Output>& outputs, const std::string& failed,
+                         const std::vector<std::string>& replaced) {
     if (!outputs.empty() && outputs.back().in_the_way)
         complain<"Al posto del file temporaneo %s c'\xc3\xa8 una cartella, un collegamento o un dispositivo: lasciato "
                  "com'\xc3\xa8\n">(shown(outputs.back().part, 2));
@@ -196,7 +181,36 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
         complain<"Errore di scrittura del file %s\n">(shown(failed, 2));
     for (const std::string& f : replaced) complain<"gi\xc3\xa0 sostituito: %s\n">(shown(f, 2));
     if (replaced.empty()) complain("nessun file sostituito\n");
-    return false;
+}
+
+bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
+    static std::vector<Output> outputs;
+    outputs.clear();
+    outputs.reserve(5);
+    writing = &outputs;
+    const std::string track = track_geojson_text(map);
+    std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml",
+                                      layer + "-controlli.csv", layer + ".html"};
+    if (track.empty()) paths.erase(paths.begin() + 1);
+    std::string failed;
+    std::vector<std::string> replaced;
+    bool ok = open_outputs(outputs, paths, failed);
+    if (ok) {
+        Output &geojson = outputs.front(), &kml = outputs[paths.size() - 3], &csv = outputs[paths.size() - 2];
+        ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title)) &&
+             write_lines(map, geojson, kml) && output_write(geojson, geojson_end()) && output_write(kml, kml_end(map)) &&
+             (track.empty() || output_write(outputs[1], track)) && output_write(csv, findings_csv_text(map)) &&
+             output_write(outputs.back(), page_text(map, title));
+        if (!ok) failed = geojson.path;
+        ok = ok && outputs_finish(outputs, failed, replaced);
+    }
+    if (!ok) {
+        outputs_abandon(outputs);
+        complain_of_outputs(outputs, failed, replaced);
+    }
+    writing = nullptr;
+    if (ok) written = replaced;
+    return ok;
 }
 
 }  // namespace
