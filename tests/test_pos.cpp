@@ -195,6 +195,124 @@ TEST(LaygpsPos, EpochsCountOnceAndDaysAdvanceAtMidnight) {
     EXPECT_EQ(c.kept, 4);
 }
 
+// RTK solution text: the degree form in GPS time (turned into UTC with the leap seconds, across
+// midnight), the degree-minute-second form in UTC with a negative "-0" degree, and the quality
+// codes on the scale of the kinds of fix.
+TEST(LaygpsPos, RtkSolutionsInEitherFormAndTime) {
+    const std::string gpst =
+        "% program   : RTKPOST ver.2.4.3\r\n"
+        "% (lat/lon/height=WGS84/ellipsoidal,Q=1:fix,2:float,3:sbas,4:dgps,5:single,6:ppp,ns=# of satellites)\r\n"
+        "%  GPST                  latitude(deg) longitude(deg)  height(m)   Q  ns   sdn(m)   sde(m)   sdu(m)\r\n"
+        "2024/05/13 00:00:17.000   45.000000000    9.000000000   120.0000   1   8   0.0040   0.0030   0.0100\r\n"
+        "2024/05/13 00:00:18.000   45.000010000    9.000010000   120.1000   2   8   0.0040   0.0030   0.0100\r\n"
+        "2024/05/13 00:00:19.500   45.000020000    9.000020000   120.2000   4   7   0.2000   0.2000   0.4000\r\n"
+        "2024/05/13 00:00:20.000   45.000030000    9.000030000   120.3000   5   6   1.0000   1.0000   2.0000\r\n"
+        "2024/05/13 00:00:21.000   45.000040000    9.000040000   120.4000   9   6   1.0000   1.0000   2.0000\r\n"
+        "2024/05/13 00:00:22.000   45.0000x0000    9.000050000   120.5000   1   6\r\n";
+    LogCounts c;
+    bool dated;
+    std::vector<GnssFix> f = fixes_of(gpst, &c, &dated);
+    ASSERT_TRUE(dated);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_EQ(f[0].time, at(2024, 5, 12, 23, 59, 59)) << "GPS time is 18 s ahead of UTC since 2017";
+    EXPECT_EQ(f[1].time, at(2024, 5, 13, 0, 0, 0));
+    EXPECT_EQ(f[2].time, at(2024, 5, 13, 0, 0, 1.5));
+    const Quality q[] = {Quality::rtk, Quality::rtk_float, Quality::dgps, Quality::gps};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f[i].quality, q[i]) << i;
+    EXPECT_DOUBLE_EQ(f[1].alt, 120.1);
+    EXPECT_EQ(c.no_fix, 1);
+    EXPECT_EQ(c.unreadable, 1);
+    EXPECT_EQ(c.other, 3) << "the header lines";
+    EXPECT_EQ(gps_minus_utc(days_from_civil(2016, 12, 31)), 17);
+    EXPECT_EQ(gps_minus_utc(days_from_civil(1980, 1, 6)), 0);
+    const std::string dms =
+        "%  UTC                   latitude(d'\")   longitude(d'\")  height(m)   Q  ns\n"
+        "2024/05/12 10:00:00.000  -0 30  0.00000   -9  0 36.00000    50.0000   1  10\n";
+    f = fixes_of(dms);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].time, at(2024, 5, 12, 10, 0, 0));
+    EXPECT_DOUBLE_EQ(f[0].lat, -0.5);
+    EXPECT_DOUBLE_EQ(f[0].lon, -9.01);
+}
+
+// IGC: the B records' GNSS altitude, the date of HFDTE in both forms, the day advancing at midnight,
+// and a V fix that is no fix.
+TEST(LaygpsPos, IgcRecordsDatedAndAdvancedAtMidnight) {
+    for (const char* date : {"HFDTE120524", "HFDTEDATE:120524,01"}) {
+        SCOPED_TRACE(date);
+        std::string igc = std::string("AXXX001 a recorder\r\n") + date + "\r\nHFGIDGLIDERID:X\r\nLXXXa comment\r\n"
+                          "B2359584500000N00900000EA0010000120\r\n"
+                          "B2359594500060N00900060EV0010000121\r\n"
+                          "B0000004500120N00900120EA00100-0012\r\n"
+                          "B0000014530000S00930000WA0010000123\r\n"
+                          "B00000245001\r\n";
+        LogCounts c;
+        bool dated;
+        std::vector<GnssFix> f = fixes_of(igc, &c, &dated);
+        ASSERT_TRUE(dated);
+        ASSERT_EQ(f.size(), 3u);
+        EXPECT_EQ(f[0].time, at(2024, 5, 12, 23, 59, 58));
+        EXPECT_EQ(f[1].time, at(2024, 5, 13, 0, 0, 0));
+        EXPECT_DOUBLE_EQ(f[0].alt, 120);
+        EXPECT_DOUBLE_EQ(f[1].alt, -12);
+        EXPECT_DOUBLE_EQ(f[1].lat, 45 + 0.12 / 60);
+        EXPECT_DOUBLE_EQ(f[2].lat, -(45 + 30.0 / 60));
+        EXPECT_DOUBLE_EQ(f[2].lon, -(9 + 30.0 / 60));
+        EXPECT_EQ(c.no_fix, 1);
+        EXPECT_EQ(c.unreadable, 1);
+    }
+}
+
+// One track in three receivers' forms, NMEA, RTK solution text and IGC: laygps-pos makes .pos
+// files that agree with one another within the forms' printed precision.
+TEST(LaygpsPos, ThreeFormsOfOneTrackAgree) {
+    const int64_t t0 = at(2024, 5, 12, 10, 0, 0);
+    std::string nmea_log, rtk_log = "%  GPST   latitude(deg) longitude(deg)  height(m)   Q  ns\n",
+                          igc_log = "AXXX001\nHFDTE120524\n";
+    for (int k = 0; k <= 120; ++k) {
+        const int64_t t = t0 + k * kMicro;
+        const double lat = 45 + k * 1.5e-5, lon = 9 + k * 2.5e-5;
+        nmea_log += gga(t, lat, lon, 100) + rmc(t, lat, lon);
+        int64_t g = t + 18 * kMicro, s = g % kDayMicros / kMicro;
+        char line[200];
+        std::snprintf(line, sizeof line, "2024/05/12 %02d:%02d:%02d.000   %.9f   %.9f   147.0000   1   9\n", int(s / 3600),
+                      int(s / 60 % 60), int(s % 60), lat, lon);
+        rtk_log += line;
+        s = t % kDayMicros / kMicro;
+        std::snprintf(line, sizeof line, "B%02d%02d%02d%02d%05ldN%03d%05ldEA0010000147\n", int(s / 3600), int(s / 60 % 60),
+                      int(s % 60), int(lat), std::lround((lat - int(lat)) * 60000), int(lon),
+                      std::lround((lon - int(lon)) * 60000));
+        igc_log += line;
+    }
+    TempDir dir;
+    dir.write("a.nmea", nmea_log);
+    dir.write("b.txt", rtk_log);
+    dir.write("c.igc", igc_log);
+    std::vector<std::vector<std::string>> records;
+    for (const char* name : {"a.nmea", "b.txt", "c.igc"}) {
+        RunResult r = run_pos(dir, {name, std::string(name) + ".pos"});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err << r.out;
+        std::string pos = dir.read(std::string(name) + ".pos");
+        std::vector<std::string> lines;
+        for (size_t p = pos.find('\n') + 1; p < pos.size(); p = pos.find('\n', p) + 1) lines.push_back(pos.substr(p, pos.find('\n', p) - p));
+        records.push_back(lines);
+    }
+    ASSERT_EQ(records[0].size(), 121u);
+    for (size_t form = 1; form < 3; ++form) {
+        ASSERT_EQ(records[form].size(), records[0].size()) << form;
+        const double degrees = form == 1 ? 2e-9 : 1e-5;  // RTK prints 9 decimals, IGC a thousandth of a minute
+        for (size_t i = 0; i < records[0].size(); ++i) {
+            double a[2], b[2];
+            ASSERT_EQ(std::sscanf(records[0][i].c_str(), "%lf,%lf", &a[0], &a[1]), 2);
+            ASSERT_EQ(std::sscanf(records[form][i].c_str(), "%lf,%lf", &b[0], &b[1]), 2);
+            EXPECT_NEAR(a[0], b[0], degrees + 1e-7) << form << " " << i;  // NMEA's own 7 decimals of a minute
+            EXPECT_NEAR(a[1], b[1], degrees + 1e-7) << form << " " << i;
+            EXPECT_EQ(records[0][i].substr(records[0][i].rfind(',')), records[form][i].substr(records[form][i].rfind(',')))
+                << "the same time: " << form << " " << i;
+        }
+    }
+}
+
 TEST(LaygpsPos, ProjectionAgreesWithGeographicLib) {
     // A grid over every zone, both hemispheres, up to 4 degrees off the central meridian, against
     // GeographicLib's exact transverse Mercator (TransverseMercatorProj, exact by default).

@@ -150,6 +150,8 @@ void take_nmea(LogReader& r, std::string_view line) {
     }
 }
 
+void take_record(LogReader& r, int64_t clock, bool dated, int64_t day, const GnssFix& fix);
+
 void take_pos(LogReader& r, std::string_view line) {
     if (!r.header_done) {
         r.header_done = true;
@@ -164,7 +166,12 @@ void take_pos(LogReader& r, std::string_view line) {
         return;
     }
     ++r.counts.sentences;
-    close_epoch(r);  // every record is an epoch of its own
+    take_record(r, clock, dated, day, fix);  // every record is an epoch of its own
+}
+
+// A record that is an epoch of its own: its time of the day, and its date when it has one.
+void take_record(LogReader& r, int64_t clock, bool dated, int64_t day, const GnssFix& fix) {
+    close_epoch(r);
     r.epoch_open = true;
     r.epoch_clock = clock;
     r.epoch_dated = dated;
@@ -174,9 +181,53 @@ void take_pos(LogReader& r, std::string_view line) {
     close_epoch(r);
 }
 
+void take_rtk(LogReader& r, std::string_view line) {
+    if (!line.empty() && line[0] == '%') {
+        rtk_header_line(line, r.rtk);
+        ++r.counts.other;
+        return;
+    }
+    RtkLine l = rtk_line(line, r.rtk);
+    if (l.kind == RtkLine::Kind::none) {
+        if (!line.empty()) ++r.counts.unreadable;
+        return;
+    }
+    ++r.counts.sentences;
+    if (l.kind == RtkLine::Kind::no_fix) ++r.counts.no_fix;
+    else take_record(r, l.clock, true, l.day, l.fix);
+}
+
+// An IGC log's date (HFDTE) dates the B record after it; the later ones take their day from the
+// midnights the clock passes, as an NMEA log's do.
+void take_igc(LogReader& r, std::string_view line) {
+    IgcLine l = igc_line(line);
+    switch (l.kind) {
+        case IgcLine::Kind::none:
+            if (!line.empty()) ++r.counts.unreadable;
+            return;
+        case IgcLine::Kind::other: ++r.counts.other; return;
+        case IgcLine::Kind::date:
+            ++r.counts.other;
+            r.igc_date = true;
+            r.igc_day = l.day;
+            return;
+        case IgcLine::Kind::no_fix: ++r.counts.sentences; ++r.counts.no_fix; return;
+        case IgcLine::Kind::fix: break;
+    }
+    ++r.counts.sentences;
+    bool dated = r.igc_date;
+    r.igc_date = false;
+    take_record(r, l.clock, dated, r.igc_day, l.fix);
+}
+
 void take_line(LogReader& r, std::string_view line) {
-    if (r.kind == LogKind::pos) take_pos(r, line);
-    else if (!line.empty()) take_nmea(r, line);
+    switch (r.kind) {
+        case LogKind::pos: take_pos(r, line); return;
+        case LogKind::rtk: take_rtk(r, line); return;
+        case LogKind::igc: take_igc(r, line); return;
+        default:
+            if (!line.empty()) take_nmea(r, line);
+    }
 }
 
 void reset_reading(LogReader& r) {
@@ -193,6 +244,8 @@ void reset_reading(LogReader& r) {
     r.have_last = false;
     r.pending = false;
     r.header_done = false;
+    r.rtk = RtkHeader{};
+    r.igc_date = false;
     r.dated_epochs = r.undated_epochs = 0;
     r.counts = LogCounts{};
 }
@@ -227,12 +280,18 @@ bool log_rewind(LogReader& r) {
 }
 
 LogKind log_sniff(LogReader& r) {
-    int64_t nmea = 0, pos = 0;
+    int64_t nmea = 0, pos = 0, rtk = 0, igc = 0;
+    RtkHeader rtk_header;
     size_t seen = 0;
     bool first = true;
     std::string_view line;
     while (seen < kSniffBytes && next_line(r, line)) {
         seen += line.size() + 1;
+        if (!line.empty() && line[0] == '%') rtk_header_line(line, rtk_header);
+        RtkLine::Kind rk = rtk_line(line, rtk_header).kind;
+        rtk += rk == RtkLine::Kind::fix || rk == RtkLine::Kind::no_fix;
+        IgcLine::Kind ik = igc_line(line).kind;
+        igc += ik == IgcLine::Kind::fix || ik == IgcLine::Kind::no_fix || ik == IgcLine::Kind::date;
         if (first) {
             first = false;  // a .pos's header
         } else {
@@ -245,7 +304,13 @@ LogKind log_sniff(LogReader& r) {
         if (k != SentenceKind::none && k != SentenceKind::bad_checksum) ++nmea;
     }
     r.sniffed_bytes = static_cast<int64_t>(seen);
-    r.kind = nmea == 0 && pos == 0 ? LogKind::unknown : pos > nmea ? LogKind::pos : LogKind::nmea;
+    // The kind with the most lines of its own, NMEA before the others at a tie.
+    const int64_t counts[] = {nmea, pos, rtk, igc};
+    const LogKind kinds[] = {LogKind::nmea, LogKind::pos, LogKind::rtk, LogKind::igc};
+    r.kind = LogKind::unknown;
+    int64_t most = 0;
+    for (int k = 0; k < 4; ++k)
+        if (counts[k] > most) { most = counts[k]; r.kind = kinds[k]; }
     log_rewind(r);
     return r.kind;
 }

@@ -1,4 +1,5 @@
-// Reading a receiver's log: NMEA 0183 or a .pos, told apart by their content, as one sequence of
+// Reading a receiver's log: NMEA 0183, a .pos, the solution text of RTK post-processing or an IGC
+// recorder's log, told apart by their content, as one sequence of
 // fixes in time order. Every reader trusts no byte: a line it cannot use is skipped and counted
 // under its cause, never guessed at, and a line of any length costs no more memory than a short
 // one.
@@ -13,7 +14,13 @@
 #include "gnss/gnss_fix.h"
 #include "gnss/utm.h"
 
-enum class LogKind : uint8_t { unknown, nmea, pos };
+enum class LogKind : uint8_t { unknown, nmea, pos, rtk, igc };
+
+// What the '%' lines of an RTK solution say of its data lines.
+struct RtkHeader {
+    bool gps_time = false;  // the times are GPS time (GPST), to be turned into UTC
+    bool dms = false;       // latitude and longitude as degrees, minutes and seconds
+};
 
 // What a reading dropped, by cause, and what it kept.
 struct LogCounts {
@@ -82,6 +89,9 @@ struct LogReader {
 
     bool header_done = false;      // a .pos: its first line is its header
     PosHeader header;
+    RtkHeader rtk;
+    bool igc_date = false;         // an IGC date (HFDTE) waits for the next B record
+    int64_t igc_day = 0;
     LogCounts counts;
 };
 
@@ -117,6 +127,25 @@ struct Sentence {
     int64_t day = 0;           // days_from_civil of its date
 };
 Sentence nmea_sentence(std::string_view line);
+// One line of an RTK solution: a header line, a fix (its day and time in UTC), a line without a
+// fix (a quality the scale has no place for), or none. h is what the header said so far.
+struct RtkLine {
+    enum class Kind : uint8_t { none, header, fix, no_fix } kind = Kind::none;
+    int64_t day = 0, clock = 0;
+    GnssFix fix;
+};
+void rtk_header_line(std::string_view line, RtkHeader& h);
+RtkLine rtk_line(std::string_view line, const RtkHeader& h);
+// The seconds GPS time is ahead of UTC on a day (days_from_civil).
+int gps_minus_utc(int64_t day);
+// One line of an IGC log: a B record with a valid fix (A) or none (V), its date (HFDTE), another
+// record, or no record at all.
+struct IgcLine {
+    enum class Kind : uint8_t { none, other, date, fix, no_fix } kind = Kind::none;
+    int64_t day = 0, clock = 0;
+    GnssFix fix;
+};
+IgcLine igc_line(std::string_view line);
 // One .pos record line: false when it is none. dated tells whether its date could be read.
 bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day);
 // The first line of a .pos, read for what laygps-pos wrote in it.

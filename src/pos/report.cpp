@@ -122,8 +122,28 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
     std::vector<std::string> lines;
     const LogCounts& c = job.counts_read;
     bool nmea = job.kind == LogKind::nmea;
-    lines.push_back(format<"laygps-pos: %s, %s">(job.log_name, nmea ? "registro NMEA 0183" : "file .pos"));
-    lines.push_back(format<"Letto: %ld righe, %ld %s utilizzabili">(c.lines, c.sentences, nmea ? "frasi NMEA" : "record"));
+    // The log's kind, what its lines are called, where its altitude and its dates come from.
+    const char* kind = "file .pos";
+    const char* units = "record";
+    const char* height = "Quota: come nel file .pos";
+    const char* dates = "Date: dal file .pos";
+    if (nmea) {
+        kind = "registro NMEA 0183";
+        units = "frasi NMEA";
+        height = "Quota: sul geoide, come la d\xc3\xa0 il ricevitore (GGA, campo 9)";
+        dates = "Date: dal registro (RMC, ZDA)";
+    } else if (job.kind == LogKind::rtk) {
+        kind = job.reader.rtk.gps_time ? "soluzione RTK (testo, tempo GPS portato in UTC)" : "soluzione RTK (testo, UTC)";
+        height = "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (ellissoidica o sul geoide)";
+        dates = "Date: dalla soluzione RTK";
+    } else if (job.kind == LogKind::igc) {
+        kind = "registro IGC";
+        units = "record B";
+        height = "Quota: la quota GNSS dei record B";
+        dates = "Date: dal registro IGC (HFDTE), avanzate a ogni mezzanotte";
+    }
+    lines.push_back(format<"laygps-pos: %s, %s">(job.log_name, kind));
+    lines.push_back(format<"Letto: %ld righe, %ld %s utilizzabili">(c.lines, c.sentences, units));
     lines.push_back(format<"Scartato: %ld con checksum errato, %ld senza posizione (qualit\xc3\xa0 0 o 6-8, campi vuoti), "
                            "%ld sotto la qualit\xc3\xa0 chiesta (%s), %ld ripetute (un secondo talker, o parola per parola), "
                            "%ld indietro nel tempo, %ld illeggibili (binarie, troppo lunghe, malformate, commenti)">(
@@ -132,11 +152,11 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
     lines.push_back(format<"Posizioni tenute: %ld (rtk %ld, float %ld, dgps %ld, gps %ld)">(
         job.fixes, c.by_quality[static_cast<int>(Quality::rtk)], c.by_quality[static_cast<int>(Quality::rtk_float)],
         c.by_quality[static_cast<int>(Quality::dgps)], c.by_quality[static_cast<int>(Quality::gps)]));
-    lines.push_back(nmea ? "Quota: sul geoide, come la d\xc3\xa0 il ricevitore (GGA, campo 9)" : "Quota: come nel file .pos");
+    lines.push_back(height);
     lines.push_back(format<"Passo del registro: %s s; dal %s al %s (%s)">(
         format_fixed(static_cast<long double>(job.step) / kMicro, 2), date_time_text(job.first), date_time_text(job.last),
         duration_text(job.last - job.first)));
-    lines.push_back(job.dated_by_log ? std::string(nmea ? "Date: dal registro (RMC, ZDA)" : "Date: dal file .pos")
+    lines.push_back(job.dated_by_log ? std::string(dates)
                                      : format<"Date: dal %s, data con --data">(date_time_text(job.date_day * kDayMicros).substr(0, 10)));
     if (job.project) {
         char zone[4];

@@ -68,8 +68,8 @@ bool survey_log(PosJob& job, std::string& message) {
     if (job.kind == LogKind::unknown) {
         message = r.sniffed_bytes == 0
                       ? format<"%s: il registro \xc3\xa8 vuoto\n">(job.log_name)
-                      : format<"%s: non \xc3\xa8 un registro NMEA n\xc3\xa9 un file .pos: nessuna frase NMEA n\xc3\xa9 record leggibile\n">(
-                            job.log_name);
+                      : format<"%s: non \xc3\xa8 un registro NMEA, un file .pos, una soluzione RTK n\xc3\xa9 un registro IGC: "
+                               "nessuna frase n\xc3\xa9 record leggibile\n">(job.log_name);
         return false;
     }
     if (job.kind == LogKind::pos && !job.out_given) {
@@ -77,7 +77,7 @@ bool survey_log(PosJob& job, std::string& message) {
             job.log_name, job.log_name);
         return false;
     }
-    job.project = job.kind == LogKind::nmea || job.zone_forced;
+    job.project = job.kind != LogKind::pos || job.zone_forced;  // only a .pos has map coordinates
     // The dates: the log's own, else the one given.
     job.dated_by_log = log_learn_date(r);
     bool undated_fixes = r.undated_epochs > 0;
