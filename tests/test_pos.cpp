@@ -263,12 +263,53 @@ TEST(LaygpsPos, IgcRecordsDatedAndAdvancedAtMidnight) {
     }
 }
 
-// One track in three receivers' forms, NMEA, RTK solution text and IGC: laygps-pos makes .pos
+// GPX: attributes in either quote, entities, CDATA, comments, a namespace's prefix, offsets and
+// fractional seconds, fix and sat, elements of no use skipped, and the whole document on one line.
+TEST(LaygpsPos, GpxTrackPointsWhateverTheirForm) {
+    const std::string gpx =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a <trkpt> in a comment is none -->\n"
+        "<g:gpx version=\"1.1\" xmlns:g=\"http://www.topografix.com/GPX/1/1\"><g:metadata><g:time>2020-01-01T00:00:00Z"
+        "</g:time></g:metadata><g:wpt lat=\"1\" lon=\"1\"><g:time>2024-05-12T09:00:00Z</g:time></g:wpt><g:trk><g:trkseg>"
+        "<g:trkpt lat=\"45.0\" lon='9.0'><g:ele>100.5</g:ele><g:time>2024-05-12T10:00:00Z</g:time><g:sat>7</g:sat>"
+        "<g:extensions><g:time>1999-01-01T00:00:00Z</g:time></g:extensions></g:trkpt>"
+        "<g:trkpt lat=\"&#52;5.0001\" lon=\"9.0001\"><g:time><![CDATA[2024-05-12T12:00:01.500+02:00]]></g:time>"
+        "<g:fix>dgps</g:fix></g:trkpt>"
+        "<g:trkpt lat=\"45.0002\" lon=\"9.0002\"><g:time>2024-05-12T10:00:02Z</g:time><g:fix>none</g:fix></g:trkpt>"
+        "<g:trkpt lat=\"45.0003\" lon=\"9.0003\"><g:time>2024-05-12T10:00:03Z</g:time><g:sat>2</g:sat></g:trkpt>"
+        "<g:trkpt lat=\"95\" lon=\"9.0004\"><g:time>2024-05-12T10:00:04Z</g:time></g:trkpt>"
+        "<g:trkpt lat=\"45.0005\" lon=\"9.0005\"></g:trkpt>"
+        "<g:trkpt lat=\"45.0006\" lon=\"9.0006\"><!-- the time --><g:time>2024-05-12T08:00:06-02:00</g:time></g:trkpt>"
+        "<g:trkpt lat=\"45.0007\" lon=\"9.0007\"><g:desc>" + std::string(20000, 'd') + "</g:desc>"
+        "<g:time>2024-05-12T10:00:07Z</g:time></g:trkpt></g:trkseg></g:trk></g:gpx>";
+    LogCounts c;
+    bool dated;
+    std::vector<GnssFix> f = fixes_of(gpx, &c, &dated);
+    ASSERT_TRUE(dated);
+    ASSERT_EQ(f.size(), 4u) << "the track's points, not the waypoint";
+    EXPECT_EQ(f[0].time, at(2024, 5, 12, 10, 0, 0));
+    EXPECT_DOUBLE_EQ(f[0].alt, 100.5);
+    EXPECT_EQ(f[0].quality, Quality::gps);
+    EXPECT_EQ(f[1].time, at(2024, 5, 12, 10, 0, 1.5));
+    EXPECT_DOUBLE_EQ(f[1].lat, 45.0001);
+    EXPECT_EQ(f[1].quality, Quality::dgps);
+    EXPECT_EQ(f[2].time, at(2024, 5, 12, 10, 0, 6));
+    EXPECT_EQ(f[3].time, at(2024, 5, 12, 10, 0, 7));
+    EXPECT_EQ(c.no_fix, 2) << "fix none, and 2 satellites";
+    EXPECT_EQ(c.unreadable, 2) << "a latitude of 95, a point without a time";
+    // A route's points where there is no track, in a GPX 1.0 file.
+    f = fixes_of("<gpx version=\"1.0\"><rte><rtept lat=\"45\" lon=\"9\"><time>2024-05-12T10:00:00Z</time></rtept>"
+                 "<rtept lat=\"45.1\" lon=\"9.1\"><time>2024-05-12T10:00:10Z</time></rtept></rte></gpx>\n");
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[1].time, at(2024, 5, 12, 10, 0, 10));
+}
+
+// One track in four receivers' forms, NMEA, RTK solution text, IGC and GPX: laygps-pos makes .pos
 // files that agree with one another within the forms' printed precision.
-TEST(LaygpsPos, ThreeFormsOfOneTrackAgree) {
+TEST(LaygpsPos, FourFormsOfOneTrackAgree) {
     const int64_t t0 = at(2024, 5, 12, 10, 0, 0);
     std::string nmea_log, rtk_log = "%  GPST   latitude(deg) longitude(deg)  height(m)   Q  ns\n",
-                          igc_log = "AXXX001\nHFDTE120524\n";
+                          igc_log = "AXXX001\nHFDTE120524\n",
+                          gpx_log = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"x\">\n<trk><trkseg>\n";
     for (int k = 0; k <= 120; ++k) {
         const int64_t t = t0 + k * kMicro;
         const double lat = 45 + k * 1.5e-5, lon = 9 + k * 2.5e-5;
@@ -283,13 +324,18 @@ TEST(LaygpsPos, ThreeFormsOfOneTrackAgree) {
                       int(s % 60), int(lat), std::lround((lat - int(lat)) * 60000), int(lon),
                       std::lround((lon - int(lon)) * 60000));
         igc_log += line;
+        std::snprintf(line, sizeof line, "<trkpt lat=\"%.9f\" lon=\"%.9f\"><ele>147</ele><time>2024-05-12T%02d:%02d:%02dZ</time></trkpt>\n",
+                      lat, lon, int(s / 3600), int(s / 60 % 60), int(s % 60));
+        gpx_log += line;
     }
+    gpx_log += "</trkseg></trk></gpx>\n";
     TempDir dir;
     dir.write("a.nmea", nmea_log);
     dir.write("b.txt", rtk_log);
     dir.write("c.igc", igc_log);
+    dir.write("d.gpx", gpx_log);
     std::vector<std::vector<std::string>> records;
-    for (const char* name : {"a.nmea", "b.txt", "c.igc"}) {
+    for (const char* name : {"a.nmea", "b.txt", "c.igc", "d.gpx"}) {
         RunResult r = run_pos(dir, {name, std::string(name) + ".pos"});
         ASSERT_EQ(r.status, 0) << name << ": " << r.err << r.out;
         std::string pos = dir.read(std::string(name) + ".pos");
@@ -298,9 +344,9 @@ TEST(LaygpsPos, ThreeFormsOfOneTrackAgree) {
         records.push_back(lines);
     }
     ASSERT_EQ(records[0].size(), 121u);
-    for (size_t form = 1; form < 3; ++form) {
+    for (size_t form = 1; form < 4; ++form) {
         ASSERT_EQ(records[form].size(), records[0].size()) << form;
-        const double degrees = form == 1 ? 2e-9 : 1e-5;  // RTK prints 9 decimals, IGC a thousandth of a minute
+        const double degrees = form == 2 ? 1e-5 : 2e-9;  // RTK and GPX print 9 decimals, IGC a thousandth of a minute
         for (size_t i = 0; i < records[0].size(); ++i) {
             double a[2], b[2];
             ASSERT_EQ(std::sscanf(records[0][i].c_str(), "%lf,%lf", &a[0], &a[1]), 2);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "gnss/gpx_reader.h"
+
 #include "os/files.h"
 
 namespace {
@@ -220,6 +222,36 @@ void take_igc(LogReader& r, std::string_view line) {
     take_record(r, l.clock, dated, r.igc_day, l.fix);
 }
 
+void take_gpx(LogReader& r, const GpxLine& l) {
+    switch (l.kind) {
+        case GpxLine::Kind::nothing: return;
+        case GpxLine::Kind::none:
+        case GpxLine::Kind::unreadable: ++r.counts.unreadable; return;
+        case GpxLine::Kind::no_fix: ++r.counts.sentences; ++r.counts.no_fix; return;
+        case GpxLine::Kind::fix: break;
+    }
+    ++r.counts.sentences;
+    take_record(r, l.clock, true, l.day, l.fix);
+}
+
+// The next piece of a GPX log (a tag, a text, a comment...), whatever its lines; false at the end.
+bool next_gpx_piece(LogReader& r) {
+    for (;;) {
+        const unsigned char* d = data_of(r);
+        std::string_view bytes(reinterpret_cast<const char*>(d + r.start), r.end - r.start);
+        GpxLine l;
+        size_t n = gpx_step(bytes, r.source_done, r.gpx, r.gpx_points, l);
+        if (n == 0) {
+            if (r.source_done || (!refill(r) && r.source_done && r.end == r.start)) return false;
+            continue;
+        }
+        for (size_t i = 0; i < n; ++i) r.counts.lines += bytes[i] == '\n';
+        r.start += n;
+        take_gpx(r, l);
+        return true;
+    }
+}
+
 void take_line(LogReader& r, std::string_view line) {
     switch (r.kind) {
         case LogKind::pos: take_pos(r, line); return;
@@ -245,6 +277,7 @@ void reset_reading(LogReader& r) {
     r.pending = false;
     r.header_done = false;
     r.rtk = RtkHeader{};
+    r.gpx = GpxPoint{};
     r.igc_date = false;
     r.dated_epochs = r.undated_epochs = 0;
     r.counts = LogCounts{};
@@ -304,6 +337,30 @@ LogKind log_sniff(LogReader& r) {
         if (k != SentenceKind::none && k != SentenceKind::bad_checksum) ++nmea;
     }
     r.sniffed_bytes = static_cast<int64_t>(seen);
+    // A GPX document: told by its root element in the first block, whatever its lines; its points
+    // are the track's, else the route's, else the waypoints.
+    log_rewind(r);
+    refill(r);
+    std::string_view head(reinterpret_cast<const char*>(data_of(r)), r.end);
+    auto has = [&](const char* name) {
+        std::string plain = std::string("<") + name, prefixed = std::string(":") + name;
+        for (const std::string& n : {plain, prefixed})
+            for (size_t at = head.find(n); at != std::string_view::npos; at = head.find(n, at + 1)) {
+                size_t after = at + n.size();
+                if (after >= head.size() || head[after] == ' ' || head[after] == '>' || head[after] == '\t' ||
+                    head[after] == '\n' || head[after] == '\r' || head[after] == '/')
+                    return n == plain || head.rfind('<', at) != std::string_view::npos;
+            }
+        return false;
+    };
+    const bool gpx = has("gpx");
+    r.gpx_points = has("trkpt") ? "trkpt" : has("rtept") ? "rtept" : "wpt";
+    if (gpx) {
+        r.sniffed_bytes = static_cast<int64_t>(head.size());
+        r.kind = LogKind::gpx;
+        log_rewind(r);
+        return r.kind;
+    }
     // The kind with the most lines of its own, NMEA before the others at a tie.
     const int64_t counts[] = {nmea, pos, rtk, igc};
     const LogKind kinds[] = {LogKind::nmea, LogKind::pos, LogKind::rtk, LogKind::igc};
@@ -315,15 +372,22 @@ LogKind log_sniff(LogReader& r) {
     return r.kind;
 }
 
-bool log_next(LogReader& r, GnssFix& fix) {
+// The next piece of the log, taken in: a line, or a piece of a GPX document; false at the end.
+bool next_piece(LogReader& r) {
+    if (r.kind == LogKind::gpx) return next_gpx_piece(r);
     std::string_view line;
+    if (!next_line(r, line)) return false;
+    take_line(r, line);
+    return true;
+}
+
+bool log_next(LogReader& r, GnssFix& fix) {
     while (!r.pending) {
-        if (!next_line(r, line)) {
+        if (!next_piece(r)) {
             close_epoch(r);
             if (!r.pending) return false;
             break;
         }
-        take_line(r, line);
     }
     r.pending = false;
     fix = r.ready;
@@ -331,8 +395,7 @@ bool log_next(LogReader& r, GnssFix& fix) {
 }
 
 bool log_learn_date(LogReader& r) {
-    std::string_view line;
-    while (!r.first_date_seen && next_line(r, line)) take_line(r, line);
+    while (!r.first_date_seen && next_piece(r)) {}
     close_epoch(r);
     return r.first_date_seen;
 }

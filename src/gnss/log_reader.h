@@ -14,7 +14,19 @@
 #include "gnss/gnss_fix.h"
 #include "gnss/utm.h"
 
-enum class LogKind : uint8_t { unknown, nmea, pos, rtk, igc };
+enum class LogKind : uint8_t { unknown, nmea, pos, rtk, igc, gpx };
+
+// The GPX point being read: its element's fields as they come.
+struct GpxPoint {
+    bool open = false;
+    bool has_lat = false, has_lon = false;
+    double lat = 0, lon = 0;
+    std::string ele, time, fix, sat;
+    int field = 0;                 // the child whose text is gathered: 0 none, 1 ele, 2 time, 3 fix, 4 sat
+    int depth = 0;                 // elements open inside the point
+    std::string skip;              // the end looked for of a comment, CDATA section or declaration
+    bool skip_gathers = false;     // a CDATA section's text counts as the field's
+};
 
 // What the '%' lines of an RTK solution say of its data lines.
 struct RtkHeader {
@@ -90,6 +102,8 @@ struct LogReader {
     bool header_done = false;      // a .pos: its first line is its header
     PosHeader header;
     RtkHeader rtk;
+    std::string gpx_points = "trkpt";  // the points read: trkpt, else rtept, else wpt
+    GpxPoint gpx;
     bool igc_date = false;         // an IGC date (HFDTE) waits for the next B record
     int64_t igc_day = 0;
     LogCounts counts;
@@ -146,6 +160,9 @@ struct IgcLine {
     GnssFix fix;
 };
 IgcLine igc_line(std::string_view line);
+// A time as GPX writes it (xsd:dateTime: 2024-05-12T10:00:00.5Z, or with an offset), in UTC: its
+// day and time of the day; false when it is none.
+bool gpx_time_of(std::string_view text, int64_t& day, int64_t& clock);
 // One .pos record line: false when it is none. dated tells whether its date could be read.
 bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day);
 // The first line of a .pos, read for what laygps-pos wrote in it.

@@ -136,6 +136,11 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
         kind = job.reader.rtk.gps_time ? "soluzione RTK (testo, tempo GPS portato in UTC)" : "soluzione RTK (testo, UTC)";
         height = "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (ellissoidica o sul geoide)";
         dates = "Date: dalla soluzione RTK";
+    } else if (job.kind == LogKind::gpx) {
+        kind = "registro GPX";
+        units = "punti";
+        height = "Quota: l'elemento ele dei punti (0 dove manca)";
+        dates = "Date: dagli elementi time dei punti, in UTC";
     } else if (job.kind == LogKind::igc) {
         kind = "registro IGC";
         units = "record B";

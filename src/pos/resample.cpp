@@ -68,7 +68,7 @@ bool survey_log(PosJob& job, std::string& message) {
     if (job.kind == LogKind::unknown) {
         message = r.sniffed_bytes == 0
                       ? format<"%s: il registro \xc3\xa8 vuoto\n">(job.log_name)
-                      : format<"%s: non \xc3\xa8 un registro NMEA, un file .pos, una soluzione RTK n\xc3\xa9 un registro IGC: "
+                      : format<"%s: non \xc3\xa8 un registro NMEA, GPX o IGC, un file .pos n\xc3\xa9 una soluzione RTK: "
                                "nessuna frase n\xc3\xa9 record leggibile\n">(job.log_name);
         return false;
     }
