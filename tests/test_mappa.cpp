@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -731,6 +732,65 @@ TEST(Mappa, AForeignMatchLogIsRefused) {
     r = mappa(dir, {"g"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(occurrences(dir.read("g.geojson"), "\"controllo\":\"lacuna\""), 2u);
+}
+
+// An NMEA sentence with its checksum.
+std::string sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// A GPS log that laygps-pos made from a receiver's log bridges an outage of 30 s: with the
+// receiver's log beside it, the picks in the span are found in the gap; without it, as before.
+TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
+    TempDir dir;
+    std::string nmea;
+    for (int k = 0; k <= 300; ++k) {
+        if (k > 180 && k < 210) continue;  // the receiver's outage, 10:03:00 to 10:03:30
+        int t = 36000 + k;
+        char gga[120], rmc[120];
+        double lat = 45 + k * 1e-5, lon = 9 + k * 2e-5 + 1e-4 * std::sin(k / 20.0);
+        int la = static_cast<int>(lat), lo = static_cast<int>(lon);
+        std::snprintf(gga, sizeof gga, "GPGGA,%02d%02d%02d.00,%02d%010.7f,N,%03d%010.7f,E,1,08,0.9,100.0,M,47.0,M,,",
+                      t / 3600, t / 60 % 60, t % 60, la, (lat - la) * 60, lo, (lon - lo) * 60);
+        std::snprintf(rmc, sizeof rmc, "GPRMC,%02d%02d%02d.00,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,120524,,,A",
+                      t / 3600, t / 60 % 60, t % 60, la, (lat - la) * 60, lo, (lon - lo) * 60);
+        nmea += sentence(gga) + sentence(rmc);
+    }
+    dir.write("rover.nmea", nmea);
+    RunOptions o;
+    o.args = {"rover.nmea", "survey.pos"};
+    ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
+    std::map<long, std::array<int, 4>> stamps;
+    for (long n = 0; n < 300; ++n) {
+        long c = 3613000 + n * 50;  // 10:02:10.00 on, every half second
+        stamps[n] = {static_cast<int>(c / 360000), static_cast<int>(c / 6000 % 60), static_cast<int>(c / 100 % 60),
+                     static_cast<int>(c % 100)};
+    }
+    dir.write("survey.bin", radar_file(512, 300, stamps));
+    std::string lay;
+    for (int i = 1; i <= 10; ++i) lay += "preamble\r\n";
+    lay += "Layer id,trac,twt(ns),amp,\r\n";
+    for (long n = 0; n < 300; ++n) lay += std::to_string(n + 1) + ",L1," + std::to_string(n) + ",10.5,\r\n";
+    dir.write("survey.lay", lay);
+    ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n512\n").status, 0);
+    RunResult r = mappa(dir, {"survey", "survey"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("registro del ricevitore: 272 posizioni da rover.nmea\n"), std::string::npos) << r.out;
+    std::string g = dir.read("survey.geojson");
+    EXPECT_NE(g.find("{\"tipo\":\"lacuna\",\"inizio\":\"10:03:00\",\"fine\":\"10:03:30\",\"secondi\":30.0,\"righe\":59,"
+                     "\"registro\":\"rover.nmea\","),
+              std::string::npos)
+        << g.substr(0, 2000);
+    EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 59u);
+    EXPECT_NE(dir.read("survey.html").find("lacune dal registro del ricevitore rover.nmea"), std::string::npos);
+    ::unlink(dir.path("rover.nmea").c_str());
+    r = mappa(dir, {"survey", "survey"});
+    EXPECT_EQ(r.out.find("registro del ricevitore"), std::string::npos);
+    EXPECT_EQ(occurrences(dir.read("survey.geojson"), "\"controllo\":\"lacuna\""), 0u) << "the span bridged looks measured";
 }
 
 // Damaged and hostile inputs end well: an extent of 1e308 is drawn and the run ends, a table of

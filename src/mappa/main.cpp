@@ -281,6 +281,9 @@ int main(int argc, char** argv) {
     else if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
     else if (!pos.empty())
         say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
+    if (!map.truth_name.empty())
+        say<"registro del ricevitore: %ld posizioni da %s\n">(static_cast<int64_t>(map.truth_times.size()),
+                                                              shown(map.truth_name, 1));
     if (!map.have_log && map.foreign_log.empty()) say<"nessun registro delle corrispondenze %s.log\n">(shown(layer, 1));
     say<"controllo%s: %ld righe dubbie, %ld osservazioni\n">(map.log.size() >= 2 ? "" : " parziale", doubtful,
                                                           static_cast<int64_t>(map.findings.size()));

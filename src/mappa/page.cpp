@@ -188,6 +188,8 @@ void put_summary(Page& p, const SurveyMap& map) {
         }
     }
     if (map.step > 0) put<"; passo del GPS %s s">(p, format_fixed(map.step, map.step == std::floor(map.step) ? 0 : 1));
+    if (!map.truth_name.empty())
+        put<"; lacune dal registro del ricevitore %s">(p, base_name(map.truth_name));
     if (!map.map_coordinates)
         put<"; pianta in metri locali da latitudine e longitudine (il registro non ha coordinate piane)">(p);
     put<".</p>\n">(p);

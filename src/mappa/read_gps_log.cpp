@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gnss/gnss_fix.h"
+#include "gnss/log_reader.h"
 #include "mappa/survey_readers.h"
 #include "mappa/table_text.h"
 #include "os/files.h"
@@ -64,7 +65,11 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
     map.log_plain = true;
     while (next_line(s, line, ended)) {
         stop_if_interrupted();
-        if (header) { header = false; continue; }  // the first line is the header
+        if (header) {  // the first line is the header
+            header = false;
+            map.pos_header = line;
+            continue;
+        }
         LogRecord r;
         double clock;
         bool dated;
@@ -94,3 +99,44 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
                      [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
 }
 
+
+namespace {
+
+// A clock shift as laygps-pos writes it in its header (+01:00:00, -00:30:00): microseconds.
+bool shift_of(std::string_view text, int64_t& micros) {
+    if (text.size() != 9 || (text[0] != '+' && text[0] != '-') || text[3] != ':' || text[6] != ':') return false;
+    int h, m, s;
+    if (!short_integer_of(text.substr(1, 2), h) || !short_integer_of(text.substr(4, 2), m) ||
+        !short_integer_of(text.substr(7, 2), s) || h < 0 || m < 0 || s < 0)
+        return false;
+    micros = ((h * 60 + m) * 60 + s) * kMicro * (text[0] == '-' ? -1 : 1);
+    return true;
+}
+
+}  // namespace
+
+void read_receivers_log(SurveyMap& map) {
+    PosHeader h = pos_header_of(map.pos_header);
+    int64_t shift = 0;
+    if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !shift_of(h.shift, shift))
+        return;
+    const std::string name = map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source;
+    LogReader r;
+    if (!log_open(r, name)) return;
+    r.shift = shift;
+    r.least = Quality::gps;
+    if (log_sniff(r) == LogKind::unknown || r.kind == LogKind::pos) {
+        log_close(r);
+        return;
+    }
+    if (log_learn_date(r)) log_keep_dating(r);
+    log_rewind(r);
+    GnssFix fix;
+    while (log_next(r, fix)) {
+        stop_if_interrupted();
+        map.truth_times.push_back(fix.time);
+    }
+    log_close(r);
+    if (map.truth_times.size() >= 2) map.truth_name = name;
+    else map.truth_times.clear();
+}

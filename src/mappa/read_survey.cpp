@@ -269,5 +269,6 @@ bool read_survey(const std::string& layer, const std::string& pos, const std::st
     name_stop_trace(map);
     read_radar(bin.empty() ? layer + ".bin" : bin + ".bin", map);
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
+    if (!map.pos_name.empty()) read_receivers_log(map);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 
+#include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
 
@@ -553,6 +554,48 @@ void find_outages(SurveyMap& map) {
     }
 }
 
+// The spans the GPS log bridged: the receiver's own log has no fix there (more than twice its step
+// apart, and more than 2 s), so a pick there has no measured position, however well it agrees
+// with the GPS log's straight line. Listed over the picks' span, as the log's own outages are.
+void find_bridged(SurveyMap& map) {
+    const std::vector<int64_t>& t = map.truth_times;
+    if (t.size() < 2) return;
+    std::vector<int64_t> spacing;
+    const size_t every = std::max<size_t>(1, (t.size() - 1) / 100000);
+    for (size_t i = 1; i < t.size(); i += every) spacing.push_back(t[i] - t[i - 1]);
+    std::nth_element(spacing.begin(), spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2), spacing.end());
+    const int64_t step = spacing[spacing.size() / 2];
+    std::vector<size_t> opens;  // the fix before each gap
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i + 1] - t[i] > 2 * step && t[i + 1] - t[i] > 2 * kMicro) opens.push_back(i);
+    std::vector<int64_t> inside(opens.size());
+    constexpr int64_t kOnFixMicros = 5000;
+    for (Pick& p : map.picks) {
+        if (!p.timed || p.doubt == Doubt::bad_time) continue;
+        const int64_t at = std::llround(p.time * 1e6);
+        auto o = std::upper_bound(opens.begin(), opens.end(), at, [&](int64_t v, size_t i) { return v < t[i]; });
+        if (o == opens.begin()) continue;
+        const size_t i = *(o - 1);
+        if (at - t[i] <= kOnFixMicros || t[i + 1] - at <= kOnFixMicros) continue;
+        ++inside[static_cast<size_t>(o - 1 - opens.begin())];
+        if (p.doubt == Doubt::none || p.doubt == Doubt::deviation) p.doubt = Doubt::outage;
+    }
+    if (!map.span_known) return;
+    const double first = map.span_first - map.step, last = map.stopped_early ? 1e300 : map.span_last + map.step;
+    const std::string log = base_name(map.truth_name);
+    for (size_t n = 0; n < opens.size(); ++n) {
+        const double a = t[opens[n]] / 1e6, b = t[opens[n] + 1] / 1e6;
+        if (b < first || a > last) continue;
+        std::string from = clock_text(a), to = clock_text(b), seconds = decimals(b - a, 1);
+        add(map, "lacuna",
+            {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", seconds}, {"righe", integer(inside[n])},
+             {"registro", quoted(log)}},
+            format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s s), colmata con una retta nel registro "
+                   "GPS: %ld righe vi cadono.">(log, from, to, seconds, inside[n]),
+            "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle.");
+    }
+}
+
 // A trace's stamp as hh:mm:ss.cc.
 std::string stamp_text(const int s[4]) {
     if (!(s[0] >= 0 && s[0] <= 23 && s[1] >= 0 && s[1] <= 59 && s[2] >= 0 && s[2] <= 59 && s[3] >= 0 && s[3] <= 99))
@@ -962,6 +1005,7 @@ void check_survey(SurveyMap& map) {
     stop_if_interrupted();
     find_early_end(map);
     if (full) {
+        find_bridged(map);
         find_outages(map);
         stop_if_interrupted();
         find_typed_step(map);

@@ -112,6 +112,12 @@ struct SurveyMap {
     bool log_plain = false;           // every line of the log is a record with whole seconds: the
                                       // converter reads it as the check does
     RadarTimes radar;
+    std::string pos_header;           // the GPS log's first line
+    // The receiver's own log that laygps-pos made the GPS log from, when its header names one and
+    // it is there: the times of its fixes, shifted as laygps-pos shifted them (microseconds from
+    // day 0, as the log's times count in seconds), to tell the spans the GPS log bridged.
+    std::string truth_name;
+    std::vector<int64_t> truth_times;
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
     bool out_empty = false;           // LAYER.out holds nothing at all
     bool have_log = false;            // the match log was read and belongs to the table

@@ -14,3 +14,7 @@ void read_gps_log(const std::string& name, SurveyMap& map);
 // run in order, and give the table's own stamps (those of its traces, and of the trace the run
 // stopped at); nothing when it cannot be opened.
 void read_radar(const std::string& name, SurveyMap& map);
+
+// Reads the times of the fixes of the receiver's log that the GPS log's header names (laygps-pos
+// writes it), when it is there beside the GPS log, with the header's shift.
+void read_receivers_log(SurveyMap& map);
