@@ -787,6 +787,7 @@ TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
         << g.substr(0, 2000);
     EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 59u);
     EXPECT_NE(dir.read("survey.html").find("lacune dal registro del ricevitore rover.nmea"), std::string::npos);
+    EXPECT_NE(dir.read("survey.html").find(", fuso UTM 32N"), std::string::npos) << "the zone of the log's header";
     ::unlink(dir.path("rover.nmea").c_str());
     r = mappa(dir, {"survey", "survey"});
     EXPECT_EQ(r.out.find("registro del ricevitore"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "gnss/gnss_fix.h"
+#include "gnss/log_reader.h"
 #include "gnss/utm.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
@@ -180,7 +181,12 @@ void put_summary(Page& p, const SurveyMap& map) {
     if (!map.log.empty()) {
         put_dates(p, map);
         double lon = map.ref_lon;
-        if (std::isfinite(lon) && std::fabs(lon) <= 180 && std::isfinite(map.ref_lat)) {
+        const PosHeader header = pos_header_of(map.pos_header);
+        if (!header.zone.empty()) {
+            // The zone laygps-pos wrote the log in, as its header says (it may have been asked for).
+            put<", fuso UTM ">(p);
+            put_text(p, header.zone);
+        } else if (std::isfinite(lon) && std::fabs(lon) <= 180 && std::isfinite(map.ref_lat)) {
             // The zone by the rule laygps-pos writes its logs in, Norway and Svalbard included.
             char zone[4];
             utm_zone_text(utm_zone(map.ref_lat, lon), zone);
