@@ -794,6 +794,54 @@ TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
     EXPECT_EQ(occurrences(dir.read("survey.geojson"), "\"controllo\":\"lacuna\""), 0u) << "the span bridged looks measured";
 }
 
+// The receiver's own fixes are the truth where the GPS log was made from them: a 10 Hz log of a
+// vehicle on a tight circle, which the GPS log's records at whole seconds cut across by up to
+// about 2 m, puts most picks away from where the receiver was; the GPS log alone cannot tell.
+TEST(Mappa, PicksCheckedAgainstTheReceiversFixes) {
+    TempDir dir;
+    std::string nmea;
+    for (int k = 0; k <= 1800; ++k) {
+        const double t = 36000 + k / 10.0, a = 20 * (t - 36000) / 30;  // 20 m/s on a circle of 30 m
+        const double lat = 45 + 30 * std::sin(a) / 111195, lon = 9 + 30 * std::cos(a) / (111195 * 0.7071067811865476);
+        const int la = static_cast<int>(lat), lo = static_cast<int>(lon), s = static_cast<int>(t);
+        char when[16], gga[120], rmc[120];
+        std::snprintf(when, sizeof when, "%02d%02d%02d.%d0", s / 3600, s / 60 % 60, s % 60, k % 10);
+        std::snprintf(gga, sizeof gga, "GPGGA,%s,%02d%010.7f,N,%03d%010.7f,E,4,08,0.9,100.0,M,47.0,M,,", when, la,
+                      (lat - la) * 60, lo, (lon - lo) * 60);
+        std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,120524,,,A", when, la,
+                      (lat - la) * 60, lo, (lon - lo) * 60);
+        nmea += sentence(gga) + sentence(rmc);
+    }
+    dir.write("rover.nmea", nmea);
+    RunOptions o;
+    o.args = {"rover.nmea", "survey.pos"};
+    ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
+    std::map<long, std::array<int, 4>> stamps;
+    for (long n = 0; n < 200; ++n) {
+        long c = 3613000 + n * 33;  // 10:02:10.00 on, every 0.33 s
+        stamps[n] = {static_cast<int>(c / 360000), static_cast<int>(c / 6000 % 60), static_cast<int>(c / 100 % 60),
+                     static_cast<int>(c % 100)};
+    }
+    dir.write("survey.bin", radar_file(512, 200, stamps));
+    std::string lay;
+    for (int i = 1; i <= 10; ++i) lay += "preamble\r\n";
+    lay += "Layer id,trac,twt(ns),amp,\r\n";
+    for (long n = 0; n < 200; ++n) lay += std::to_string(n + 1) + ",L1," + std::to_string(n) + ",10.5,\r\n";
+    dir.write("survey.lay", lay);
+    ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n512\n").status, 0);
+    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+    std::string g = dir.read("survey.geojson");
+    size_t at = g.find("{\"tipo\":\"scarti\",\"righe\":");
+    ASSERT_NE(at, std::string::npos) << g.substr(0, 1500);
+    EXPECT_GT(std::strtol(g.c_str() + at + 25, nullptr, 10), 100);
+    double most = std::strtod(g.c_str() + g.find("\"massimo_m\":", at) + 12, nullptr);
+    EXPECT_GT(most, 1.0);
+    EXPECT_LT(most, 2.5);
+    ::unlink(dir.path("rover.nmea").c_str());
+    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+    EXPECT_EQ(dir.read("survey.geojson").find("\"tipo\":\"scarti\""), std::string::npos) << "the GPS log alone";
+}
+
 // Damaged and hostile inputs end well: an extent of 1e308 is drawn and the run ends, a table of
 // two fields keeps its own match log, a match log cut short is another's, names and XML hold for
 // any bytes, findings of a kind are capped, and whatever stands at a temporary file's name is left

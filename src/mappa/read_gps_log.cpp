@@ -135,8 +135,15 @@ void read_receivers_log(SurveyMap& map) {
     while (log_next(r, fix)) {
         stop_if_interrupted();
         map.truth_times.push_back(fix.time);
+        map.truth_lat.push_back(static_cast<int32_t>(std::llround(fix.lat * 1e7)));
+        map.truth_lon.push_back(static_cast<int32_t>(std::llround(fix.lon * 1e7)));
     }
     log_close(r);
-    if (map.truth_times.size() >= 2) map.truth_name = name;
-    else map.truth_times.clear();
+    if (map.truth_times.size() >= 2) {
+        map.truth_name = name;
+    } else {
+        map.truth_times.clear();
+        map.truth_lat.clear();
+        map.truth_lon.clear();
+    }
 }

@@ -135,6 +135,30 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     if (!same) p.doubt = Doubt::deviation;
 }
 
+// Checks a pick against the receiver's own fixes, where the GPS log was made from them: their
+// latitude and longitude interpolated in full time between the two fixes around its time (the
+// GPS log's records are those fixes' values at whole seconds). Outside them, or in a span without
+// fixes (find_bridged's), it is left as the GPS log's check found it.
+void check_against_truth(const SurveyMap& map, Pick& p) {
+    const std::vector<int64_t>& t = map.truth_times;
+    if (!p.timed || !p.placed || t.size() < 2) return;
+    if (p.doubt != Doubt::none && p.doubt != Doubt::deviation) return;
+    const int64_t at = std::llround(p.time * 1e6);
+    size_t j = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), at) - t.begin());
+    if (j == 0 || j >= t.size()) return;
+    const size_t i = j - 1;
+    const double gap = static_cast<double>(t[j] - t[i]), w = (static_cast<double>(at - t[i])) / gap;
+    const double la = map.truth_lat[i] * 1e-7, lb = map.truth_lat[j] * 1e-7;
+    const double oa = map.truth_lon[i] * 1e-7, ob = map.truth_lon[j] * 1e-7;
+    Expected e{0, 0, la + (lb - la) * w, oa + (ob - oa) * w};
+    double c = cos_degrees(e.lat);
+    double dx = (p.lon - e.lon) * kMetresPerDegree * c, dy = (p.lat - e.lat) * kMetresPerDegree;
+    double off = std::sqrt(dx * dx + dy * dy);
+    p.off_metres = std::isfinite(off) && off < 3e38 ? static_cast<float>(off) : 3e38f;
+    // The table's latitude and longitude are single-precision; the fixes', a centimetre.
+    p.doubt = agrees(p.lat, p.lon, e.lat, e.lon, 1e-9 + 2e-7) ? Doubt::none : Doubt::deviation;
+}
+
 // The doubts that the table alone shows, in their order.
 void check_own(Pick& p) {
     if (!p.readable) p.doubt = Doubt::unreadable;
@@ -979,8 +1003,11 @@ void check_survey(SurveyMap& map) {
             double midnight = std::floor(r.time / kDay) * kDay;
             if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
         }
-        for (Pick& p : map.picks)
-            if (p.readable) check_against_log(map, days, p);
+        for (Pick& p : map.picks) {
+            if (!p.readable) continue;
+            check_against_log(map, days, p);
+            check_against_truth(map, p);
+        }
     } else {
         check_by_match_log(map);
         add(map, "parziale", {},

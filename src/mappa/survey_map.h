@@ -114,10 +114,11 @@ struct SurveyMap {
     RadarTimes radar;
     std::string pos_header;           // the GPS log's first line
     // The receiver's own log that laygps-pos made the GPS log from, when its header names one and
-    // it is there: the times of its fixes, shifted as laygps-pos shifted them (microseconds from
-    // day 0, as the log's times count in seconds), to tell the spans the GPS log bridged.
+    // it is there: its fixes, shifted as laygps-pos shifted them, to tell the spans the GPS log
+    // bridged and to check every pick against them in full time.
     std::string truth_name;
-    std::vector<int64_t> truth_times;
+    std::vector<int64_t> truth_times;    // microseconds from day 0 (the log's times count in seconds)
+    std::vector<int32_t> truth_lat, truth_lon;  // in ten-millionths of a degree (1 cm), compact
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
     bool out_empty = false;           // LAYER.out holds nothing at all
     bool have_log = false;            // the match log was read and belongs to the table
