@@ -3,6 +3,7 @@
 // Windows build writes the same bytes.
 #include <cmath>
 
+#include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
 
@@ -22,14 +23,12 @@ void text(std::string& out, const std::string& t) { append_markup_text(out, t); 
 // zone: the log's own clock (H. Hinnant's civil_from_days, in integers).
 std::string date_time(double time) {
     if (!std::isfinite(time) || time < 0 || time > 4e11) return "";
-    int64_t z = static_cast<int64_t>(std::floor(time / 86400));
-    int64_t era = z / 146097, doe = z - era * 146097;
-    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
-    int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9, y = yoe + era * 400 + (m <= 2);
+    int64_t y;
+    int m, d;
+    civil_from_days(static_cast<int64_t>(std::floor(time / 86400)), y, m, d);
     std::string out = format<"%d-">(y);
     if (out.size() < 5) out.insert(0, 5 - out.size(), '0');
-    const int64_t parts[2] = {m, d};
+    const int parts[2] = {m, d};
     for (int i = 0; i < 2; ++i) {
         out += static_cast<char>('0' + parts[i] / 10);
         out += static_cast<char>('0' + parts[i] % 10);

@@ -9,6 +9,7 @@
 
 #include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
+#include "matching/start_search.h"
 #include "textio/format.h"
 
 namespace {
@@ -305,26 +306,30 @@ struct Method {
     std::map<int, std::vector<uint32_t>> minutes;  // hour * 60 + minute: its records from start on
 };
 
-// The start search's record for trace 0's stamp: the first of the minute two before it (the hour
-// before for minutes 0 and 1); false when the log has none.
+// The hour and minute the start search looks for, from trace 0's stamp, by the converter's own
+// rule: two minutes before it, or 58 or 59 of the hour before for minutes 0 and 1.
+void start_target(const int first[4], int& hour, int& minute) {
+    int8_t tempo[4] = {static_cast<int8_t>(first[0]), static_cast<int8_t>(first[1]), static_cast<int8_t>(first[2]),
+                       static_cast<int8_t>(first[3])};
+    const bool moved = move_anchor_back(tempo);
+    hour = tempo[0];
+    minute = moved ? tempo[1] : tempo[1] - 2;
+}
+
+// The start search's record for trace 0's stamp: the first of its target minute; false when the
+// log has none.
 bool start_record(const std::vector<LogClock>& clocks, const int first[4], size_t& found) {
-    int hour = first[0], minute = first[1] - 2;
-    if (first[1] < 2) {
-        minute = first[1] == 1 ? 59 : 58;
-        hour = hour == 0 ? 23 : hour - 1;
-    }
+    int hour, minute;
+    start_target(first, hour, minute);
     for (size_t i = 0; i < clocks.size(); ++i)
         if (clocks[i].hh == hour && clocks[i].mm == minute) { found = i; return true; }
     return false;
 }
 
-// The minute two before trace 0 that the start search looks for, as hh:mm.
+// The minute the start search looks for, as hh:mm.
 std::string start_minute_text(const int first[4]) {
-    int hour = first[0], minute = first[1] - 2;
-    if (first[1] < 2) {
-        minute = first[1] == 1 ? 59 : 58;
-        hour = hour == 0 ? 23 : hour - 1;
-    }
+    int hour, minute;
+    start_target(first, hour, minute);
     return clock_text(hour * 3600.0 + minute * 60.0).substr(0, 5);
 }
 
