@@ -26,3 +26,11 @@ std::string gps_log(int hh, int mm, int ss, int count, int step) {
     for (int k = 0; k < count; ++k, t += step) text += gps_record(k, t / 3600 % 24, t / 60 % 60, t % 60);
     return text;
 }
+
+std::string with_checksum(const std::string& body) {
+    unsigned sum = 0;
+    for (char c : body) sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}

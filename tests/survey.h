@@ -34,3 +34,6 @@ struct Survey {
 std::string gps_record(int k, int hh, int mm, int ss);
 // A header line and count records from hh:mm:ss every step seconds, k from 0.
 std::string gps_log(int hh, int mm, int ss, int count, int step = 10);
+
+// An NMEA sentence from its body (what stands between "$" and "*"): its checksum and line end added.
+std::string with_checksum(const std::string& body);

@@ -734,13 +734,38 @@ TEST(Mappa, AForeignMatchLogIsRefused) {
     EXPECT_EQ(occurrences(dir.read("g.geojson"), "\"controllo\":\"lacuna\""), 2u);
 }
 
-// An NMEA sentence with its checksum.
-std::string sentence(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
+// A GGA and an RMC sentence of a fix, the time as hhmmss.ss.
+std::string gga_rmc(const char* when, double lat, double lon) {
+    const int la = static_cast<int>(lat), lo = static_cast<int>(lon);
+    char gga[120], rmc[120];
+    std::snprintf(gga, sizeof gga, "GPGGA,%s,%02d%010.7f,N,%03d%010.7f,E,4,08,0.9,100.0,M,47.0,M,,", when, la,
+                  (lat - la) * 60, lo, (lon - lo) * 60);
+    std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,120524,,,A", when, la, (lat - la) * 60,
+                  lo, (lon - lo) * 60);
+    return with_checksum(gga) + with_checksum(rmc);
+}
+
+// A survey made from a receiver's log: laygps-pos makes survey.pos of rover.nmea, then a radar file
+// of traces from 10:02:10.00 every so many hundredths, a layer line for each, and the conversion
+// with a GPS step of 1.
+void survey_from_receivers_log(const TempDir& dir, const std::string& nmea, long traces, long every) {
+    dir.write("rover.nmea", nmea);
+    RunOptions o;
+    o.args = {"rover.nmea", "survey.pos"};
+    ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
+    std::map<long, std::array<int, 4>> stamps;
+    for (long n = 0; n < traces; ++n) {
+        long c = 3613000 + n * every;
+        stamps[n] = {static_cast<int>(c / 360000), static_cast<int>(c / 6000 % 60), static_cast<int>(c / 100 % 60),
+                     static_cast<int>(c % 100)};
+    }
+    dir.write("survey.bin", radar_file(512, traces, stamps));
+    std::string lay;
+    for (int i = 1; i <= 10; ++i) lay += "preamble\r\n";
+    lay += "Layer id,trac,twt(ns),amp,\r\n";
+    for (long n = 0; n < traces; ++n) lay += std::to_string(n + 1) + ",L1," + std::to_string(n) + ",10.5,\r\n";
+    dir.write("survey.lay", lay);
+    ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n512\n").status, 0);
 }
 
 // A GPS log that laygps-pos made from a receiver's log bridges an outage of 30 s: with the
@@ -751,32 +776,12 @@ TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
     for (int k = 0; k <= 300; ++k) {
         if (k > 180 && k < 210) continue;  // the receiver's outage, 10:03:00 to 10:03:30
         int t = 36000 + k;
-        char gga[120], rmc[120];
-        double lat = 45 + k * 1e-5, lon = 9 + k * 2e-5 + 1e-4 * std::sin(k / 20.0);
-        int la = static_cast<int>(lat), lo = static_cast<int>(lon);
-        std::snprintf(gga, sizeof gga, "GPGGA,%02d%02d%02d.00,%02d%010.7f,N,%03d%010.7f,E,1,08,0.9,100.0,M,47.0,M,,",
-                      t / 3600, t / 60 % 60, t % 60, la, (lat - la) * 60, lo, (lon - lo) * 60);
-        std::snprintf(rmc, sizeof rmc, "GPRMC,%02d%02d%02d.00,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,120524,,,A",
-                      t / 3600, t / 60 % 60, t % 60, la, (lat - la) * 60, lo, (lon - lo) * 60);
-        nmea += sentence(gga) + sentence(rmc);
+        char when[16];
+        std::snprintf(when, sizeof when, "%02d%02d%02d.00", t / 3600, t / 60 % 60, t % 60);
+        nmea += gga_rmc(when, 45 + k * 1e-5, 9 + k * 2e-5 + 1e-4 * std::sin(k / 20.0));
     }
-    dir.write("rover.nmea", nmea);
-    RunOptions o;
-    o.args = {"rover.nmea", "survey.pos"};
-    ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
-    std::map<long, std::array<int, 4>> stamps;
-    for (long n = 0; n < 300; ++n) {
-        long c = 3613000 + n * 50;  // 10:02:10.00 on, every half second
-        stamps[n] = {static_cast<int>(c / 360000), static_cast<int>(c / 6000 % 60), static_cast<int>(c / 100 % 60),
-                     static_cast<int>(c % 100)};
-    }
-    dir.write("survey.bin", radar_file(512, 300, stamps));
-    std::string lay;
-    for (int i = 1; i <= 10; ++i) lay += "preamble\r\n";
-    lay += "Layer id,trac,twt(ns),amp,\r\n";
-    for (long n = 0; n < 300; ++n) lay += std::to_string(n + 1) + ",L1," + std::to_string(n) + ",10.5,\r\n";
-    dir.write("survey.lay", lay);
-    ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n512\n").status, 0);
+    survey_from_receivers_log(dir, nmea, 300, 50);  // every half second
+    if (HasFatalFailure()) return;
     RunResult r = mappa(dir, {"survey", "survey"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("registro del ricevitore: 272 posizioni da rover.nmea\n"), std::string::npos) << r.out;
@@ -803,32 +808,13 @@ TEST(Mappa, PicksCheckedAgainstTheReceiversFixes) {
     for (int k = 0; k <= 1800; ++k) {
         const double t = 36000 + k / 10.0, a = 20 * (t - 36000) / 30;  // 20 m/s on a circle of 30 m
         const double lat = 45 + 30 * std::sin(a) / 111195, lon = 9 + 30 * std::cos(a) / (111195 * 0.7071067811865476);
-        const int la = static_cast<int>(lat), lo = static_cast<int>(lon), s = static_cast<int>(t);
-        char when[16], gga[120], rmc[120];
+        const int s = static_cast<int>(t);
+        char when[16];
         std::snprintf(when, sizeof when, "%02d%02d%02d.%d0", s / 3600, s / 60 % 60, s % 60, k % 10);
-        std::snprintf(gga, sizeof gga, "GPGGA,%s,%02d%010.7f,N,%03d%010.7f,E,4,08,0.9,100.0,M,47.0,M,,", when, la,
-                      (lat - la) * 60, lo, (lon - lo) * 60);
-        std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,120524,,,A", when, la,
-                      (lat - la) * 60, lo, (lon - lo) * 60);
-        nmea += sentence(gga) + sentence(rmc);
+        nmea += gga_rmc(when, lat, lon);
     }
-    dir.write("rover.nmea", nmea);
-    RunOptions o;
-    o.args = {"rover.nmea", "survey.pos"};
-    ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
-    std::map<long, std::array<int, 4>> stamps;
-    for (long n = 0; n < 200; ++n) {
-        long c = 3613000 + n * 33;  // 10:02:10.00 on, every 0.33 s
-        stamps[n] = {static_cast<int>(c / 360000), static_cast<int>(c / 6000 % 60), static_cast<int>(c / 100 % 60),
-                     static_cast<int>(c % 100)};
-    }
-    dir.write("survey.bin", radar_file(512, 200, stamps));
-    std::string lay;
-    for (int i = 1; i <= 10; ++i) lay += "preamble\r\n";
-    lay += "Layer id,trac,twt(ns),amp,\r\n";
-    for (long n = 0; n < 200; ++n) lay += std::to_string(n + 1) + ",L1," + std::to_string(n) + ",10.5,\r\n";
-    dir.write("survey.lay", lay);
-    ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n512\n").status, 0);
+    survey_from_receivers_log(dir, nmea, 200, 33);  // every 0.33 s
+    if (HasFatalFailure()) return;
     ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
     std::string g = dir.read("survey.geojson");
     size_t at = g.find("{\"tipo\":\"scarti\",\"righe\":");

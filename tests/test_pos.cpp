@@ -30,15 +30,6 @@ RunResult run_pos(const TempDir& dir, std::vector<std::string> args) {
     return run_program(pos_program(), dir.dir, "", o);
 }
 
-// A sentence with its checksum and line end.
-std::string nmea(const std::string& body) {
-    unsigned sum = 0;
-    for (char c : body) sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
 std::string hhmmss(int64_t micros, int decimals) {
     int64_t c = micros % kDayMicros;
     char buf[32];
@@ -65,7 +56,7 @@ std::string gga(int64_t time, double lat, double lon, double alt, int quality = 
                 int decimals = 2) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", alt);
-    return nmea(talker + "GGA," + hhmmss(time, decimals) + "," + angle(lat, true) + "," + angle(lon, false) + "," +
+    return with_checksum(talker + "GGA," + hhmmss(time, decimals) + "," + angle(lat, true) + "," + angle(lon, false) + "," +
                 std::to_string(quality) + ",08,0.9," + buf + ",M,47.0,M,,");
 }
 
@@ -75,7 +66,7 @@ std::string rmc(int64_t time, double lat, double lon, const std::string& talker 
     civil_from_days(time / kDayMicros, y, m, d);
     char date[8];
     std::snprintf(date, sizeof date, "%02d%02d%02d", d, m, int(y % 100));
-    return nmea(talker + "RMC," + hhmmss(time, decimals) + ",A," + angle(lat, true) + "," + angle(lon, false) +
+    return with_checksum(talker + "RMC," + hhmmss(time, decimals) + ",A," + angle(lat, true) + "," + angle(lon, false) +
                 ",0.5,90.0," + date + ",,,A");
 }
 
@@ -109,26 +100,26 @@ TEST(LaygpsPos, SentencesTrustNoField) {
         {"estimated", gga(t, 45.5, 9.25, 120.5, 6), SentenceKind::no_fix, Quality::gps},
         {"manual", gga(t, 45.5, 9.25, 120.5, 7), SentenceKind::no_fix, Quality::gps},
         {"simulated", gga(t, 45.5, 9.25, 120.5, 8), SentenceKind::no_fix, Quality::gps},
-        {"empty GGA", nmea("GPGGA,,,,,,0,,,,M,,M,,"), SentenceKind::no_fix, Quality::gps},
-        {"empty quality", nmea("GPGGA,005947.00,3715.6616,N,12157.6709,W,,11,0.8,86.0,M,-30.1,M,,"), SentenceKind::no_fix,
+        {"empty GGA", with_checksum("GPGGA,,,,,,0,,,,M,,M,,"), SentenceKind::no_fix, Quality::gps},
+        {"empty quality", with_checksum("GPGGA,005947.00,3715.6616,N,12157.6709,W,,11,0.8,86.0,M,-30.1,M,,"), SentenceKind::no_fix,
          Quality::gps},
-        {"empty altitude", nmea("GPGGA,005947.00,3715.6616,N,12157.6709,W,1,11,0.8,,M,-30.1,M,,"), SentenceKind::no_fix,
+        {"empty altitude", with_checksum("GPGGA,005947.00,3715.6616,N,12157.6709,W,1,11,0.8,,M,-30.1,M,,"), SentenceKind::no_fix,
          Quality::gps},
         {"bad checksum", bad_sum, SentenceKind::bad_checksum, Quality::gps},
         {"no checksum", no_sum, SentenceKind::fix, Quality::gps},
         {"logger's stamp before it", "2024-05-12 10:00:01.300 " + good, SentenceKind::fix, Quality::gps},
-        {"proprietary", nmea("PMTK010,001"), SentenceKind::other, Quality::gps},
-        {"unknown", nmea("GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5"), SentenceKind::other, Quality::gps},
-        {"too short", nmea("GPGGA,100001.25,4530.0000,N"), SentenceKind::none, Quality::gps},
-        {"minutes of 60", nmea("GPGGA,235946.005,8960.000000,N,00000.000000,E,1,0,,137.000,M,13.000,M,,"),
+        {"proprietary", with_checksum("PMTK010,001"), SentenceKind::other, Quality::gps},
+        {"unknown", with_checksum("GPGSA,A,3,17,28,06,01,30,20,26,13,,,,,1.8,1.1,1.5"), SentenceKind::other, Quality::gps},
+        {"too short", with_checksum("GPGGA,100001.25,4530.0000,N"), SentenceKind::none, Quality::gps},
+        {"minutes of 60", with_checksum("GPGGA,235946.005,8960.000000,N,00000.000000,E,1,0,,137.000,M,13.000,M,,"),
          SentenceKind::none, Quality::gps},
         {"binary", std::string("\xb5\x62\x01\x07\x5c\x00$\x01\x02", 9), SentenceKind::none, Quality::gps},
-        {"GNS", nmea("GNGNS,043539.00,4333.190206,N,00127.618380,E,AAAAN,14,1.3,250.8,50.0,,,V"), SentenceKind::fix,
+        {"GNS", with_checksum("GNGNS,043539.00,4333.190206,N,00127.618380,E,AAAAN,14,1.3,250.8,50.0,,,V"), SentenceKind::fix,
          Quality::gps},
-        {"GNS no fix", nmea("GNGNS,191434.96,,,,,NNN,,,,,,"), SentenceKind::no_fix, Quality::gps},
+        {"GNS no fix", with_checksum("GNGNS,191434.96,,,,,NNN,,,,,,"), SentenceKind::no_fix, Quality::gps},
         {"RMC date", rmc(at(2024, 5, 12, 10, 0, 1.25), 45.5, 9.25), SentenceKind::date, Quality::gps},
-        {"RMC without fix", nmea("GPRMC,,V,,,,,,,,,,N"), SentenceKind::other, Quality::gps},
-        {"ZDA", nmea("GPZDA,193913.00,07,09,2018,00,00"), SentenceKind::date, Quality::gps},
+        {"RMC without fix", with_checksum("GPRMC,,V,,,,,,,,,,N"), SentenceKind::other, Quality::gps},
+        {"ZDA", with_checksum("GPZDA,193913.00,07,09,2018,00,00"), SentenceKind::date, Quality::gps},
     };
     for (const SentenceCase& c : cases) {
         std::string line = c.line;
