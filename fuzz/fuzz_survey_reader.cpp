@@ -1,6 +1,8 @@
-// Fuzz target: laygps-mappa's reading of a converted survey. The input is split at its first four
-// 0x00 bytes into the output table, the match log, the GPS log, the layer table and the radar data
-// file, written into a folder of their own; the survey is read back, checked against the log, and
+// Fuzz target: laygps-mappa's reading of a converted survey. The input is split at its first five
+// 0x00 bytes into the output table, the match log, the GPS log, the layer table, the radar data
+// file and a receiver's log called "rover", written into a folder of their own. The receiver's log
+// is read where the GPS log's header names it, and in the GPS log's place when that is empty. The
+// survey is read back, checked against the logs, and
 // every file is made in memory. The reading must end, every data line must become a feature, no
 // number that is not finite may reach the page's drawing, every GeoJSON must parse as JSON, and
 // the KML and the page's drawings (its SVG) as XML.
@@ -39,21 +41,22 @@ const std::string& folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string_view in(reinterpret_cast<const char*>(data), size), part[5];
-    for (int i = 0; i < 5; ++i) {
-        size_t cut = i < 4 ? in.find('\0') : std::string_view::npos;
+    std::string_view in(reinterpret_cast<const char*>(data), size), part[6];
+    for (int i = 0; i < 6; ++i) {
+        size_t cut = i < 5 ? in.find('\0') : std::string_view::npos;
         part[i] = in.substr(0, cut);
         in = cut == std::string_view::npos ? std::string_view() : in.substr(cut + 1);
     }
     const std::string base = folder() + "/s";
-    const char* const extensions[5] = {".out", ".log", ".pos", ".lay", ".bin"};
-    for (int i = 0; i < 5; ++i) {
-        if (i < 3 || !part[i].empty()) put(base + extensions[i], part[i]);
-        else ::unlink((base + extensions[i]).c_str());
+    const std::string rover = folder() + "/rover";
+    const std::string paths[6] = {base + ".out", base + ".log", base + ".pos", base + ".lay", base + ".bin", rover};
+    for (int i = 0; i < 6; ++i) {
+        if (i < 2 || !part[i].empty()) put(paths[i], part[i]);
+        else ::unlink(paths[i].c_str());
     }
     SurveyMap map;
     std::string message;
-    if (!read_survey(base, base, "", map, message)) std::abort();
+    if (!read_survey(base, part[2].empty() && !part[5].empty() ? rover : base, "", map, message)) std::abort();
     check_survey(map);
     std::string geojson = geojson_begin(map), kml = kml_begin(map, "s");
     TableReader r;

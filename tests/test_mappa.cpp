@@ -793,6 +793,17 @@ TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
     EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 59u);
     EXPECT_NE(dir.read("survey.html").find("lacune dal registro del ricevitore rover.nmea"), std::string::npos);
     EXPECT_NE(dir.read("survey.html").find(", fuso UTM 32N"), std::string::npos) << "the zone of the log's header";
+    // The receiver's log in place of the GPS log: the same span, and nothing else against the picks.
+    r = mappa(dir, {"survey", "rover.nmea"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("registro del ricevitore: 272 posizioni da rover.nmea\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("registro GPS"), std::string::npos) << r.out;
+    g = dir.read("survey.geojson");
+    EXPECT_NE(g.find("\"secondi\":30.0,\"righe\":59,\"registro\":\"rover.nmea\","), std::string::npos) << g.substr(0, 2000);
+    EXPECT_NE(g.find("{\"tipo\":\"parziale\",\"registro\":\"rover.nmea\","), std::string::npos);
+    EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 59u);
+    EXPECT_EQ(occurrences(g, "\"controllo\":\""), 59u) << "the picks outside the outage are where the receiver was";
+    EXPECT_NE(dir.read("survey.html").find("dal registro del ricevitore rover.nmea, senza il registro GPS"), std::string::npos);
     ::unlink(dir.path("rover.nmea").c_str());
     r = mappa(dir, {"survey", "survey"});
     EXPECT_EQ(r.out.find("registro del ricevitore"), std::string::npos);
@@ -823,6 +834,13 @@ TEST(Mappa, PicksCheckedAgainstTheReceiversFixes) {
     double most = std::strtod(g.c_str() + g.find("\"massimo_m\":", at) + 12, nullptr);
     EXPECT_GT(most, 1.0);
     EXPECT_LT(most, 2.5);
+    EXPECT_NE(g.find("\"registro\":\"rover.nmea\"", at), std::string::npos) << "the findings name the truth";
+    // The receiver's log in place of the GPS log finds the same picks away from it.
+    ASSERT_EQ(mappa(dir, {"survey", "rover.nmea"}).status, 0);
+    std::string alone = dir.read("survey.geojson");
+    const size_t there = alone.find("{\"tipo\":\"scarti\",\"righe\":");
+    ASSERT_NE(there, std::string::npos) << alone.substr(0, 1500);
+    EXPECT_EQ(g.substr(at, g.find('}', at) - at), alone.substr(there, alone.find('}', there) - there));
     ::unlink(dir.path("rover.nmea").c_str());
     ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
     EXPECT_EQ(dir.read("survey.geojson").find("\"tipo\":\"scarti\""), std::string::npos) << "the GPS log alone";

@@ -73,7 +73,8 @@ void out_of_memory() {
 constexpr std::string_view kUsage =
     "uso: laygps-mappa [--] STRATI [POS [BIN]]\n"
     "  STRATI  la tabella convertita STRATI.out (con STRATI.log, STRATI.lay e STRATI.bin accanto)\n"
-    "  POS     il registro GPS POS.pos, per il controllo di ogni riga\n"
+    "  POS     il registro GPS POS.pos, per il controllo di ogni riga; o il registro del ricevitore\n"
+    "          (NMEA, GPX, RTK, IGC) con il suo nome intero\n"
     "  BIN     il file dati radar BIN.bin, quando non \xc3\xa8 STRATI.bin\n"
     "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI.html e STRATI-controlli.csv.\n";
 
@@ -276,8 +277,12 @@ int main(int argc, char** argv) {
     say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
         placed, map.unreadable, map.without_position);
     if (!map.radar.name.empty()) say<"file dati radar: %s\n">(shown(map.radar.name, 1));
-    if (!pos.empty() && map.pos_name.empty() && file_name_taken(pos + ".pos"))
+    if (map.truth_in_place) {
+        // the receiver's log given in place of the GPS log: said below
+    } else if (!pos.empty() && map.pos_name.empty() && file_name_taken(pos + ".pos"))
         say<"registro GPS %s.pos: non \xc3\xa8 un file che si possa leggere\n">(shown(pos, 1));
+    else if (!pos.empty() && map.pos_name.empty() && file_name_taken(pos))
+        say<"%s: n\xc3\xa9 un registro GPS n\xc3\xa9 un registro del ricevitore che si possa leggere\n">(shown(pos, 1));
     else if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
     else if (!pos.empty())
         say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));

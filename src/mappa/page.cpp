@@ -130,6 +130,8 @@ std::vector<bool> drawn_picks(const SurveyMap& map) {
 
 // The picks' date, from the log's days: both when the picks cross midnight; the log's first date
 // when no pick lies in the log.
+void put_span_dates(Page& p, const SurveyMap& map);
+
 void put_dates(Page& p, const SurveyMap& map) {
     const LogRecord& r = map.log.front();
     if (!map.dated) {
@@ -140,6 +142,11 @@ void put_dates(Page& p, const SurveyMap& map) {
         put<", del %d/%d/%d">(p, r.day, r.month, r.year);
         return;
     }
+    put_span_dates(p, map);
+}
+
+// The picks' dates, from their times in a dated log.
+void put_span_dates(Page& p, const SurveyMap& map) {
     int64_t year[2];
     int month[2], day[2];
     const double at[2] = {map.span_first, map.span_last};
@@ -178,6 +185,10 @@ void put_summary(Page& p, const SurveyMap& map) {
     for (const Pick& k : map.picks)
         if (k.readable) { if (!first) first = &k; last = &k; }
     if (first) put<", dalle %s alle %s">(p, clock_text(first->clock()), clock_text(last->clock()));
+    // A receiver's log in place of the GPS log: its picks' dates, where its fixes are dated (after
+    // the first year of the count).
+    if (map.log.empty() && map.truth_in_place && map.span_known && map.truth_times.front() >= 365LL * 86400 * kMicro)
+        put_span_dates(p, map);
     if (!map.log.empty()) {
         put_dates(p, map);
         double lon = map.ref_lon;
@@ -195,7 +206,8 @@ void put_summary(Page& p, const SurveyMap& map) {
     }
     if (map.step > 0) put<"; passo del GPS %s s">(p, format_fixed(map.step, map.step == std::floor(map.step) ? 0 : 1));
     if (!map.truth_name.empty())
-        put<"; lacune dal registro del ricevitore %s">(p, base_name(map.truth_name));
+        put<"; posizioni e lacune dal registro del ricevitore %s%s">(
+            p, base_name(map.truth_name), std::string_view(map.truth_in_place ? ", senza il registro GPS" : ""));
     if (!map.map_coordinates)
         put<"; pianta in metri locali da latitudine e longitudine (il registro non ha coordinate piane)">(p);
     put<".</p>\n">(p);

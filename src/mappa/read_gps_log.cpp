@@ -115,19 +115,18 @@ bool shift_of(std::string_view text, int64_t& micros) {
 
 }  // namespace
 
-void read_receivers_log(SurveyMap& map) {
-    PosHeader h = pos_header_of(map.pos_header);
-    int64_t shift = 0;
-    if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !shift_of(h.shift, shift))
-        return;
-    const std::string name = map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source;
+namespace {
+
+// The fixes of a receiver's log (any kind laygps-pos reads but its own), with SHIFT added to
+// their times, into map's truth; false when NAME is not one, or has fewer than two fixes.
+bool read_fixes(const std::string& name, int64_t shift, SurveyMap& map) {
     LogReader r;
-    if (!log_open(r, name)) return;
+    if (!log_open(r, name)) return false;
     r.shift = shift;
     r.least = Quality::gps;
     if (log_sniff(r) == LogKind::unknown || r.kind == LogKind::pos) {
         log_close(r);
-        return;
+        return false;
     }
     if (log_learn_date(r)) log_keep_dating(r);
     log_rewind(r);
@@ -141,9 +140,35 @@ void read_receivers_log(SurveyMap& map) {
     log_close(r);
     if (map.truth_times.size() >= 2) {
         map.truth_name = name;
-    } else {
-        map.truth_times.clear();
-        map.truth_lat.clear();
-        map.truth_lon.clear();
+        return true;
     }
+    map.truth_times.clear();
+    map.truth_lat.clear();
+    map.truth_lon.clear();
+    return false;
+}
+
+}  // namespace
+
+void read_receivers_log(SurveyMap& map) {
+    PosHeader h = pos_header_of(map.pos_header);
+    int64_t shift = 0;
+    if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !shift_of(h.shift, shift))
+        return;
+    read_fixes(map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source, shift, map);
+}
+
+LogKind read_log_in_place(const std::string& name, SurveyMap& map) {
+    LogReader r;
+    if (!log_open(r, name)) return LogKind::unknown;
+    const LogKind kind = log_sniff(r);
+    log_close(r);
+    if (kind == LogKind::pos) {
+        read_gps_log(name, map);
+        if (!map.pos_name.empty()) read_receivers_log(map);
+    } else if (kind != LogKind::unknown) {
+        map.truth_in_place = read_fixes(name, 0, map);
+        map.truth_kind = kind;
+    }
+    return kind;
 }

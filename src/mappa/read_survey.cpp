@@ -270,5 +270,6 @@ bool read_survey(const std::string& layer, const std::string& pos, const std::st
     read_radar(bin.empty() ? layer + ".bin" : bin + ".bin", map);
     if (!pos.empty()) read_gps_log(pos + ".pos", map);
     if (!map.pos_name.empty()) read_receivers_log(map);
+    else if (!pos.empty() && !file_name_taken(pos + ".pos")) read_log_in_place(pos, map);
     return true;
 }

@@ -75,10 +75,23 @@ void add(SurveyMap& map, std::string tipo, std::vector<std::pair<std::string, st
 struct Days {
     std::vector<double> starts;  // midnight of every day the log touches, as log times
     size_t last = 0;
+    double t0 = 0, t1 = 0;       // the log's first and last times
 };
 
-bool place_in_log(const SurveyMap& map, Days& days, double clock, double& time) {
-    const double t0 = map.log.front().time, t1 = map.log.back().time;
+// The days of a log's times, in order.
+Days days_of(const double* times, size_t n, double scale) {
+    Days days;
+    days.t0 = times[0] * scale;
+    days.t1 = times[n - 1] * scale;
+    for (size_t i = 0; i < n; ++i) {
+        double midnight = std::floor(times[i] * scale / kDay) * kDay;
+        if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
+    }
+    return days;
+}
+
+bool place_in_log(Days& days, double clock, double& time) {
+    const double t0 = days.t0, t1 = days.t1;
     auto fits = [&](size_t d) { double t = days.starts[d] + clock; return t >= t0 && t <= t1; };
     if (fits(days.last)) { time = days.starts[days.last] + clock; return true; }
     for (size_t d = 0; d < days.starts.size(); ++d)
@@ -110,7 +123,7 @@ constexpr double kOnFix = 0.005;
 // Checks one pick against the GPS log, and places its time in the log when it has one.
 void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     double& time = p.time;
-    if (!place_in_log(map, days, p.clock(), time)) {
+    if (!place_in_log(days, p.clock(), time)) {
         if (p.doubt == Doubt::none) p.doubt = Doubt::outside;
         return;
     }
@@ -146,6 +159,7 @@ void check_against_truth(const SurveyMap& map, Pick& p) {
     if (p.doubt != Doubt::none && p.doubt != Doubt::deviation) return;
     const int64_t at = std::llround(p.time * 1e6);
     size_t j = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), at) - t.begin());
+    if (j == t.size() && at == t.back()) --j;
     if (j == 0 || j >= t.size()) return;
     const size_t i = j - 1;
     const double gap = static_cast<double>(t[j] - t[i]), w = (static_cast<double>(at - t[i])) / gap;
@@ -160,12 +174,47 @@ void check_against_truth(const SurveyMap& map, Pick& p) {
     p.doubt = agrees(p.lat, p.lon, e.lat, e.lon, 1e-9 + 2e-7) ? Doubt::none : Doubt::deviation;
 }
 
+// Checks the picks against the receiver's log given in place of the GPS log: each pick's time
+// placed in the log's days, and its position against the fixes around it.
+void check_against_truth_alone(SurveyMap& map) {
+    std::vector<double> times(map.truth_times.begin(), map.truth_times.end());
+    Days days = days_of(times.data(), times.size(), 1e-6);
+    for (Pick& p : map.picks) {
+        if (!p.readable) continue;
+        if (!place_in_log(days, p.clock(), p.time)) {
+            if (p.doubt == Doubt::none) p.doubt = Doubt::outside;
+            continue;
+        }
+        p.timed = true;
+        check_against_truth(map, p);
+    }
+}
+
 // The doubts that the table alone shows, in their order.
 void check_own(Pick& p) {
     if (!p.readable) p.doubt = Doubt::unreadable;
     else if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !std::isfinite(p.x) || !std::isfinite(p.y))
         p.doubt = Doubt::not_a_number;
     else if (!p.placed) p.doubt = Doubt::impossible;
+}
+
+// The first and last time of the log the picks are checked against: the GPS log, or the
+// receiver's log given in its place; false without one.
+bool log_bounds(const SurveyMap& map, double& first, double& last) {
+    if (map.log.size() >= 2) {
+        first = map.log.front().time;
+        last = map.log.back().time;
+        return true;
+    }
+    if (!map.truth_in_place) return false;
+    first = map.truth_times.front() / 1e6;
+    last = map.truth_times.back() / 1e6;
+    return true;
+}
+
+// The log a pick's position is checked against, as the findings name it.
+std::string truth_words(const SurveyMap& map) {
+    return map.truth_name.empty() ? std::string("registro GPS") : "registro del ricevitore " + base_name(map.truth_name);
 }
 
 bool zero_stamp(const int16_t s[4]) { return s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0; }
@@ -212,7 +261,8 @@ bool times_in_order(SurveyMap& map, std::vector<size_t>& bad) {
         last = &p;
         ++count;
     }
-    const double span = map.log.size() >= 2 ? map.log.back().time - map.log.front().time : 0;
+    double log_first = 0, log_last = 0;
+    const double span = log_bounds(map, log_first, log_last) ? log_last - log_first : 0;
     if (span <= 0 || count == 0) return true;
     // The middle time, and the times further from it than the log's span.
     double middle = 0;
@@ -284,7 +334,8 @@ void mark_bad_times(SurveyMap& map, std::vector<size_t>& bad) {
         kept[k] = true;
         if (n == tails.size() / 2 + 1) middle_place = k;
     }
-    const double span = map.log.size() >= 2 ? map.log.back().time - map.log.front().time : 0;
+    double log_first = 0, log_last = 0;
+    const double span = log_bounds(map, log_first, log_last) ? log_last - log_first : 0;
     const double middle = tails.empty() ? 0 : time_at(middle_place);
     for (size_t k = 0; k < order.size(); ++k) {
         if (!out[k] && kept[k] && !(span > 0 && std::fabs(time_at(k) - middle) > span + 120)) continue;
@@ -619,8 +670,11 @@ void find_bridged(SurveyMap& map) {
         add(map, "lacuna",
             {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", seconds}, {"righe", integer(inside[n])},
              {"registro", quoted(log)}},
-            format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s s), colmata con una retta nel registro "
-                   "GPS: %ld righe vi cadono.">(log, from, to, seconds, inside[n]),
+            map.truth_in_place
+                ? format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s s): %ld righe vi cadono.">(
+                      log, from, to, seconds, inside[n])
+                : format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s s), colmata con una retta nel "
+                         "registro GPS: %ld righe vi cadono.">(log, from, to, seconds, inside[n]),
             "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle.");
     }
 }
@@ -637,13 +691,16 @@ std::string stamp_text(const int s[4]) {
 double stamp_clock(const int s[4]) { return s[0] * 3600.0 + s[1] * 60.0 + s[2] + s[3] / 100.0; }
 
 void add_log_span(const SurveyMap& map, std::vector<std::pair<std::string, std::string>>& f) {
-    if (map.log.empty()) return;
-    f.push_back({"registro_inizio", quoted(clock_text(map.log.front().time))});
-    f.push_back({"registro_fine", quoted(clock_text(map.log.back().time))});
+    double first, last;
+    if (!log_bounds(map, first, last)) return;
+    f.push_back({"registro_inizio", quoted(clock_text(first))});
+    f.push_back({"registro_fine", quoted(clock_text(last))});
 }
 
 std::string log_span_text(const SurveyMap& map) {
-    return format<"dalle %s alle %s">(clock_text(map.log.front().time), clock_text(map.log.back().time));
+    double first = 0, last = 0;
+    log_bounds(map, first, last);
+    return format<"dalle %s alle %s">(clock_text(first), clock_text(last));
 }
 
 // What the radar data file says of the trace length answered, for a sentence and its advice.
@@ -900,7 +957,8 @@ void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times) {
         std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(n)}};
         add_log_span(map, f);
         add(map, "fuori", std::move(f),
-            format<"%ld righe hanno l'ora della traccia fuori dal registro GPS, che va %s.">(n, log_span_text(map)),
+            format<"%ld righe hanno l'ora della traccia fuori dal %s, che va %s.">(
+                n, map.truth_in_place ? truth_words(map) : std::string("registro GPS"), log_span_text(map)),
             "Usare il registro GPS che copre tutto il rilievo.");
     }
     std::vector<size_t> deviated;
@@ -910,9 +968,10 @@ void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times) {
         std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(static_cast<int64_t>(deviated.size()))}};
         double largest;
         add_distances(map, deviated, f, largest);
+        if (!map.truth_name.empty()) f.push_back({"registro", quoted(base_name(map.truth_name))});
         add(map, "scarti", std::move(f),
-            format<"%ld righe stanno lontano da dove il registro GPS le mette, fino a %s m.">(
-                static_cast<int64_t>(deviated.size()), decimals(largest, 2)),
+            format<"%ld righe stanno lontano da dove il %s le mette, fino a %s m.">(
+                static_cast<int64_t>(deviated.size()), truth_words(map), decimals(largest, 2)),
             kRemakeLog);
     }
     if (int64_t n = count_of(map, Doubt::impossible); n > 0)
@@ -1003,16 +1062,19 @@ void check_survey(SurveyMap& map) {
         std::vector<double> times;
         for (const LogRecord& r : map.log) times.push_back(r.time);
         map.step = most_common_step(times);
-        Days days;
-        for (const LogRecord& r : map.log) {
-            double midnight = std::floor(r.time / kDay) * kDay;
-            if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
-        }
+        Days days = days_of(times.data(), times.size(), 1);
         for (Pick& p : map.picks) {
             if (!p.readable) continue;
             check_against_log(map, days, p);
             check_against_truth(map, p);
         }
+    } else if (map.truth_in_place) {
+        check_against_truth_alone(map);
+        const std::string log = base_name(map.truth_name);
+        add(map, "parziale", {{"registro", quoted(log)}},
+            format<"Controllo sul registro del ricevitore %s, senza il registro GPS: le posizioni sono controllate, la "
+                   "ricerca del convertitore (passo, allineamento, fine anticipata) no.">(log),
+            "Indicare il registro GPS (.pos) della conversione per il controllo completo.");
     } else {
         check_by_match_log(map);
         add(map, "parziale", {},
@@ -1036,8 +1098,8 @@ void check_survey(SurveyMap& map) {
             "Usare il file .log scritto con questa tabella, o nessuno.");
     stop_if_interrupted();
     find_early_end(map);
+    if (full || map.truth_in_place) find_bridged(map);
     if (full) {
-        find_bridged(map);
         find_outages(map);
         stop_if_interrupted();
         find_typed_step(map);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gnss/log_reader.h"
 #include "textio/text_stream.h"
 
 // The ten columns the converter adds to a layer line, in their order.
@@ -119,6 +120,8 @@ struct SurveyMap {
     std::string truth_name;
     std::vector<int64_t> truth_times;    // microseconds from day 0 (the log's times count in seconds)
     std::vector<int32_t> truth_lat, truth_lon;  // in ten-millionths of a degree (1 cm), compact
+    bool truth_in_place = false;      // the receiver's log was given in place of the GPS log
+    LogKind truth_kind = LogKind::unknown;  // and what kind of log it was
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
     bool out_empty = false;           // LAYER.out holds nothing at all
     bool have_log = false;            // the match log was read and belongs to the table

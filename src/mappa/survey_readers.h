@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gnss/log_reader.h"
 #include "mappa/survey_map.h"
 
 // Reads NAME (the GPS log) into map.log, in time order, with the clocks in the file's order in
@@ -18,3 +19,8 @@ void read_radar(const std::string& name, SurveyMap& map);
 // Reads the times of the fixes of the receiver's log that the GPS log's header names (laygps-pos
 // writes it), when it is there beside the GPS log, with the header's shift.
 void read_receivers_log(SurveyMap& map);
+
+// Reads NAME, given in place of the GPS log, by what it holds: a GPS log under another name as the
+// GPS log; a receiver's own log, unshifted, as the check's only truth. The kind it was, unknown
+// when it could not be opened or is neither.
+LogKind read_log_in_place(const std::string& name, SurveyMap& map);
