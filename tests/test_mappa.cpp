@@ -104,8 +104,8 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
-                     "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza una posizione valida\n"
+                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
     EXPECT_EQ(dir.read("t.out"), kOut) << "the inputs are never written";
@@ -117,7 +117,7 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
-                     "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni\n");
+                     "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" +
                   "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"2,L1,1,10.2510,54,4,56,500008.719,"
@@ -134,9 +134,9 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                        "45.25,-9.5,500000,5000000,100,1/1/2024,10:54:20\n45.75,9.0\n");
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv e t.html\n1 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
+    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv e t.html\n1 riga sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
                      "registro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
-                     "controllo: 1 righe dubbie, 1 osservazioni\n");
+                     "controllo: 1 riga dubbia, 1 osservazione (scarti)\n");
     std::string geojson = dir.read("t.geojson");
     // The pick's time is the first record's, 13.84 m from the table's position.
     EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,\"mediano_m\":13.84,"), std::string::npos)
@@ -158,9 +158,14 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibili, 2 senza una posizione valida\n"
-                     "controllo parziale: 3 righe dubbie, 3 osservazioni\n");
+                     "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza una posizione valida\n"
+                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
+    // A table that is not there ends the dialogue before the second question.
+    r = run_program(mappa_program(), dir.dir, "missing\n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\nnome file *.out (senza estensione): ");
+    EXPECT_EQ(r.err, "Impossibile aprire il file missing.out\n");
 }
 
 TEST(Mappa, FailuresLeaveTheOldFilesAsTheyWere) {
@@ -221,7 +226,10 @@ TEST(Mappa, GdalReadsTheFiles) {
     EXPECT_EQ(occurrences(r.out, "  POINT ("), lines);
     EXPECT_NE(r.out.find("POINT (9.000240326 45.000118256)"), std::string::npos);
     EXPECT_NE(out.find(", 45.000118256,  9.000240326,"), std::string::npos);
-    for (const char* type : {"Layer id: Integer", "twt(ns): Integer", "amp: Real", "yutm: Real", "controllo: String",
+    // The demo's header names its columns: the trace number stands under "scan".
+    EXPECT_NE(dir.read("survey.geojson").find("\"riga\":\"1,L1,0,10.00,\",\"n\":1,\"strato\":\"L1\",\"scan\":0,\"twt(ns)\":10.00,"),
+              std::string::npos);
+    for (const char* type : {"n: Integer", "strato: String", "scan: Integer", "twt(ns): Real", "yutm: Real", "controllo: String",
                              "scarto_m: Real", "n_riga: Integer"})
         EXPECT_NE(r.out.find(type), std::string::npos) << type << "\n" << r.out.substr(0, 2000);
     RunResult track = gdal("ogrinfo", {"-ro", "-al", "-q", "-geom=YES", "survey-traccia.geojson"});
@@ -278,7 +286,7 @@ TEST(Mappa, PageWithItsGaps) {
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\nscritti g.geojson, g.kml, g-controlli.csv e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
-                     "controllo parziale: 2 righe dubbie, 1 osservazioni\n");
+                     "controllo parziale: 2 righe dubbie, 1 osservazione (parziale)\n");
     std::string page = dir.read("g.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 5u);
     EXPECT_EQ(occurrences(page, "<circle class=\"pick dubbio\""), 2u);
@@ -348,7 +356,7 @@ TEST(Mappa, TheCheckOfEveryPick) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv e c.html\n7 righe sulla mappa, 0 illeggibili, 2 senza una posizione valida\n"
                      "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
-                     "controllo: 6 righe dubbie, 5 osservazioni\n");
+                     "controllo: 6 righe dubbie, 5 osservazioni (lacuna, nonnumeriche, oreimpossibili, fuori, scarti)\n");
     std::string g = dir.read("c.geojson");
     std::vector<std::string> checks;
     for (size_t p = g.find("\"controllo\":"); p != std::string::npos; p = g.find("\"controllo\":", p + 1))
@@ -575,7 +583,9 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         // One finding of an early end, at most, and the console counts as many findings as the CSV.
         EXPECT_LE(occurrences(findings, "\"tipo\":\"interrotta\"") + occurrences(findings, "\"tipo\":\"nessunaconversione\""), 1u);
         std::string csv = dir.read("survey-controlli.csv");
-        EXPECT_NE(r.out.find(", " + std::to_string(occurrences(csv, "\r\n") - 1) + " osservazioni\n"), std::string::npos) << r.out;
+        const size_t rows = occurrences(csv, "\r\n") - 1;
+        EXPECT_NE(r.out.find(", " + std::to_string(rows) + (rows == 1 ? " osservazione" : " osservazioni")), std::string::npos)
+            << r.out;
     }
 }
 
@@ -1073,7 +1083,7 @@ TEST(Mappa, ChromiumRendersTheDemoPage) {
     ASSERT_EQ(dom.status, 0) << dom.err;
     EXPECT_EQ(occurrences(dom.out, "<circle class=\"pick"), 300u);
     EXPECT_NE(dom.out.find("<div id=\"legenda\">"), std::string::npos);
-    EXPECT_NE(dom.out.find(">amp</text>"), std::string::npos);
+    EXPECT_NE(dom.out.find(">twt(ns)</text>"), std::string::npos);
 
     RunOptions shot;
     shot.args = flags;

@@ -5,6 +5,7 @@
 // LAYER.log, its layer table LAYER.lay and the radar data file LAYER.bin beside it), POS the GPS log,
 // BIN the radar data file when it is not LAYER.bin; base names or paths, with or without their
 // extensions. Started without arguments it asks for the first two, in the converter's manner.
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -31,7 +32,13 @@ TextStream console_in;
 // Ends the program: in the dialogue as the converter ends (the cursor below the screen, the
 // window kept open where it would close with the program, the terminal restored).
 [[noreturn]] void finish(int status) {
-    if (asked) terminal_end();
+    if (asked) {
+        terminal_end();
+    } else {
+        // A file dropped on the program: its window waits for a key too.
+        device_finish();
+        device_restore();
+    }
     process_exit(status);
 }
 
@@ -114,6 +121,12 @@ std::string read_answer() {
     }
 }
 
+[[noreturn]] void table_missing(const std::string& name) {
+    if (file_name_taken(name)) complain<"%s non \xc3\xa8 un file che si possa leggere\n">(shown(name, 2));
+    else complain<"Impossibile aprire il file %s\n">(shown(name, 2));
+    finish(1);
+}
+
 void ask(std::string& layer, std::string& pos) {
     ts_set_console_fill(terminal_fill);
     ts_open_fd(console_in, SourceKind::console, 0);
@@ -121,11 +134,30 @@ void ask(std::string& layer, std::string& pos) {
     say("        Mappa di un profilo convertito\n\n");
     say("nome file *.out (senza estensione): ");
     layer = read_answer();
+    // The table first: no second question for a name that leads nowhere.
+    const std::string out = without_extension(bare(layer), kLayerExtensions) + ".out";
+    if (int fd = file_open_read(out); fd != kNoFile) file_close(fd);
+    else table_missing(out);
     say("nome file *.pos (senza estensione, Invio per nessuno): ");
     pos = read_answer();
 }
 
 std::vector<std::string> written;  // the files put in place, in their order
+
+// A count with its noun: "1 riga", "2 righe".
+std::string counted(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The kinds of the findings, each once, in their order: " (lacuna, scarti)", or nothing.
+std::string finding_words(const SurveyMap& map) {
+    std::vector<std::string_view> kinds;
+    for (const Finding& f : map.findings)
+        if (std::find(kinds.begin(), kinds.end(), f.tipo) == kinds.end()) kinds.push_back(f.tipo);
+    std::string text;
+    for (std::string_view k : kinds) text += std::string(text.empty() ? " (" : ", ") + std::string(k);
+    return text.empty() ? text : text + ")";
+}
 
 // An interrupt (Ctrl-C, a termination request, a closed window) ends the run at once, wherever it
 // is: no temporary file left, the terminal restored, the converter's status for an interruption.
@@ -223,7 +255,7 @@ int main(int argc, char** argv) {
     bool options = true;
     for (const std::string& a : all) {
         if (options && a == "--") { options = false; continue; }
-        if (options && (a == "--help" || a == "-h")) {
+        if (options && (a == "--help" || a == "-h" || argument_asks_for_help(a))) {
             device_write(1, kUsage.data(), kUsage.size());
             process_exit(0);
         }
@@ -234,7 +266,7 @@ int main(int argc, char** argv) {
         args.push_back(a);
     }
     asked = all.empty();
-    terminal_start(asked);
+    terminal_start(true);
     stop_if_interrupted = end_if_interrupted;
     if (args.size() > 3 || (args.empty() && !asked)) {
         complain(kUsage);
@@ -254,11 +286,7 @@ int main(int argc, char** argv) {
 
     SurveyMap map;
     std::string missing;
-    if (!read_survey(layer, pos, bin, map, missing)) {
-        if (file_name_taken(missing)) complain<"%s non \xc3\xa8 un file che si possa leggere\n">(shown(missing, 2));
-        else complain<"Impossibile aprire il file %s\n">(shown(missing, 2));
-        finish(1);
-    }
+    if (!read_survey(layer, pos, bin, map, missing)) table_missing(missing);
     if (!map.foreign_log.empty())
         complain<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato\n">(
             shown(map.foreign_log, 2), map.foreign_line);
@@ -274,8 +302,9 @@ int main(int argc, char** argv) {
         placed += p.placed;
         doubtful += p.doubt != Doubt::none;
     }
-    say<"%ld righe sulla mappa, %ld illeggibili, %ld senza una posizione valida\n">(
-        placed, map.unreadable, map.without_position);
+    say<"%s sulla mappa, %ld %s, %ld senza una posizione valida\n">(
+        counted(placed, "riga", "righe"), map.unreadable, map.unreadable == 1 ? "illeggibile" : "illeggibili",
+        map.without_position);
     if (!map.radar.name.empty()) say<"file dati radar: %s\n">(shown(map.radar.name, 1));
     if (map.truth_in_place) {
         // the receiver's log given in place of the GPS log: said below
@@ -287,10 +316,12 @@ int main(int argc, char** argv) {
     else if (!pos.empty())
         say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
     if (!map.truth_name.empty())
-        say<"registro del ricevitore: %ld posizioni da %s\n">(static_cast<int64_t>(map.truth_times.size()),
-                                                              shown(map.truth_name, 1));
+        say<"registro del ricevitore: %s da %s\n">(
+            counted(static_cast<int64_t>(map.truth_times.size()), "posizione", "posizioni"), shown(map.truth_name, 1));
     if (!map.have_log && map.foreign_log.empty()) say<"nessun registro delle corrispondenze %s.log\n">(shown(layer, 1));
-    say<"controllo%s: %ld righe dubbie, %ld osservazioni\n">(map.log.size() >= 2 ? "" : " parziale", doubtful,
-                                                          static_cast<int64_t>(map.findings.size()));
+    say<"controllo%s: %s, %s%s\n">(map.log.size() >= 2 ? "" : " parziale",
+                                  counted(doubtful, "riga dubbia", "righe dubbie"),
+                                  counted(static_cast<int64_t>(map.findings.size()), "osservazione", "osservazioni"),
+                                  finding_words(map));
     finish(0);
 }

@@ -55,6 +55,10 @@ bool file_remove(const std::string& name);
 // The program's arguments after its name, in UTF-8 whatever the system's code page.
 std::vector<std::string> process_arguments(int argc, char** argv);
 
+// Whether an argument asks for the help as the system's own programs take it: "/?" on Windows
+// (where it can name no file); on POSIX systems, where "/?" is a file's name, none.
+bool argument_asks_for_help(const std::string& argument);
+
 // Prepares the process for a run: the arithmetic the converter's results rest on (long double
 // at 64-bit precision) set explicitly rather than left to the runtime's start-up.
 void process_start();

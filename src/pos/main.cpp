@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < all.size(); ++i) {
         const std::string& a = all[i];
         if (options && a == "--") { options = false; continue; }
-        if (options && (a == "--help" || a == "-h" || a == "/?")) {
+        if (options && (a == "--help" || a == "-h" || argument_asks_for_help(a))) {
             device_write(1, kUsage.data(), kUsage.size());
             process_exit(0);
         }

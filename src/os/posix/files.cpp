@@ -100,6 +100,8 @@ bool file_remove(const std::string& name) { return ::unlink(name.c_str()) == 0; 
 
 std::vector<std::string> process_arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
+bool argument_asks_for_help(const std::string&) { return false; }
+
 // The x87 unit starts at 64-bit precision on these systems, in every thread.
 void process_start() {}
 

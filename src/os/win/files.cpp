@@ -122,6 +122,8 @@ bool file_remove(const std::string& name) { return _wunlink(to_wide(name).c_str(
 // The command line in UTF-16, split by the rules of the C runtime: blanks separate arguments
 // outside quotes; 2n backslashes before a quote give n and the quote opens or closes, 2n + 1 give
 // n and a quote; other backslashes stand as they are. The program's name goes first, as a whole.
+bool argument_asks_for_help(const std::string& argument) { return argument == "/?"; }
+
 std::vector<std::string> process_arguments(int, char**) {
     const wchar_t* p = GetCommandLineW();
     std::vector<std::string> args;
