@@ -95,17 +95,21 @@ void unpair(ScreenCell* row, int column) {
 void place(ScreenModel& s, ConsoleFrame& out, ScreenCell cell) {
     int width = cell == 0 ? 1 : cell_width(s, cell);
     if (width == 0) {  // a combining mark joins the character before it, when it has room
-        ScreenCell* row = s.model.cells[s.model.row - 1];
-        int c = s.wrap_due ? kScreenColumns : s.model.column - 1;
+        // After column 80 that is the last cell of the row above, as on a terminal, whose cursor
+        // waits there for the next character.
+        const bool above = s.wrapped && s.model.column == 1 && s.model.row > 1;
+        ScreenCell* row = s.model.cells[s.model.row - (above ? 2 : 1)];
+        int c = s.wrap_due || above ? kScreenColumns : s.model.column - 1;
         if (c >= 1 && is_tail(row[c - 1])) --c;
         if (c < 1 || row[c - 1] == 0) return;
         unsigned have = static_cast<unsigned>(row[c - 1] & 0xFF), more = static_cast<unsigned>(cell & 0xFF);
-        if (have + more > 7) return;
+        if (have + more > kCellBytes) return;
         ScreenCell joined = (row[c - 1] & ~ScreenCell{0xFF}) | (have + more);
         for (unsigned i = 1; i <= more; ++i) joined |= (cell >> (8 * i) & 0xFF) << (8 * (have + i));
         row[c - 1] = joined;
         return;
     }
+    s.wrapped = false;
     if (s.wrap_due) {
         s.wrap_due = false;
         s.model.column = 1;
@@ -152,12 +156,12 @@ int text_width(const ScreenModel& s, std::string_view character) {
 void screen_clear(ScreenModel& s) {
     s.model = ScreenCells{};
     s.shown = ScreenCells{};
-    s.wrap_due = false;
+    s.wrap_due = s.wrapped = false;
     s.partial_length = s.partial_needed = 0;
 }
 
 void screen_move(ScreenModel& s, int row, int column) {
-    s.wrap_due = false;
+    s.wrap_due = s.wrapped = false;
     s.model.row = row;
     s.model.column = column;
 }
@@ -180,6 +184,7 @@ void screen_put(ScreenModel& s, ConsoleFrame& out, std::string_view text) {
             }
             for (; n < room && printable_ascii(p[n]); ++n) cells[n] = (ScreenCell{p[n]} << 8) | 1;
             if (n > 0) {  // the halves of wide characters the run wrote over
+                s.wrapped = false;
                 ScreenCell* row = s.model.cells[s.model.row - 1];
                 unpair(row, s.model.column);
                 unpair(row, s.model.column + static_cast<int>(n) - 1);
@@ -197,13 +202,14 @@ void screen_put(ScreenModel& s, ConsoleFrame& out, std::string_view text) {
     // The wrap after column 80 is made at once, unless a character is still to come whole.
     if (s.wrap_due && s.partial_length == 0) {
         s.wrap_due = false;
+        s.wrapped = true;
         s.model.column = 1;
         line_feed(s, out);
     }
 }
 
 void screen_erase_left(ScreenModel& s) {
-    s.wrap_due = false;
+    s.wrap_due = s.wrapped = false;
     if (s.model.column <= 1) {
         if (s.model.row <= 1) return;
         --s.model.row;
@@ -227,7 +233,7 @@ void screen_draw(ScreenModel& s, ConsoleFrame& out) {
         while (m[last] == t[last]) --last;
         if (first > 0 && is_tail(m[first])) --first;  // a wide character is drawn from its first half
         frame_move(out, r + 1, first + 1);
-        char bytes[kScreenColumns * 7];
+        char bytes[kScreenColumns * kCellBytes];
         size_t n = 0;
         for (int c = first; c <= last; ++c) {
             ScreenCell cell = m[c];

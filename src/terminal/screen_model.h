@@ -20,11 +20,12 @@
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
-// A cell: the character's UTF-8 bytes (up to 7: a character and the combining marks on it) above
-// their count in the low byte; 0 is a cell never written. A wide character takes two cells, the
-// second of them kWideTail.
-using ScreenCell = uint64_t;
-constexpr ScreenCell kWideTail = ScreenCell{1} << 63;
+// A cell: the character's UTF-8 bytes (up to 15: a character and the marks on it, such as a
+// decomposed Hangul syllable's three jamo) above their count in the low byte; 0 is a cell never
+// written. A wide character takes two cells, the second of them kWideTail.
+using ScreenCell = unsigned __int128;
+constexpr int kCellBytes = 15;
+constexpr ScreenCell kWideTail = ScreenCell{1} << 127;
 
 struct ScreenCells {
     ScreenCell cells[kScreenRows][kScreenColumns] = {};
@@ -34,6 +35,8 @@ struct ScreenCells {
 struct ScreenModel {
     ScreenCells model, shown;
     bool wrap_due = false;     // a character landed in column 80: the next row starts before the next one
+    bool wrapped = false;      // and that row was started at the end of a text, nothing placed since:
+                               // a combining mark still joins the character in column 80
     unsigned char partial[4];  // the first bytes of a character cut off at the end of the last text
     int partial_length = 0, partial_needed = 0;
     bool unicode_widths = true;  // wide characters two cells, combining marks none; else one cell each

@@ -56,8 +56,13 @@ void show_err(ConsoleFrame& f) {
 
 long read_raw(unsigned char* dst, size_t cap) { return device_read(dst, cap); }
 
-// The bytes of one typed character: a byte, and the continuation bytes its first one announces
-// (a byte that cannot continue it is the next key, kept in next_key). -1 on an interrupt.
+// How long a key after an Esc, or a character's next byte, may take to be part of it: a terminal
+// sends a key's sequence and a character's bytes at once, a person types the next key far later.
+constexpr int kEscapeWait = 60;
+
+// The bytes of one typed character: a byte, and the continuation bytes its first one announces,
+// each within kEscapeWait of the one before; a character cut short ends there, to be shown at
+// once (a byte that cannot continue it is the next key, kept in next_key). -1 on an interrupt.
 int read_character(std::string& bytes, int& next_key) {
     bytes.clear();
     unsigned char c;
@@ -72,9 +77,9 @@ int read_character(std::string& bytes, int& next_key) {
     int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
     for (; more > 0; --more) {
         unsigned char k;
-        long n = read_raw(&k, 1);
-        if (n < 0) return -1;
-        if (n == 0) break;
+        long n = device_read_within(&k, 1, kEscapeWait);
+        if (n == -1) return -1;
+        if (n <= 0) break;  // the end of the input, or no byte within the wait
         if (!is_continuation(k)) {
             next_key = k;
             break;
@@ -83,10 +88,6 @@ int read_character(std::string& bytes, int& next_key) {
     }
     return 1;
 }
-
-// How long a key after an Esc may take to be part of its sequence: a terminal sends a key's
-// sequence at once, a person types the next key far later.
-constexpr int kEscapeWait = 60;
 
 // Drops the rest of an escape sequence after its Esc: CSI ("[" ... final byte) and SS3 ("O" and
 // one byte), as the arrows, Home and Delete send. A key that does not continue a sequence is the

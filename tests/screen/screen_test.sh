@@ -31,14 +31,15 @@ pane() { tmux -S "$sock" capture-pane -p -t "$1"; }
 shows() { pane "$1" | grep -qF -- "$2"; }
 
 # The steps of a scenario, in the driver's words: wait:TEXT (until TEXT shows), type:TEXT,
-# key:Enter, key:BSpace, key:C-z, key:C-d (POSIX terminals only), hex:XX (a byte as it stands) and
-# pause:SECONDS (POSIX terminals only), ctrl-c, ctrl-break (Windows only). A scenario whose steps this system cannot make is left out.
+# key:Enter, key:BSpace, key:C-z, key:C-d (POSIX terminals only), hex:XX (a byte as it stands),
+# pause:SECONDS and seen:TEXT (TEXT on the screen by now, else the run fails; POSIX terminals only), ctrl-c, ctrl-break (Windows only). A scenario whose steps this system cannot make is left out.
 tmux_step() {
   case "$2" in
     wait:*) for _ in $(seq 1 600); do shows "$1" "${2#wait:}" && break; sleep 0.1; done; return ;;
     type:*) tmux -S "$sock" send-keys -t "$1" -l "${2#type:}" ;;
     hex:*) tmux -S "$sock" send-keys -t "$1" -H "${2#hex:}" ;;
     pause:*) sleep "${2#pause:}" ;;
+    seen:*) sleep 0.15; shows "$1" "${2#seen:}" || { echo "$1: ${2#seen:} not on the screen in time"; return 1; } ;;
     key:*) tmux -S "$sock" send-keys -t "$1" "${2#key:}" ;;
     ctrl-c) tmux -S "$sock" send-keys -t "$1" C-c ;;
     ctrl-break) echo "skip $1: no Ctrl-Break on a POSIX terminal"; return 2 ;;
@@ -174,6 +175,24 @@ fi
 if [ "$system" = linux ] && want echo-lead; then
   scenario echo-lead "$first" type:survey key:Enter type:ab hex:c3 key:BSpace type:c key:Enter key:C-z &&
     { expect echo-lead echo-lead.screen; status echo-lead 1; }
+fi
+# A lone first byte shows its "?" at once, before any other key comes.
+if [ "$system" = linux ] && want echo-lone; then
+  scenario echo-lone "$first" type:survey key:Enter type:ab hex:c3 "seen:ab?" type:c key:Enter key:C-z &&
+    { expect echo-lone echo-lone.screen; status echo-lone 1; }
+fi
+# What takes no cell on the terminal takes none on the screen: zero-width format characters
+# (U+200B, U+200D, U+FEFF) and Hangul's vowel and final jamo join the character before them, the
+# soft hyphen and a prepended concatenation mark (U+0600) take one, and Backspace takes each key
+# whole. A combining mark typed after column 80 joins the character there.
+if [ "$system" = linux ] && want echo-widths; then
+  scenario echo-widths "$first" type:survey key:Enter type:a​bcd "type:‍|" type:x﻿y key:BSpace \
+    type:한 type:Z type:x­y type:x؀y key:Enter &&
+    { expect echo-widths echo-widths.screen; status echo-widths 1; }
+fi
+if [ "$system" = linux ] && want echo-mark80; then
+  scenario echo-mark80 "$first" type:xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxA type:́ type:Y key:Enter &&
+    { expect echo-mark80 echo-mark80.screen; status echo-mark80 1; }
 fi
 # Two bytes that cannot start a character, then Backspace: one "?" goes, the other stays.
 if [ "$system" = linux ] && want echo-stray; then
