@@ -22,6 +22,20 @@ if(WIN32)
   file(WRITE ${PROJECT_BINARY_DIR}/LEGGIMI.txt "${leggimi}")
   install(TARGETS laygps laygps-mappa laygps-pos RUNTIME DESTINATION .)
   install(FILES ${PROJECT_BINARY_DIR}/LEGGIMI.txt ${demo_files} ${PROJECT_SOURCE_DIR}/doc/demo-map.png DESTINATION .)
+  # The manual pages as pages for the browser, linked to one another, where mandoc is there
+  # (make package-windows installs it, and its test asks for the pages).
+  find_program(MANDOC mandoc)
+  if(MANDOC)
+    set(manual_pages "")
+    foreach(page laygps laygps-mappa laygps-pos)
+      add_custom_command(OUTPUT ${page}.html
+        COMMAND ${MANDOC} -T html -O man=%N.html ${PROJECT_BINARY_DIR}/${page}.1 > ${page}.html
+        DEPENDS ${PROJECT_BINARY_DIR}/${page}.1)
+      list(APPEND manual_pages ${PROJECT_BINARY_DIR}/${page}.html)
+    endforeach()
+    add_custom_target(manual_html ALL DEPENDS ${manual_pages})
+    install(FILES ${manual_pages} DESTINATION .)
+  endif()
   # laygps-pos.exe's two DLLs of GCC beside it, with their licences: libquadmath is LGPL 2.1,
   # libgcc GPL 3 with GCC's runtime library exception (Debian's copyright file of the runtime).
   foreach(dll libquadmath-0.dll libgcc_s_seh-1.dll)

@@ -21,7 +21,8 @@ echo "== $zip"
 unzip -q "$zip" -d "$work/unzipped"
 folder="$work/unzipped/$name"
 for f in laygps.exe laygps-mappa.exe laygps-pos.exe libquadmath-0.dll libgcc_s_seh-1.dll licenze/libquadmath-LGPL-2.1.txt \
-         licenze/libgcc-GPL-3.txt licenze/gcc-runtime-copyright.txt LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos; do
+         licenze/libgcc-GPL-3.txt licenze/gcc-runtime-copyright.txt LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos \
+         laygps.html laygps-mappa.html laygps-pos.html; do
   [ -f "$folder/$f" ] || { echo "$name.zip holds no $name/$f" >&2; exit 1; }
 done
 if [ "$(tr -cd '\n' <"$folder/LEGGIMI.txt" | wc -c)" != "$(grep -c "$(printf '\r')\$" "$folder/LEGGIMI.txt")" ]; then
@@ -30,6 +31,17 @@ fi
 [ "$(head -c 3 "$folder/LEGGIMI.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "LEGGIMI.txt has no UTF-8 byte-order mark" >&2; exit 1; }
 grep -q 'è' "$folder/LEGGIMI.txt" || { echo "LEGGIMI.txt has no è" >&2; exit 1; }
 if grep -n "e'\|Piu'\|finche'\|c'e'" "$folder/LEGGIMI.txt"; then echo "LEGGIMI.txt writes accents as apostrophes" >&2; exit 1; fi
+# LEGGIMI.txt is the Windows user's whole guide: the programs, the columns, the match log, the
+# map's five files and every word of its check, laygps-pos and a log dropped on it.
+for word in laygps-mappa.exe laygps-pos.exe laygps.html laygps-mappa.html laygps-pos.html survey.out survey.log \
+            xutm yutm gps_alt "x(m)" hsec "registro delle corrispondenze" \
+            STRATI.geojson STRATI-traccia.geojson STRATI.kml STRATI-controlli.csv STRATI.html scarto_m n_riga \
+            illeggibile nonnumerica impossibile oraimpossibile fuori lacuna scarto fuoriscala \
+            interrotta nessunaconversione oreimpossibili passo disallineato nonnumeriche ripetizioni decimali \
+            scarti impossibili registroestraneo parziale registrofinito ricercainiziale mezzanotte primariga \
+            trascinare "--scarto" "--qualita" NMEA GPX RTK IGC; do
+  grep -qF -- "$word" "$folder/LEGGIMI.txt" || { echo "LEGGIMI.txt does not name $word" >&2; exit 1; }
+done
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps.exe"
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-mappa.exe"
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-pos.exe"
@@ -43,7 +55,8 @@ cp "$top"/samples/demo/survey.* "$work/linux"/
 for f in survey.out survey.log console.txt; do cmp "$folder/$f" "$work/linux/$f"; done
 echo "zip ok: $(wc -l <"$folder/survey.out") lines in the output table"
 
-echo "== the unzipped laygps-mappa.exe maps the demo survey under Wine, to the same bytes as on Linux"
+echo "== the unzipped laygps-mappa.exe maps the demo survey under Wine, to the same bytes as on Linux, as LEGGIMI.txt says"
+grep -q '^  laygps-mappa survey survey' "$folder/LEGGIMI.txt" || { echo "LEGGIMI.txt no longer gives the map's command" >&2; exit 1; }
 (cd "$folder" && wine ./laygps-mappa.exe survey survey >mappa.txt 2>&1) || { echo "laygps-mappa.exe ended with status $?" >&2; cat "$folder/mappa.txt"; exit 1; }
 (cd "$work/linux" && "$linux/laygps-mappa" survey survey >mappa.txt 2>&1)
 for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$folder/$f" "$work/linux/$f"; done
@@ -55,6 +68,11 @@ cp "$top/tests/pos/rover.nmea" "$work/linux/"
 (cd "$folder" && wine ./laygps-pos.exe rover.nmea >pos.txt 2>&1) || { echo "laygps-pos.exe ended with status $?" >&2; cat "$folder/pos.txt"; exit 1; }
 (cd "$work/linux" && "$linux/laygps-pos" rover.nmea >pos.txt 2>&1)
 for f in rover.pos rover-pos.txt pos.txt; do cmp "$folder/$f" "$work/linux/$f"; done
+# The command of LEGGIMI.txt, as it stands there.
+command=$(sed -n 's/^  \(laygps-pos --scarto .*\)\r$/\1/p' "$folder/LEGGIMI.txt")
+[ -n "$command" ] || { echo "LEGGIMI.txt no longer gives laygps-pos with --scarto" >&2; exit 1; }
+(cd "$folder" && wine cmd /c "$command" >pos-scarto.txt 2>&1) || { echo "$command ended with status $?" >&2; cat "$folder/pos-scarto.txt"; exit 1; }
+[ -s "$folder/giro1.pos" ] || { echo "$command wrote no giro1.pos" >&2; exit 1; }
 
 echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"
 batch="$work/batch"

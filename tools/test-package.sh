@@ -13,7 +13,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo "== lintian $deb"
-lintian --fail-on error --display-info "$deb"
+# Its warnings and errors alone, and either fails the package; its note on running as root, which
+# a build machine does, is left out.
+status=0
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || status=$?
+grep -v 'running with root privileges is not recommended' "$work/lintian.txt" || true
+[ $status = 0 ] || { echo "lintian failed on $deb" >&2; exit 1; }
 
 echo "== mandoc -T lint -W warning"
 mandoc -T lint -W warning "$build/laygps.1" "$build/laygps-mappa.1" "$build/laygps-pos.1"
@@ -57,4 +62,24 @@ for side in packaged built; do cp "$top/tests/pos/rover.nmea" "$work/$side/"; do
 (cd "$work/packaged" && "$work/root/usr/bin/laygps-pos" rover.nmea >pos.txt)
 (cd "$work/built" && "$build/laygps-pos" rover.nmea >pos.txt)
 for f in rover.pos rover-pos.txt pos.txt; do cmp "$work/packaged/$f" "$work/built/$f"; done
+echo "== the installed documents' commands, with the package's files where the package puts them"
+# The README's and laygps-mappa(1)'s commands for a .deb user, as they stand there, from a home
+# folder: /usr/share/doc/laygps stands for the extracted package's, and its programs come first on
+# the PATH.
+home="$work/home"
+mkdir -p "$home"
+for doc in "$work/root/usr/share/doc/laygps/README.md" "$top/doc/laygps-mappa.1.in"; do
+  block=$(sed -n 's|^ *\$\{0,1\} *\(mkdir demo .*\)$|\1|p' "$doc")
+  [ -n "$block" ] || { echo "$doc gives no commands to copy the demo" >&2; exit 1; }
+  commands=$(awk '/mkdir demo && cp \/usr\/share\/doc\/laygps\/examples\/demo/ { on = 1 } on && /^ *\$? *$/ { exit }
+                  on { sub(/^ *(\$ )?/, ""); print } on && /laygps-mappa survey survey/ { exit }' "$doc" | sed 's/\\e/\\/g')
+  rm -rf "$home/demo"
+  (cd "$home" && PATH="$work/root/usr/bin:$PATH" sh -c "$(printf '%s\n' "$commands" | sed "s|/usr/share/doc/laygps|$work/root/usr/share/doc/laygps|g")") \
+    >"$work/doc.txt" 2>&1 || { echo "the commands of $doc failed:"; printf '%s\n' "$commands"; cat "$work/doc.txt"; exit 1; } >&2
+  for f in survey.out survey.log survey.geojson survey.html; do
+    [ -s "$home/demo/$f" ] || { echo "the commands of $doc made no $f" >&2; exit 1; }
+  done
+  cmp "$home/demo/survey.out" "$work/packaged/survey.out"
+  echo "ran the $(printf '%s\n' "$commands" | wc -l) commands of $(basename "$doc")"
+done
 echo "package ok: $(wc -l <"$work/packaged/survey.out") lines in the output table"

@@ -18,9 +18,14 @@ export MAKEFLAGS=--no-print-directory
 # A folder configured without the tests (by the demo, say, where GoogleTest was missing) is
 # configured again with them.
 grep -qs '^LAYGPS_REQUIRE_TESTS:BOOL=ON$' "$build/CMakeCache.txt" ||
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAYGPS_REQUIRE_TESTS=ON
-cmake --build "$build" -j "$jobs"
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAYGPS_REQUIRE_TESTS=ON >/dev/null
+echo "building the programs and their tests in $build/..."
+started=$(date +%s)
+cmake --build "$build" -j "$jobs" >/dev/null
+echo "built in $(($(date +%s) - started)) s"
 [ $run = yes ] || exit 0
 cd "$build"
-ctest --output-on-failure --no-tests=error -j "$jobs"
-echo "(Surveys/TwoBuilds.SameBytes, which compares this converter with the Windows one, runs under make test-windows.)"
+status=0
+ctest --output-on-failure --no-tests=error -j "$jobs" || status=$?
+if [ $status = 0 ]; then echo "test.sh: every test passed"; else echo "test.sh: some tests failed (above)"; fi
+exit $status
