@@ -786,7 +786,7 @@ TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
     for (int k = 0; k <= 300; ++k) {
         if (k > 180 && k < 210) continue;  // the receiver's outage, 10:03:00 to 10:03:30
         int t = 36000 + k;
-        char when[16];
+        char when[24];
         std::snprintf(when, sizeof when, "%02d%02d%02d.00", t / 3600, t / 60 % 60, t % 60);
         nmea += gga_rmc(when, 45 + k * 1e-5, 9 + k * 2e-5 + 1e-4 * std::sin(k / 20.0));
     }
@@ -830,7 +830,7 @@ TEST(Mappa, PicksCheckedAgainstTheReceiversFixes) {
         const double t = 36000 + k / 10.0, a = 20 * (t - 36000) / 30;  // 20 m/s on a circle of 30 m
         const double lat = 45 + 30 * std::sin(a) / 111195, lon = 9 + 30 * std::cos(a) / (111195 * 0.7071067811865476);
         const int s = static_cast<int>(t);
-        char when[16];
+        char when[24];
         std::snprintf(when, sizeof when, "%02d%02d%02d.%d0", s / 3600, s / 60 % 60, s % 60, k % 10);
         nmea += gga_rmc(when, lat, lon);
     }

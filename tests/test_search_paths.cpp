@@ -2,7 +2,8 @@
 // output tables, match logs, console texts and exit statuses on generated surveys, messy ones
 // included (partial records, junk lines, runs of lines without a time, gaps, unaligned steps, traces
 // back in time, logs that end early, read errors), and with an index that passes its budget part way
-// through its build and leaves the search to the re-read.
+// through its build and leaves the search to the re-read; with standard output on a pipe, a file,
+// the null device and a terminal.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,6 +50,24 @@ TEST_P(SearchPaths, IdenticalResults) {
         if (seed % 3 == 0)
             others.push_back(run_path(dir, answers, "--indexed", fail_at, block * std::max(1L, plan.fixes / 3 / 4096) + 256));
         for (const Outcome& b : others) expect_same_outcome(a, b);
+        // Standard output on a file gets every byte the pipe gets; on the null device and on a
+        // terminal the console text differs, the outputs and the status do not.
+        RunOptions file, null, terminal;
+        file.args = null.args = terminal.args = {"--indexed"};
+        if (fail_at >= 0)
+            for (RunOptions* o : {&file, &null, &terminal}) o->args.insert(o->args.end(), {"--fail-pos-at", std::to_string(fail_at)});
+        file.stdout_path = dir.path("console.txt");
+        null.stdout_path = "/dev/null";
+        terminal.stdout_terminal = true;
+        expect_same_outcome(a, run_survey(LAYGPS_PATHS_BIN, dir.dir, answers, file));
+        for (const RunOptions* o : {&null, &terminal}) {
+            Outcome c = run_survey(LAYGPS_PATHS_BIN, dir.dir, answers, *o);
+            EXPECT_EQ(a.run.status, c.run.status);
+            EXPECT_EQ(a.run.err, c.run.err);
+            EXPECT_TRUE(a.out == c.out) << "output tables differ";
+            EXPECT_TRUE(a.log == c.log) << "match logs differ";
+            EXPECT_EQ(c.run.out.empty(), o == &null) << "the null device gets nothing, a terminal its screen";
+        }
         ASSERT_TRUE(a.run.status == 0 || a.run.status == 1);
         converted += static_cast<int>(std::count(a.out.begin(), a.out.end(), '\n'));
         if (a.run.out.find("Terminato il file survey.bin") == std::string::npos) ++ended_early;

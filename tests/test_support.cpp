@@ -4,8 +4,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,12 +24,19 @@ std::string native_converter_path() { return LAYGPS_BIN; }
 RunResult run_program(const std::string& program, const std::string& dir, const std::string& answers,
                       const RunOptions& options) {
     int in[2], out[2], err[2];
-    if (::pipe(in) || ::pipe(out) || ::pipe(err)) std::abort();
+    if (::pipe(in) || ::pipe(err)) std::abort();
+    if (options.stdout_terminal ? ::openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0 : ::pipe(out) != 0) std::abort();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
-        ::dup2(options.merged ? out[1] : err[1], 2);
+        if (!options.stdout_path.empty()) {
+            int fd = ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) ::_exit(126);
+            ::dup2(fd, 1);
+            ::close(fd);
+        }
+        ::dup2(options.merged ? 1 : err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         if (options.file_size_limit >= 0) {
@@ -85,6 +95,11 @@ RunResult run_program(const std::string& program, const std::string& dir, const 
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    struct stat st;
+    if (!options.stdout_path.empty() && ::stat(options.stdout_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        std::ifstream f(options.stdout_path, std::ios::binary);
+        r.out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
     if (options.merged) r.console = r.out;
     return r;
 }

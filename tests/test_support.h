@@ -33,6 +33,10 @@ struct RunOptions {
     int signal = 0;               // a signal sent to the program once a file exists (signal_when)
     std::string signal_when;      // the file, in the program's folder
     std::vector<std::string> args;
+    // Standard output, where not a pipe: a file (its bytes are then the run's out) or a device
+    // such as /dev/null, by its path; or a terminal, whose master side gives out.
+    std::string stdout_path;
+    bool stdout_terminal = false;
 };
 
 // Runs program in dir with answers on standard input, and waits for it (at most a minute).

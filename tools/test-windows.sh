@@ -88,6 +88,27 @@ echo "$passed of 10 comparisons passed"
 rm -rf "$shards"
 [ "$failed" = 0 ] || { echo "the comparison with the Linux converter failed" >&2; exit 1; }
 
+# Standard output on NUL is told from a file and a pipe (and only NUL, as the system says it: a
+# serial port is a character device too), and a conversion sent there writes the same files.
+echo "== standard output on NUL, a file and a pipe, under Wine's cmd"
+probe=$(winepath -w "$win/tests/windows/null_probe.exe")
+nul_dir=$(mktemp -d)
+for case in "NUL:null" "probe.txt:not null" "pipe:not null"; do
+  target=${case%%:*} want=${case#*:}
+  if [ "$target" = pipe ]; then got=$(cd "$nul_dir" && wine cmd /c "$probe | more" 2>&1 >/dev/null | tr -d '\r')
+  else got=$(cd "$nul_dir" && wine cmd /c "$probe > $target" 2>&1 | tr -d '\r'); fi
+  [ "$got" = "$want" ] || { echo "standard output on $target: the probe says \"$got\", not \"$want\"" >&2; exit 1; }
+done
+cp "$top"/samples/demo/survey.* "$nul_dir/"
+printf 'survey\r\nsurvey\r\nsurvey\r\n16.7\r\n10\r\n512\r\n' >"$nul_dir/answers.txt"
+(cd "$nul_dir" && wine cmd /c "$(winepath -w "$win/laygps.exe") < answers.txt > NUL")
+mkdir -p "$nul_dir/linux"
+cp "$top"/samples/demo/survey.* "$nul_dir/linux/"
+(cd "$nul_dir/linux" && printf 'survey\nsurvey\nsurvey\n16.7\n10\n512\n' | "$linux/laygps" >/dev/null)
+cmp "$nul_dir/survey.out" "$nul_dir/linux/survey.out" && cmp "$nul_dir/survey.log" "$nul_dir/linux/survey.log"
+rm -rf "$nul_dir"
+echo "NUL told from a file and a pipe; the conversion on NUL writes the same files"
+
 # Every screen scenario, against the same expected screens as on Linux: laygps.exe on the console
 # of the screen driver, under Wine in a tmux pane, the rows read from the console itself. A run is
 # started again only when Wine's loader failed before the program ran.

@@ -11,6 +11,9 @@ struct ConsoleStreams {
     bool out_is_terminal = false;
     bool err_is_terminal = false;
     bool in_is_terminal = false;  // only when the typed answers are to come from it
+    // Standard output is the null device, as the system itself says (/dev/null; NUL on Windows):
+    // nothing written there can ever be seen. A device that cannot be told for sure is not it.
+    bool out_is_null = false;
     // The terminal draws an East Asian wide character two cells wide and a combining mark on the
     // character before it, as Unicode's tables have them; otherwise every character takes one cell.
     bool unicode_widths = false;

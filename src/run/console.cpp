@@ -41,6 +41,8 @@ void move_cursor(int column, int row) { terminal_move(column, row); }
 
 void console_out(void*, std::string_view text) { terminal_out(text); }
 
+bool console_out_unseen() { return terminal_out_unseen(); }
+
 void console_err(std::string_view text) { terminal_err(text); }
 
 void read_line(std::string& field) {

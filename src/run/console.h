@@ -18,10 +18,14 @@ void console_out(void* unused, std::string_view text);
 // Text to the error stream, shown at the cursor like standard output.
 void console_err(std::string_view text);
 
-// Formatted output to standard output at the cursor.
+// Whether standard output is the null device: nothing written there can be seen.
+bool console_out_unseen();
+
+// Formatted output to standard output at the cursor; not even formatted where it cannot be seen.
 template <FormatText F, class... A>
     requires FormatAccepts<F, A...>
 void write_text(const A&... a) {
+    if (console_out_unseen()) return;
     StackWindow w(console_out, nullptr);
     format_to<F>(w.sink, a...);
     w.finish();

@@ -27,6 +27,7 @@ bool started = false;
 bool out_is_tty = false;
 bool err_is_tty = false;
 bool in_is_tty = false;
+bool out_is_null = false;  // standard output is the null device: what goes there is dropped
 std::string pending;       // bytes for standard output on a pipe or a file, not yet written
 ConsoleFrame frame;        // the screen's operations for standard output on a terminal, not yet shown
 ConsoleFrame err_ops;      // an error text as the terminal is to show it, on the same screen
@@ -182,6 +183,7 @@ void terminal_start(bool terminal_input) {
     out_is_tty = streams.out_is_terminal;
     err_is_tty = streams.err_is_terminal;
     in_is_tty = streams.in_is_terminal;
+    out_is_null = streams.out_is_null;
     screen.unicode_widths = streams.unicode_widths;
     // Room taken at once for what the end of a run writes, so that it can still write when
     // memory has run out: a block for standard output, and a whole frame on each side.
@@ -206,7 +208,10 @@ bool terminal_stream_is_terminal(int stream) { return stream == 2 ? err_is_tty :
 
 bool terminal_interrupted() { return device_interrupted(); }
 
+bool terminal_out_unseen() { return out_is_null; }
+
 void terminal_out(std::string_view text) {
+    if (out_is_null) return;
     if (out_is_tty) {
         screen_put(screen, frame, text);
     } else {

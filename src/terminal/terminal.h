@@ -25,6 +25,10 @@ bool terminal_stream_is_terminal(int stream);
 // True once an interrupt (Ctrl-C, or a termination request) has arrived.
 bool terminal_interrupted();
 
+// Whether standard output is the null device, where nothing written can be seen: its text is
+// dropped, and need not be made.
+bool terminal_out_unseen();
+
 // Text for standard output, at the cursor; gathered until terminal_flush.
 void terminal_out(std::string_view text);
 // Text for the error stream: standard output is written out first so both keep the order written.

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,9 +32,17 @@ bool wait_for_input() {
 
 }  // namespace
 
+// Whether standard output is /dev/null itself: the same device and inode, a character device.
+bool output_is_null_device() {
+    struct stat out, null;
+    return ::fstat(1, &out) == 0 && S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           out.st_dev == null.st_dev && out.st_ino == null.st_ino;
+}
+
 ConsoleStreams device_start(bool terminal_input) {
     ConsoleStreams s;
     s.out_is_terminal = ::isatty(1);
+    s.out_is_null = !s.out_is_terminal && output_is_null_device();
     s.unicode_widths = true;  // as xterm, tmux and the Linux terminals draw them
     s.err_is_terminal = ::isatty(2);
     s.in_is_terminal = terminal_input && ::isatty(0);

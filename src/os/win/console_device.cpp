@@ -180,6 +180,35 @@ long read_bytes(unsigned char* dst, size_t cap) {
 
 }  // namespace
 
+// Whether a handle is the null device (NUL), as the system's own device type says:
+// FILE_DEVICE_NULL from NtQueryVolumeInformationFile, taken from ntdll at run time so that the
+// program imports nothing beyond KERNEL32 and the C runtime. GetFileType says FILE_TYPE_CHAR for
+// NUL and a serial port alike, and text for a serial printer must never vanish: whatever the
+// system does not say is the null device is not.
+bool is_null_device(HANDLE h) {
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_CHAR) return false;
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    struct DeviceInformation {
+        ULONG device_type, characteristics;
+    };
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int kFileFsDeviceInformation = 4;
+    constexpr ULONG kFileDeviceNull = 0x15;
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return false;
+    Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryVolumeInformationFile")));
+    if (!query) return false;
+    IoStatus io{};
+    DeviceInformation info{};
+    return query(h, &io, &info, sizeof info, kFileFsDeviceInformation) >= 0 && info.device_type == kFileDeviceNull;
+}
+
 bool pause_before_closing(bool key_mode, bool console_output, bool interrupted, unsigned long console_processes) {
     // In a command prompt, the prompt shares the console; on a pipe no window is ours to keep.
     return key_mode && console_output && !interrupted && console_processes == 1;
@@ -218,6 +247,7 @@ ConsoleStreams device_start(bool terminal_input) {
     }
     ConsoleStreams s;
     s.out_is_terminal = is_console[1];
+    s.out_is_null = !is_console[1] && is_null_device(handles[1]);
     s.unicode_widths = false;  // Wine's console lays every character, a wide one too, in one cell
     s.err_is_terminal = is_console[2];
     s.in_is_terminal = key_mode;
