@@ -104,6 +104,8 @@ bench: build
 	$(BUILD)/bench_pos $(BUILD)/laygps-pos $(BUILD)/bench-pos
 	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/mappa-61ba538
 	$(BUILD)/bench_mappa $(BUILD)/laygps-mappa $(BUILD)/mappa-61ba538/laygps-mappa $(BUILD)/bench-mappa
+	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/laygps-61ba538 laygps
+	$(BUILD)/bench_converter $(BUILD)/laygps $(BUILD)/laygps-61ba538/laygps $(BUILD)/survey_gen $(BUILD)/bench-converter
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-win

@@ -12,7 +12,7 @@
 #   windows   the Windows build and its tests: MinGW-w64, the GoogleTest sources, Wine
 #   fuzz      the fuzz targets: clang and its fuzzer runtime; for the map's target, nlohmann's JSON
 #             parser and libxml2
-#   bench     the benchmarks: strace, and gpsbabel as laygps-pos's peer
+#   bench     the benchmarks: strace, perf, and gpsbabel as laygps-pos's peer
 missing=""
 need() {  # need PACKAGE TEST-COMMAND...: PACKAGE is missing when the test fails
   pkg=$1; shift
@@ -55,6 +55,7 @@ for set in "$@"; do
       need libxml2-dev test -f /usr/include/libxml2/libxml/parser.h ;;
     bench)
       need strace have strace
+      need linux-perf have perf  # the converter's cycles
       need gpsbabel have gpsbabel ;;
     *)
       echo "ensure-deps.sh: no set named $set" >&2; exit 2 ;;

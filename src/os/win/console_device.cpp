@@ -329,5 +329,9 @@ long device_read(unsigned char* dst, size_t cap) {
 }
 
 // The console's keys never bring an Esc to the line editor (it is dropped with the other keys
-// that type no character), so nothing is waiting behind one.
-long device_read_within(unsigned char*, size_t, int) { return -2; }
+// that type no character), so nothing is waiting behind one; and a key's character comes whole,
+// so the rest of a character is already among the typed ones or nowhere.
+long device_read_within(unsigned char* dst, size_t cap, int) {
+    if (key_mode && !typed.empty()) return read_keys(dst, cap);
+    return -2;
+}
