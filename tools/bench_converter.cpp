@@ -2,7 +2,7 @@
 // today's build against an earlier one in the same run, with standard output on a pipe, on the
 // null device and on a terminal (a pseudo-terminal of 80 x 25). For each: the processor cycles
 // (perf stat; where the machine has no cycle counter, the processor time the system accounts,
-// user and system), the best of five runs taken in turns, the ratio of today's to the earlier
+// user and system), the best of seven runs taken in turns, the ratio of today's to the earlier
 // build's, and the ratio to cat of the same input and output bytes; and whether the two builds
 // wrote the same output table, match log and console text.
 // Usage: bench_converter LAYGPS EARLIER_LAYGPS SURVEY_GEN DIR
@@ -27,15 +27,18 @@ enum class Sink { pipe, null, terminal };
 const char* const kSinkNames[] = {"pipe", "null device", "terminal"};
 
 bool perf_counts_cycles = false;
+constexpr int kRuns = 7;  // of each build on each output, taken in turns: the best counts
 
 std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+double user_seconds = 0;  // of the last run, beside its cycles or processor seconds
+
 // One run of argv in dir, standard input from input ("" for none), standard output on the sink
 // (a pipe and a terminal are drained into console when it is given). The cycles, or the
-// processor seconds, of the run.
+// processor seconds, of the run; its user seconds in user_seconds.
 double run_once(const std::vector<std::string>& argv, const std::string& dir, const std::string& input, Sink sink,
                 std::string* console) {
     const std::string counts = dir + "/perf.txt";
@@ -76,6 +79,11 @@ double run_once(const std::vector<std::string>& argv, const std::string& dir, co
     int status;
     struct rusage ru;
     ::wait4(pid, &status, 0, &ru);
+    user_seconds = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_converter: %s ended with status %d\n", argv[0].c_str(), status);
+        std::exit(1);
+    }
     if (perf_counts_cycles) {
         std::string text = read_file(counts);
         size_t at = text.find(",,cycles");
@@ -93,11 +101,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_converter LAYGPS EARLIER_LAYGPS SURVEY_GEN DIR\n");
         return 2;
     }
-    const std::string today = argv[1], earlier = argv[2], gen = argv[3], dir = argv[4];
+    auto absolute = [](const char* path) {
+        char* r = ::realpath(path, nullptr);
+        if (!r) {
+            std::fprintf(stderr, "bench_converter: no %s\n", path);
+            std::exit(2);
+        }
+        std::string s = r;
+        std::free(r);
+        return s;
+    };
+    const std::string today = absolute(argv[1]), earlier = absolute(argv[2]), gen = absolute(argv[3]);
+    const std::string dir = argv[4];
+    if (std::system(("mkdir -p " + dir).c_str()) != 0) return 1;
     perf_counts_cycles = std::system("perf stat -x, -e cycles -o /dev/null -- true >/dev/null 2>&1") == 0 &&
                          std::system("perf stat -x, -e cycles -- true 2>&1 | grep -q '^[0-9]'") == 0;
     const long lines = 1000000, fixes = 8 * 3600;  // a million picks over a working day at 1 s
-    const std::string survey = dir + "/survey";
+    const std::string survey = absolute(dir.c_str()) + "/survey";
     struct stat st;
     if (::stat((survey + "/survey.lay").c_str(), &st) != 0) {
         std::string make = "mkdir -p " + survey + " && " + gen + " " + survey + " --lines " + std::to_string(lines) +
@@ -110,28 +130,29 @@ int main(int argc, char** argv) {
         a << "survey\nsurvey\nsurvey\n16.7\n1\n16\n";  // survey_gen's traces: 16 bytes of samples
     }
     const char* unit = perf_counts_cycles ? "cycles (perf stat)" : "processor seconds (no cycle counter here)";
-    std::printf("the converter on %ld lines, GPS log of %ld fixes at 1 s; best of 5 runs in turns, %s\n", lines, fixes,
-                unit);
-    std::printf("  %-12s %14s %14s %8s %10s %10s  same bytes\n", "stdout", "today", "earlier", "ratio", "today/cat",
-                "earlier/cat");
+    std::printf("the converter on %ld lines, GPS log of %ld fixes at 1 s; best of %d runs in turns, %s\n", lines, fixes,
+                kRuns, unit);
+    std::printf("  %-12s %14s %14s %8s %10s %10s %11s  same bytes\n", "stdout", "today", "earlier", "ratio", "today/cat",
+                "earlier/cat", "user ratio");
     for (Sink sink : {Sink::pipe, Sink::null, Sink::terminal}) {
-        double best[2] = {1e300, 1e300};
+        double best[2] = {1e300, 1e300}, user[2] = {1e300, 1e300};
         std::string console[2], out[2], log[2];
-        for (int round = 0; round < 5; ++round)
+        for (int round = 0; round < kRuns; ++round)
             for (int b = 0; b < 2; ++b) {
                 double v = run_once({b == 0 ? today : earlier}, survey, answers, sink, &console[b]);
                 best[b] = std::min(best[b], v);
+                user[b] = std::min(user[b], user_seconds);
                 out[b] = read_file(survey + "/survey.out");
                 log[b] = read_file(survey + "/survey.log");
             }
         double cat = 1e300;
-        for (int round = 0; round < 5; ++round)
+        for (int round = 0; round < kRuns; ++round)
             cat = std::min(cat, run_once({"cat", "survey.bin", "survey.lay", "survey.pos", "survey.out", "survey.log"},
                                          survey, "", sink, nullptr));
         // The console texts agree on a pipe; on a terminal the frames drawn depend on the clock.
         const bool same = out[0] == out[1] && log[0] == log[1] && (sink != Sink::pipe || console[0] == console[1]);
-        std::printf("  %-12s %14.4g %14.4g %8.3f %10.2f %10.2f  %s\n", kSinkNames[static_cast<int>(sink)], best[0],
-                    best[1], best[0] / best[1], best[0] / cat, best[1] / cat, same ? "yes" : "NO");
+        std::printf("  %-12s %14.4g %14.4g %8.3f %10.2f %10.2f %11.3f  %s\n", kSinkNames[static_cast<int>(sink)], best[0],
+                    best[1], best[0] / best[1], best[0] / cat, best[1] / cat, user[0] / user[1], same ? "yes" : "NO");
     }
     return 0;
 }
