@@ -114,5 +114,5 @@ clean:
 # as headless Chromium draws it. A document, not a test.
 demo-map: demo
 	@cmake --build $(BUILD) -j $(JOBS) --target laygps-mappa >/dev/null
-	@$(BUILD)/laygps-mappa demo-out/survey samples/demo/survey >/dev/null
+	@$(BUILD)/laygps-mappa demo-out/survey demo-out/survey >/dev/null
 	@sh tools/page-picture.sh demo-out/survey.html doc/demo-map.png
