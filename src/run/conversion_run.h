@@ -32,6 +32,15 @@ struct RadarBlock {
     std::vector<unsigned char> bytes;
 };
 
+// The console line of the second fix as last shown, and the fix it shows: a second of the GPS log
+// holds many traces, whose lines are the same bytes, made once.
+struct FixLine {
+    PositionFix fix;
+    bool made = false;      // bytes hold the whole line of fix
+    size_t size = 0;
+    char bytes[512];        // far more than the longest line (five reals of 47 characters)
+};
+
 struct ConversionRun {
     // Names (base name + extension).
     std::string nom_file;     // radar data file, .bin
@@ -66,6 +75,7 @@ struct ConversionRun {
     PositionFix fix;   // first fix: lat .. ss
     PositionFix fix2;  // second fix: lat2 .. ss2
     int16_t ssold = 0; // second of the record before the current one
+    FixLine fix2_line; // the second fix's console line, as last shown
 
     // Interpolated values and the latitude rate shown in the match log.
     float latn = 0, longitn = 0, utlatn = 0, utlongitn = 0;
