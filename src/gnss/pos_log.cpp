@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::string_view kMark = ";laygps-pos;";
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 bool date_of(std::string_view text, int64_t& day) {
     size_t a = text.find('/');
@@ -31,13 +26,7 @@ bool date_of(std::string_view text, int64_t& day) {
 
 bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day) {
     std::string_view f[7];
-    size_t p = 0;
-    for (int i = 0; i < 7; ++i) {
-        size_t c = line.find(',', p);
-        if (c == std::string_view::npos && i < 6) return false;
-        f[i] = trimmed(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
-        p = c == std::string_view::npos ? line.size() : c + 1;
-    }
+    if (!pos_fields(line, f)) return false;
     double* v[5] = {&fix.lat, &fix.lon, &fix.x, &fix.y, &fix.alt};
     for (int i = 0; i < 5; ++i)
         if (!plain_decimal(f[i], *v[i])) return false;

@@ -4,6 +4,23 @@
 
 #include "textio/number_scan.h"
 
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool pos_fields(std::string_view line, std::string_view (&fields)[7]) {
+    size_t p = 0;
+    for (int i = 0; i < 7; ++i) {
+        size_t c = line.find(',', p);
+        if (c == std::string_view::npos && i < 6) return false;
+        fields[i] = trimmed(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
+        p = c == std::string_view::npos ? line.size() : c + 1;
+    }
+    return true;
+}
+
 bool plain_decimal(std::string_view text, double& value) {
     if (text.empty()) return false;
     size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;

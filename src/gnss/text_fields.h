@@ -7,6 +7,12 @@
 
 inline bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// The text without the blanks and tabs around it.
+std::string_view trimmed(std::string_view s);
+// The seven fields of a GPS log's record line, each trimmed: latitude, longitude, x, y, altitude,
+// date and time; the time field runs to the end of the line. False with fewer than seven.
+bool pos_fields(std::string_view line, std::string_view (&fields)[7]);
+
 // A decimal number: optional sign, digits with at most one point, no exponent, finite.
 bool plain_decimal(std::string_view text, double& value);
 // A non-negative integer of at most nine digits.

@@ -6,6 +6,7 @@
 
 #include "gnss/gnss_fix.h"
 #include "gnss/log_reader.h"
+#include "gnss/text_fields.h"
 #include "mappa/survey_readers.h"
 #include "mappa/table_text.h"
 #include "os/files.h"
@@ -16,13 +17,7 @@ namespace {
 // the seconds' decimals; anything after the seconds is left. False when the line is no record.
 bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool& dated) {
     std::string_view f[7];
-    size_t p = 0;
-    for (int i = 0; i < 7; ++i) {
-        size_t c = line.find(',', p);
-        if (c == std::string_view::npos && i < 6) return false;
-        f[i] = trimmed(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
-        p = c == std::string_view::npos ? line.size() : c + 1;
-    }
+    if (!pos_fields(line, f)) return false;
     double* v[5] = {&r.lat, &r.lon, &r.x, &r.y, &r.alt};
     for (int i = 0; i < 5; ++i)
         if (!number_of(f[i], *v[i]) || !std::isfinite(*v[i])) return false;
@@ -117,17 +112,12 @@ bool shift_of(std::string_view text, int64_t& micros) {
 
 namespace {
 
-// The fixes of a receiver's log (any kind laygps-pos reads but its own), with SHIFT added to
-// their times, into map's truth; false when NAME is not one, or has fewer than two fixes.
-bool read_fixes(const std::string& name, int64_t shift, SurveyMap& map) {
-    LogReader r;
-    if (!log_open(r, name)) return false;
+// The fixes of a receiver's log NAME, open in r and sniffed as a kind laygps-pos reads but its
+// own, with SHIFT added to their times, into map's truth; closes r. False when it has fewer than
+// two fixes.
+bool read_fixes(LogReader& r, const std::string& name, int64_t shift, SurveyMap& map) {
     r.shift = shift;
     r.least = Quality::gps;
-    if (log_sniff(r) == LogKind::unknown || r.kind == LogKind::pos) {
-        log_close(r);
-        return false;
-    }
     if (log_learn_date(r)) log_keep_dating(r);
     log_rewind(r);
     GnssFix fix;
@@ -155,19 +145,24 @@ void read_receivers_log(SurveyMap& map) {
     int64_t shift = 0;
     if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !shift_of(h.shift, shift))
         return;
-    read_fixes(map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source, shift, map);
+    const std::string name = map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source;
+    LogReader r;
+    if (!log_open(r, name)) return;
+    const LogKind kind = log_sniff(r);
+    if (kind == LogKind::unknown || kind == LogKind::pos) log_close(r);
+    else read_fixes(r, name, shift, map);
 }
 
 LogKind read_log_in_place(const std::string& name, SurveyMap& map) {
     LogReader r;
     if (!log_open(r, name)) return LogKind::unknown;
     const LogKind kind = log_sniff(r);
-    log_close(r);
+    if (kind == LogKind::unknown || kind == LogKind::pos) log_close(r);
     if (kind == LogKind::pos) {
         read_gps_log(name, map);
         if (!map.pos_name.empty()) read_receivers_log(map);
     } else if (kind != LogKind::unknown) {
-        map.truth_in_place = read_fixes(name, 0, map);
+        map.truth_in_place = read_fixes(r, name, 0, map);
         map.truth_kind = kind;
     }
     return kind;

@@ -12,12 +12,6 @@
 #include "outputs/match_log.h"
 #include "textio/number_scan.h"
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 bool short_integer_of(std::string_view text, int& value) {
     if (text.empty() || text.size() > 7) return false;
     size_t i = text[0] == '-' ? 1 : 0;

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "gnss/text_fields.h"  // trimmed
 #include "textio/text_stream.h"
-
-std::string_view trimmed(std::string_view s);
 
 // An integer of at most six digits and its sign: every hour, minute or second the converter
 // writes, and never an overflow in the seconds made of it.
