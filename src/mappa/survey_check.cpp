@@ -78,13 +78,14 @@ struct Days {
     double t0 = 0, t1 = 0;       // the log's first and last times
 };
 
-// The days of a log's times, in order.
-Days days_of(const double* times, size_t n, double scale) {
+// The days of a log's times, in order, those times in seconds after scale.
+template <class Times>
+Days days_of(const Times& times, double scale) {
     Days days;
-    days.t0 = times[0] * scale;
-    days.t1 = times[n - 1] * scale;
-    for (size_t i = 0; i < n; ++i) {
-        double midnight = std::floor(times[i] * scale / kDay) * kDay;
+    days.t0 = static_cast<double>(times.front()) * scale;
+    days.t1 = static_cast<double>(times.back()) * scale;
+    for (const auto& t : times) {
+        double midnight = std::floor(static_cast<double>(t) * scale / kDay) * kDay;
         if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
     }
     return days;
@@ -177,8 +178,7 @@ void check_against_truth(const SurveyMap& map, Pick& p) {
 // Checks the picks against the receiver's log given in place of the GPS log: each pick's time
 // placed in the log's days, and its position against the fixes around it.
 void check_against_truth_alone(SurveyMap& map) {
-    std::vector<double> times(map.truth_times.begin(), map.truth_times.end());
-    Days days = days_of(times.data(), times.size(), 1e-6);
+    Days days = days_of(map.truth_times, 1e-6);
     for (Pick& p : map.picks) {
         if (!p.readable) continue;
         if (!place_in_log(days, p.clock(), p.time)) {
@@ -1062,7 +1062,7 @@ void check_survey(SurveyMap& map) {
         std::vector<double> times;
         for (const LogRecord& r : map.log) times.push_back(r.time);
         map.step = most_common_step(times);
-        Days days = days_of(times.data(), times.size(), 1);
+        Days days = days_of(times, 1);
         for (Pick& p : map.picks) {
             if (!p.readable) continue;
             check_against_log(map, days, p);
