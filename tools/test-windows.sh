@@ -22,6 +22,18 @@ ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Con
 
 echo "== laygps-pos.exe under Wine: its tests, and the same bytes as on Linux for every receiver's log at hand"
 LAYGPS_POS="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-pos.exe" ctest --output-on-failure -j "$jobs" -R '^LaygpsPos\.'
+# same_on_both WHAT FOLDER LINUX_PROGRAM WINDOWS_EXE ARG...: the program on Linux in FOLDER/linux
+# and the executable under Wine in FOLDER/win, each on its own copy of the inputs; every file,
+# console text and status the same, else the differences and the end of the run.
+same_on_both() {
+  what=$1 dir=$2 native=$3 exe=$4
+  shift 4
+  (cd "$dir/linux" && set +e && "$native" "$@" >out.txt 2>err.txt; echo $? >status.txt)
+  (cd "$dir/win" && set +e && LAYGPS_EXE="$exe" "$top/tools/wine-laygps.sh" "$@" >out.txt 2>err.txt; echo $? >status.txt)
+  diff -r "$dir/linux" "$dir/win" >/dev/null || { echo "$what:"; diff -r "$dir/linux" "$dir/win" | head; exit 1; }
+  rm -rf "$dir/linux" "$dir/win"
+}
+
 logs=$(mktemp -d)
 for log in "$top"/tests/pos/*.nmea "$top"/../shared/receivers/*.log; do
   [ -f "$log" ] || continue
@@ -29,11 +41,7 @@ for log in "$top"/tests/pos/*.nmea "$top"/../shared/receivers/*.log; do
   mkdir "$logs/linux" "$logs/win"
   cp "$log" "$logs/linux/$name.log"
   cp "$log" "$logs/win/$name.log"
-  (cd "$logs/linux" && set +e && "$linux/laygps-pos" "$name.log" >out.txt 2>err.txt; echo $? >status.txt)
-  (cd "$logs/win" && set +e && LAYGPS_EXE="$win/laygps-pos.exe" "$top/tools/wine-laygps.sh" "$name.log" >out.txt 2>err.txt
-   echo $? >status.txt)
-  diff -r "$logs/linux" "$logs/win" >/dev/null || { echo "laygps-pos differs on $log:"; diff -r "$logs/linux" "$logs/win" | head; exit 1; }
-  rm -rf "$logs/linux" "$logs/win"
+  same_on_both "laygps-pos differs on $log" "$logs" "$linux/laygps-pos" "$win/laygps-pos.exe" "$name.log"
 done
 rm -rf "$logs"
 echo "laygps-pos: the same files, console texts and statuses on Linux and under Wine"
@@ -57,11 +65,7 @@ for seed in demo 1 2 3 4 5 6; do
   fi
   (cd "$maps/linux" && printf "$answers" | "$linux/laygps" >/dev/null 2>&1; rm -f console.txt) || true
   cp "$maps/linux"/* "$maps/win/"
-  (cd "$maps/linux" && set +e && "$linux/laygps-mappa" survey survey >out.txt 2>err.txt; echo $? >status.txt)
-  (cd "$maps/win" && set +e && LAYGPS_EXE="$win/laygps-mappa.exe" "$top/tools/wine-laygps.sh" survey survey >out.txt 2>err.txt
-   echo $? >status.txt)
-  diff -r "$maps/linux" "$maps/win" >/dev/null || { echo "laygps-mappa differs on survey $seed:"; diff -r "$maps/linux" "$maps/win" | head; exit 1; }
-  rm -rf "$maps/linux" "$maps/win"
+  same_on_both "laygps-mappa differs on survey $seed" "$maps" "$linux/laygps-mappa" "$win/laygps-mappa.exe" survey survey
 done
 rm -rf "$maps"
 echo "laygps-mappa: the same files, console texts and statuses on Linux and under Wine"

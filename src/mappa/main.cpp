@@ -306,15 +306,17 @@ int main(int argc, char** argv) {
         counted(placed, "riga", "righe"), map.unreadable, map.unreadable == 1 ? "illeggibile" : "illeggibili",
         map.without_position);
     if (!map.radar.name.empty()) say<"file dati radar: %s\n">(shown(map.radar.name, 1));
-    if (map.truth_in_place) {
-        // the receiver's log given in place of the GPS log: said below
-    } else if (!pos.empty() && map.pos_name.empty() && file_name_taken(pos + ".pos"))
-        say<"registro GPS %s.pos: non \xc3\xa8 un file che si possa leggere\n">(shown(pos, 1));
-    else if (!pos.empty() && map.pos_name.empty() && file_name_taken(pos))
-        say<"%s: n\xc3\xa9 un registro GPS n\xc3\xa9 un registro del ricevitore che si possa leggere\n">(shown(pos, 1));
-    else if (!pos.empty() && map.pos_name.empty()) say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
-    else if (!pos.empty())
-        say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
+    // The GPS log named, unless a receiver's log stood in its place (named below).
+    if (!pos.empty() && !map.truth_in_place) {
+        if (!map.pos_name.empty())
+            say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
+        else if (file_name_taken(pos + ".pos"))
+            say<"registro GPS %s.pos: non \xc3\xa8 un file che si possa leggere\n">(shown(pos, 1));
+        else if (file_name_taken(pos))
+            say<"%s: n\xc3\xa9 un registro GPS n\xc3\xa9 un registro del ricevitore che si possa leggere\n">(shown(pos, 1));
+        else
+            say<"registro GPS %s.pos non trovato\n">(shown(pos, 1));
+    }
     if (!map.truth_name.empty())
         say<"registro del ricevitore: %s da %s\n">(
             counted(static_cast<int64_t>(map.truth_times.size()), "posizione", "posizioni"), shown(map.truth_name, 1));
