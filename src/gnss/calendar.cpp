@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "gnss/gnss_fix.h"
+#include "gnss/text_fields.h"
 
 namespace {
 
@@ -45,4 +46,46 @@ bool is_date(int64_t year, int month, int day) {
     int m, d;
     civil_from_days(days_from_civil(year, month, day), y, m, d);
     return y == year && m == month && d == day;
+}
+
+namespace {
+
+// Three numbers split at a separator, each of one or more digits.
+bool three_numbers(std::string_view text, char separator, int (&v)[3]) {
+    for (int i = 0; i < 3; ++i) {
+        size_t end = i < 2 ? text.find(separator) : text.size();
+        if (end == std::string_view::npos || !small_integer(text.substr(0, end), v[i])) return false;
+        text.remove_prefix(i < 2 ? end + 1 : end);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool date_of_text(std::string_view text, DateForm form, int64_t& day) {
+    int v[3], y, m, d;
+    switch (form) {
+        case DateForm::dmy:
+            if (!three_numbers(text, '/', v)) return false;
+            d = v[0], m = v[1], y = v[2];
+            break;
+        case DateForm::ymd:
+            if (!three_numbers(text, '/', v)) return false;
+            y = v[0], m = v[1], d = v[2];
+            break;
+        case DateForm::iso:
+            if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !three_numbers(text, '-', v)) return false;
+            y = v[0], m = v[1], d = v[2];
+            break;
+        case DateForm::ddmmyy:
+            if (text.size() != 6 || !small_integer(text.substr(0, 2), d) || !small_integer(text.substr(2, 2), m) ||
+                !small_integer(text.substr(4, 2), y))
+                return false;
+            y += y < 80 ? 2000 : 1900;
+            break;
+        default: return false;
+    }
+    if (!is_date(y, m, d)) return false;
+    day = days_from_civil(y, m, d);
+    return true;
 }

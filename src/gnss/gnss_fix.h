@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // The kinds of fix, from none to the best, each "this or better" when a least one is asked for.
 enum class Quality : uint8_t { none, gps, dgps, rtk_float, rtk };
@@ -30,3 +31,11 @@ int64_t days_from_civil(int64_t year, int month, int day);
 void civil_from_days(int64_t days, int64_t& year, int& month, int& day);
 // Whether day/month/year is a date of the calendar.
 bool is_date(int64_t year, int month, int day);
+
+// The forms a date is written in by the logs and the options: day/month/year (a .pos, --data),
+// year/month/day (an RTK solution), ddmmyy (NMEA's RMC, IGC's HFDTE: 80 to 99 the 1900s, the rest
+// the 2000s) and yyyy-mm-dd (GPX).
+enum class DateForm : uint8_t { dmy, ymd, ddmmyy, iso };
+// The day (days_from_civil) of a date written in a form; false when the text is no date of the
+// calendar, years 1 to 9999.
+bool date_of_text(std::string_view text, DateForm form, int64_t& day);

@@ -155,10 +155,8 @@ bool gpx_time_of(std::string_view t, int64_t& day, int64_t& clock) {
     // yyyy-mm-ddThh:mm:ss[.s...](Z|+hh:mm|-hh:mm)?
     if (t.size() < 19 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':' || t[16] != ':')
         return false;
-    int y, mo, d;
-    if (!small_integer(t.substr(0, 4), y) || !small_integer(t.substr(5, 2), mo) || !small_integer(t.substr(8, 2), d) ||
-        !is_date(y, mo, d))
-        return false;
+    int64_t date;
+    if (!date_of_text(t.substr(0, 10), DateForm::iso, date)) return false;
     size_t zone = 19;
     if (zone < t.size() && t[zone] == '.') {
         ++zone;
@@ -180,7 +178,7 @@ bool gpx_time_of(std::string_view t, int64_t& day, int64_t& clock) {
     } else {
         return false;
     }
-    int64_t full = days_from_civil(y, mo, d) * kDayMicros + c - offset;  // local time less its offset: UTC
+    int64_t full = date * kDayMicros + c - offset;  // local time less its offset: UTC
     day = full >= 0 ? full / kDayMicros : (full - kDayMicros + 1) / kDayMicros;
     clock = full - day * kDayMicros;
     return true;

@@ -69,9 +69,9 @@ bool next_line(LogReader& r, std::string_view& line) {
 
 // The epoch gathered so far is whole: its day, its place in time, and its fix, if any.
 void close_epoch(LogReader& r) {
-    if (!r.epoch_open) return;
-    r.epoch_open = false;
-    int64_t clock = r.epoch_clock;
+    if (!r.epoch.open) return;
+    r.epoch.open = false;
+    int64_t clock = r.epoch.clock;
     // The clock going back by more than half a day is the next day; going forward by as much, a
     // late epoch of the day before (an epoch sent again just after midnight).
     int64_t day_count = r.midnights;
@@ -83,21 +83,21 @@ void close_epoch(LogReader& r) {
     } else {
         r.last_clock = clock;
     }
-    if (r.epoch_dated) {
+    if (r.epoch.dated) {
         if (!r.first_date_seen) {
             r.first_date_seen = true;
-            r.first_date_day = r.epoch_day;
+            r.first_date_day = r.epoch.day;
             r.first_date_midnights = day_count;
         }
-        r.base_day = r.epoch_day - day_count;
+        r.base_day = r.epoch.day - day_count;
         r.base_known = true;
     }
-    if (!r.epoch_has_fix) return;
+    if (!r.epoch.has_fix) return;
     if (!r.base_known) {
         ++r.undated_epochs;
         return;
     }
-    r.epoch_dated ? ++r.dated_epochs : ++r.undated_epochs;
+    if (!r.epoch.dated) ++r.undated_epochs;
     int64_t time = (r.base_day + day_count) * kDayMicros + clock + r.shift;
     if (r.have_last && time <= r.last_time) {
         time == r.last_time ? ++r.counts.repeat : ++r.counts.backwards;
@@ -105,7 +105,7 @@ void close_epoch(LogReader& r) {
     }
     r.have_last = true;
     r.last_time = time;
-    r.ready = r.epoch_fix;
+    r.ready = r.epoch.fix;
     r.ready.time = time;
     r.pending = true;
     ++r.counts.kept;
@@ -113,22 +113,22 @@ void close_epoch(LogReader& r) {
 }
 
 void open_epoch(LogReader& r, int64_t clock) {
-    if (r.epoch_open && clock == r.epoch_clock) return;
+    if (r.epoch.open && clock == r.epoch.clock) return;
     close_epoch(r);
-    r.epoch_open = true;
-    r.epoch_clock = clock;
-    r.epoch_has_fix = false;
-    r.epoch_dated = false;
+    r.epoch.open = true;
+    r.epoch.clock = clock;
+    r.epoch.has_fix = false;
+    r.epoch.dated = false;
 }
 
 void take_fix(LogReader& r, const GnssFix& fix) {
-    if (r.epoch_has_fix) {
+    if (r.epoch.has_fix) {
         ++r.counts.repeat;
     } else if (fix.quality < r.least) {
         ++r.counts.quality;
     } else {
-        r.epoch_fix = fix;
-        r.epoch_has_fix = true;
+        r.epoch.fix = fix;
+        r.epoch.has_fix = true;
     }
 }
 
@@ -146,18 +146,18 @@ void take_nmea(LogReader& r, std::string_view line) {
         ++r.counts.no_fix;
     } else if (s.kind == SentenceKind::fix) {
         take_fix(r, s.fix);
-    } else if (s.kind == SentenceKind::date && !r.epoch_dated) {
-        r.epoch_dated = true;
-        r.epoch_day = s.day;
+    } else if (s.kind == SentenceKind::date && !r.epoch.dated) {
+        r.epoch.dated = true;
+        r.epoch.day = s.day;
     }
 }
 
 void take_record(LogReader& r, int64_t clock, bool dated, int64_t day, const GnssFix& fix);
 
 void take_pos(LogReader& r, std::string_view line) {
-    if (!r.header_done) {
-        r.header_done = true;
-        r.header = pos_header_of(line);
+    if (!r.pos.header_done) {
+        r.pos.header_done = true;
+        r.pos.header = pos_header_of(line);
         return;
     }
     GnssFix fix;
@@ -174,11 +174,11 @@ void take_pos(LogReader& r, std::string_view line) {
 // A record that is an epoch of its own: its time of the day, and its date when it has one.
 void take_record(LogReader& r, int64_t clock, bool dated, int64_t day, const GnssFix& fix) {
     close_epoch(r);
-    r.epoch_open = true;
-    r.epoch_clock = clock;
-    r.epoch_dated = dated;
-    r.epoch_day = day;
-    r.epoch_has_fix = false;
+    r.epoch.open = true;
+    r.epoch.clock = clock;
+    r.epoch.dated = dated;
+    r.epoch.day = day;
+    r.epoch.has_fix = false;
     take_fix(r, fix);
     close_epoch(r);
 }
@@ -210,16 +210,16 @@ void take_igc(LogReader& r, std::string_view line) {
         case IgcLine::Kind::other: ++r.counts.other; return;
         case IgcLine::Kind::date:
             ++r.counts.other;
-            r.igc_date = true;
-            r.igc_day = l.day;
+            r.igc.date = true;
+            r.igc.day = l.day;
             return;
         case IgcLine::Kind::no_fix: ++r.counts.sentences; ++r.counts.no_fix; return;
         case IgcLine::Kind::fix: break;
     }
     ++r.counts.sentences;
-    bool dated = r.igc_date;
-    r.igc_date = false;
-    take_record(r, l.clock, dated, r.igc_day, l.fix);
+    bool dated = r.igc.date;
+    r.igc.date = false;
+    take_record(r, l.clock, dated, r.igc.day, l.fix);
 }
 
 void take_gpx(LogReader& r, const GpxLine& l) {
@@ -240,7 +240,7 @@ bool next_gpx_piece(LogReader& r) {
         const unsigned char* d = data_of(r);
         std::string_view bytes(reinterpret_cast<const char*>(d + r.start), r.end - r.start);
         GpxLine l;
-        size_t n = gpx_step(bytes, r.source_done, r.gpx, r.gpx_points, l);
+        size_t n = gpx_step(bytes, r.source_done, r.gpx.point, r.gpx.points, l);
         if (n == 0) {
             if (r.source_done || (!refill(r) && r.source_done && r.end == r.start)) return false;
             continue;
@@ -272,14 +272,14 @@ void reset_reading(LogReader& r) {
     r.first_date_seen = false;
     r.base_known = r.preset;
     r.base_day = r.preset_day;
-    r.epoch_open = false;
+    r.epoch.open = false;
     r.have_last = false;
     r.pending = false;
-    r.header_done = false;
+    r.pos.header_done = false;
     r.rtk = RtkHeader{};
-    r.gpx = GpxPoint{};
-    r.igc_date = false;
-    r.dated_epochs = r.undated_epochs = 0;
+    r.gpx.point = GpxPoint{};
+    r.igc.date = false;
+    r.undated_epochs = 0;
     r.counts = LogCounts{};
 }
 
@@ -354,7 +354,7 @@ LogKind log_sniff(LogReader& r) {
         return false;
     };
     const bool gpx = has("gpx");
-    r.gpx_points = has("trkpt") ? "trkpt" : has("rtept") ? "rtept" : "wpt";
+    r.gpx.points = has("trkpt") ? "trkpt" : has("rtept") ? "rtept" : "wpt";
     if (gpx) {
         r.sniffed_bytes = static_cast<int64_t>(head.size());
         r.kind = LogKind::gpx;

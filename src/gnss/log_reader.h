@@ -34,6 +34,37 @@ struct RtkHeader {
     bool dms = false;       // latitude and longitude as degrees, minutes and seconds
 };
 
+// What the first line of a .pos written by laygps-pos says of it.
+struct PosHeader {
+    bool ours = false;
+    std::string zone;         // "32N", or ""
+    std::string shift;        // "+01:00:00", or ""
+    std::string source;       // the log it was made from, or ""
+};
+
+// The epoch being gathered: NMEA's sentences that share a time of the day, or one record.
+struct Epoch {
+    bool open = false;
+    int64_t clock = 0;
+    bool has_fix = false;
+    GnssFix fix;
+    bool dated = false;
+    int64_t day = 0;
+};
+// Each format's own state while a log is read; only the kind's is used.
+struct PosState {
+    bool header_done = false;      // the first line is the header
+    PosHeader header;
+};
+struct GpxState {
+    std::string points = "trkpt";  // the points read: trkpt, else rtept, else wpt
+    GpxPoint point;
+};
+struct IgcState {
+    bool date = false;             // a date (HFDTE) waits for the next B record
+    int64_t day = 0;
+};
+
 // What a reading dropped, by cause, and what it kept.
 struct LogCounts {
     int64_t lines = 0;        // lines read
@@ -45,16 +76,13 @@ struct LogCounts {
     int64_t backwards = 0;    // fixes earlier than the one kept before them
     int64_t unreadable = 0;   // lines that are no sentence nor record: binary, too long, malformed
     int64_t other = 0;        // sentences of no use here: proprietary, or of no position nor date
+    int64_t no_checksum = 0;  // NMEA sentences without a checksum in a log whose sentences mostly have one
+    int64_t untimed = 0;      // points or records with a position but no time
+    int64_t before_gps = 0;   // fixes dated before GPS time began (6 January 1980)
+    int64_t leap_second = 0;  // fixes inside a leap second (23:59:60 UTC)
+    int64_t zoneless = 0;     // GPX times without a zone, taken as UTC
     int64_t kept = 0;         // fixes given
     int64_t by_quality[kQualities] = {};  // the fixes given, by quality
-};
-
-// What the first line of a .pos written by laygps-pos says of it.
-struct PosHeader {
-    bool ours = false;
-    std::string zone;         // "32N", or ""
-    std::string shift;        // "+01:00:00", or ""
-    std::string source;       // the log it was made from, or ""
 };
 
 struct LogReader {
@@ -84,28 +112,19 @@ struct LogReader {
     int64_t preset_day = 0;
     bool first_date_seen = false;
     int64_t first_date_day = 0, first_date_midnights = 0;
-    int64_t dated_epochs = 0, undated_epochs = 0;
+    int64_t undated_epochs = 0;    // epochs with a fix that no date reached
 
-    // The NMEA epoch being gathered: the sentences that share a time of the day.
-    bool epoch_open = false;
-    int64_t epoch_clock = 0;
-    bool epoch_has_fix = false;
-    GnssFix epoch_fix;
-    bool epoch_dated = false;
-    int64_t epoch_day = 0;
+    Epoch epoch;
 
     bool have_last = false;
     int64_t last_time = 0;         // the time of the last fix given
     bool pending = false;          // a fix ready to be given
     GnssFix ready;
 
-    bool header_done = false;      // a .pos: its first line is its header
-    PosHeader header;
+    PosState pos;
     RtkHeader rtk;
-    std::string gpx_points = "trkpt";  // the points read: trkpt, else rtept, else wpt
-    GpxPoint gpx;
-    bool igc_date = false;         // an IGC date (HFDTE) waits for the next B record
-    int64_t igc_day = 0;
+    GpxState gpx;
+    IgcState igc;
     LogCounts counts;
 };
 

@@ -99,17 +99,8 @@ void decode_rmc(const Fields& fs, Sentence& s) {
     s.kind = SentenceKind::other;
     if (f[1].empty() || !clock_of(f[1], s.clock)) return;
     s.has_clock = true;
-    std::string_view d = f[9];
-    if (f[2] != "A" || d.size() != 6) return;
-    int v[3];
-    for (int i = 0; i < 3; ++i) {
-        if (!digit(d[2 * i]) || !digit(d[2 * i + 1])) return;
-        v[i] = (d[2 * i] - '0') * 10 + (d[2 * i + 1] - '0');
-    }
-    int year = v[2] < 80 ? 2000 + v[2] : 1900 + v[2];
-    if (!is_date(year, v[1], v[0])) return;
+    if (f[2] != "A" || !date_of_text(f[9], DateForm::ddmmyy, s.day)) return;
     s.has_date = true;
-    s.day = days_from_civil(year, v[1], v[0]);
     s.kind = SentenceKind::date;
 }
 

@@ -8,20 +8,6 @@ namespace {
 
 constexpr std::string_view kMark = ";laygps-pos;";
 
-
-bool date_of(std::string_view text, int64_t& day) {
-    size_t a = text.find('/');
-    if (a == std::string_view::npos) return false;
-    size_t b = text.find('/', a + 1);
-    if (b == std::string_view::npos) return false;
-    int d, m, y;
-    if (!small_integer(text.substr(0, a), d) || !small_integer(text.substr(a + 1, b - a - 1), m) ||
-        !small_integer(text.substr(b + 1), y) || !is_date(y, m, d))
-        return false;
-    day = days_from_civil(y, m, d);
-    return true;
-}
-
 }  // namespace
 
 bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day) {
@@ -32,7 +18,7 @@ bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated
         if (!plain_decimal(f[i], *v[i])) return false;
     if (!(fix.lat >= -90 && fix.lat <= 90 && fix.lon >= -180 && fix.lon <= 180)) return false;
     if (!colon_clock_of(f[6], clock)) return false;
-    dated = date_of(f[5], day);
+    dated = date_of_text(f[5], DateForm::dmy, day);
     fix.quality = Quality::gps;
     return true;
 }

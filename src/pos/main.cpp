@@ -133,17 +133,6 @@ bool shift_of(const std::string& text, int64_t& micros, std::string& shown) {
     return true;
 }
 
-bool date_of(const std::string& text, int64_t& day) {
-    size_t a = text.find('/'), b = a == std::string::npos ? a : text.find('/', a + 1);
-    int d, m, y;
-    if (b == std::string::npos || !small_integer(std::string_view(text).substr(0, a), d) ||
-        !small_integer(std::string_view(text).substr(a + 1, b - a - 1), m) ||
-        !small_integer(std::string_view(text).substr(b + 1), y) || y < 1000 || !is_date(y, m, d))
-        return false;
-    day = days_from_civil(y, m, d);
-    return true;
-}
-
 void take_option(PosJob& job, const std::string& name, const std::string& value) {
     int n;
     if (name == "--fuso") {
@@ -157,7 +146,7 @@ void take_option(PosJob& job, const std::string& name, const std::string& value)
         if (!small_integer(value, n) || n > 864000) usage_error("secondi non validi per --colma: " + value);
         job.bridge = n * kMicro;
     } else if (name == "--data") {
-        if (!date_of(value, job.date_day)) usage_error("data non valida: " + value + " (GG/MM/AAAA)");
+        if (!date_of_text(value, DateForm::dmy, job.date_day) || job.date_day < days_from_civil(1000, 1, 1)) usage_error("data non valida: " + value + " (GG/MM/AAAA)");
         job.date_given = true;
     } else if (name == "--radar") {
         job.radar_name = value;

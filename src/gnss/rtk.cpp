@@ -1,6 +1,5 @@
-// Two line-by-line logs beside NMEA and the .pos: the solution text of the open RTK
-// post-processing (a header of '%' lines, then date, time, position, height and quality per line),
-// and the IGC flight and vehicle recorders' B records, dated by their HFDTE line.
+// The solution text of the open RTK post-processing: a header of '%' lines, then date, time,
+// position, height and quality per line.
 #include <cmath>
 
 #include "gnss/log_reader.h"
@@ -25,16 +24,7 @@ int words_of(std::string_view line, std::string_view* words, int max) {
 
 // A date as yyyy/mm/dd (the solution's) or dd/mm/yyyy: its day.
 bool slash_date_of(std::string_view text, int64_t& day) {
-    size_t a = text.find('/'), b = a == std::string_view::npos ? a : text.find('/', a + 1);
-    if (b == std::string_view::npos) return false;
-    int first, month, last;
-    if (!small_integer(text.substr(0, a), first) || !small_integer(text.substr(a + 1, b - a - 1), month) ||
-        !small_integer(text.substr(b + 1), last))
-        return false;
-    int year = a == 4 ? first : last, d = a == 4 ? last : first;
-    if (!is_date(year, month, d)) return false;
-    day = days_from_civil(year, month, d);
-    return true;
+    return date_of_text(text, text.find('/') == 4 ? DateForm::ymd : DateForm::dmy, day);
 }
 
 // Degrees as the solution writes them: a decimal, or degrees, minutes and seconds in three words
@@ -116,47 +106,5 @@ RtkLine rtk_line(std::string_view line, const RtkHeader& h) {
         case 5: r.fix.quality = Quality::gps; break;
         default: r.kind = RtkLine::Kind::no_fix; break;
     }
-    return r;
-}
-
-IgcLine igc_line(std::string_view line) {
-    IgcLine r;
-    if (line.size() >= 5 && line.substr(0, 5) == "HFDTE") {
-        // HFDTEDDMMYY, or HFDTEDATE:DDMMYY,NN (the flight's number after the comma).
-        std::string_view d = line.substr(5);
-        if (d.size() >= 5 && d.substr(0, 5) == "DATE:") d.remove_prefix(5);
-        int day, month, year;
-        if (d.size() >= 6 && small_integer(d.substr(0, 2), day) && small_integer(d.substr(2, 2), month) &&
-            small_integer(d.substr(4, 2), year) && (d.size() == 6 || d[6] == ',' || d[6] == ' ')) {
-            year += year < 80 ? 2000 : 1900;
-            if (is_date(year, month, day)) {
-                r.kind = IgcLine::Kind::date;
-                r.day = days_from_civil(year, month, day);
-            }
-        }
-        return r;
-    }
-    if (line.empty() || line[0] != 'B') {
-        if (!line.empty() && line[0] >= 'A' && line[0] <= 'Z') r.kind = IgcLine::Kind::other;
-        return r;
-    }
-    // B HHMMSS DDMMmmmN DDDMMmmmE V PPPPP GGGGG
-    if (line.size() < 35) return r;
-    int hh, mm, ss, lat_d, lat_m, lon_d, lon_m;
-    if (!small_integer(line.substr(1, 2), hh) || !small_integer(line.substr(3, 2), mm) ||
-        !small_integer(line.substr(5, 2), ss) || hh > 23 || mm > 59 || ss > 59 || !small_integer(line.substr(7, 2), lat_d) ||
-        !small_integer(line.substr(9, 5), lat_m) || !small_integer(line.substr(15, 3), lon_d) ||
-        !small_integer(line.substr(18, 5), lon_m) || (line[14] != 'N' && line[14] != 'S') ||
-        (line[23] != 'E' && line[23] != 'W') || (line[24] != 'A' && line[24] != 'V'))
-        return r;
-    double lat = lat_d + lat_m / 60000.0, lon = lon_d + lon_m / 60000.0, alt;
-    std::string_view gnss = line.substr(30, 5);
-    if (lat > 90 || lon > 180 || !plain_decimal(gnss, alt)) return r;
-    r.clock = (hh * 3600 + mm * 60 + ss) * kMicro;
-    r.kind = line[24] == 'A' ? IgcLine::Kind::fix : IgcLine::Kind::no_fix;  // V: the recorder had no valid fix
-    r.fix.lat = line[14] == 'S' ? -lat : lat;
-    r.fix.lon = line[23] == 'W' ? -lon : lon;
-    r.fix.alt = alt;
-    r.fix.quality = Quality::gps;
     return r;
 }
