@@ -98,6 +98,8 @@ struct LogReader {
 
     LogKind kind = LogKind::unknown;
     int64_t sniffed_bytes = 0;     // what telling the kind looked at (0: an empty log)
+    std::string refusal;           // why the log cannot be read, in a few words ("" when it can):
+                                   // set by telling the kind, or by a reader on a line it cannot take
     Quality least = Quality::gps;  // fixes below it are dropped
     int64_t shift = 0;             // microseconds added to every time
 
