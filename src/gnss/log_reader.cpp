@@ -1,8 +1,10 @@
 #include "gnss/log_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gnss/gpx_reader.h"
+#include "gnss/text_fields.h"
 
 #include "os/files.h"
 
@@ -12,14 +14,20 @@ constexpr size_t kBlock = 1 << 20;        // bytes read from a file at a time
 constexpr size_t kLongestLine = 4096;     // a longer line is no sentence nor record
 constexpr size_t kSniffBytes = 1 << 20;   // the bytes looked at to tell the kind
 constexpr int64_t kHalfDay = kDayMicros / 2;
+const int64_t kGpsFirstDay = days_from_civil(1980, 1, 6);  // GPS time began on 6 January 1980
+constexpr size_t kLongestPrefix = 32;     // a GPX element's namespace prefix, looked back for
+constexpr size_t kTagOverlap = 64;        // bytes of a block looked at again with the next
+
+// Whether the bytes are copied into buf (a file, or memory served in blocks) or read in place.
+bool buffered(const LogReader& r) { return r.fd >= 0 || r.block > 0; }
 
 const unsigned char* data_of(const LogReader& r) {
-    return r.fd >= 0 ? r.buf.data() : reinterpret_cast<const unsigned char*>(r.memory.data());
+    return buffered(r) ? r.buf.data() : reinterpret_cast<const unsigned char*>(r.memory.data());
 }
 
-// Reads more of a file behind the bytes not yet taken; false when nothing more came.
+// Reads more of the source behind the bytes not yet taken; false when nothing more came.
 bool refill(LogReader& r) {
-    if (r.fd < 0 || r.source_done) {
+    if (!buffered(r) || r.source_done) {
         r.source_done = true;
         return false;
     }
@@ -28,7 +36,15 @@ bool refill(LogReader& r) {
         r.end -= r.start;
         r.start = 0;
     }
-    long got = file_read(r.fd, r.buf.data() + r.end, r.buf.size() - r.end);
+    long got;
+    if (r.fd >= 0) {
+        got = file_read(r.fd, r.buf.data() + r.end, r.buf.size() - r.end);
+    } else {
+        size_t n = std::min({r.block, r.buf.size() - r.end, r.memory.size() - r.memory_taken});
+        std::memcpy(r.buf.data() + r.end, r.memory.data() + r.memory_taken, n);
+        r.memory_taken += n;
+        got = static_cast<long>(n);
+    }
     if (got <= 0) {
         r.read_error = got < 0;
         r.source_done = true;
@@ -38,16 +54,54 @@ bool refill(LogReader& r) {
     return true;
 }
 
-// The next line, without its LF and its CR; false at the end. A line too long to be of use is
+// A .pos is read by the converter's text rules: a Ctrl-Z byte ends the data, as if the file ended
+// there, and every CR is dropped wherever it stands. Cuts the bytes at a Ctrl-Z among those in the
+// buffer.
+void end_at_ctrl_z(LogReader& r) {
+    if (r.kind != LogKind::pos || r.end == r.start) return;
+    const unsigned char* d = data_of(r);
+    if (const void* z = std::memchr(d + r.start, 0x1A, r.end - r.start)) {
+        r.end = static_cast<size_t>(static_cast<const unsigned char*>(z) - d);
+        r.source_done = true;
+    }
+}
+
+// A line of a .pos, its CRs dropped (in a copy, when it has any).
+std::string_view without_crs(LogReader& r, std::string_view line) {
+    if (line.find('\r') == std::string_view::npos) return line;
+    r.scratch.clear();
+    for (char c : line)
+        if (c != '\r') r.scratch += c;
+    return r.scratch;
+}
+
+// The next line, without its line end; false at the end. A line ends at an LF, a CR LF, or (but
+// in a .pos) a CR alone, as old receivers and Macs wrote them. A line too long to be of use is
 // passed over a block at a time and counted as unreadable.
 bool next_line(LogReader& r, std::string_view& line) {
     for (;;) {
+        end_at_ctrl_z(r);
         const unsigned char* d = data_of(r);
-        const void* lf = r.end > r.start ? std::memchr(d + r.start, '\n', r.end - r.start) : nullptr;
+        const unsigned char* lf =
+            r.end > r.start ? static_cast<const unsigned char*>(std::memchr(d + r.start, '\n', r.end - r.start)) : nullptr;
+        size_t stop = lf ? static_cast<size_t>(lf - d) : r.end, next = stop + 1;
+        if (r.kind != LogKind::pos) {
+            // A CR ends the line unless an LF follows it; a CR last in the bytes waits for the next.
+            const void* cr = std::memchr(d + r.start, '\r', stop - r.start);
+            size_t at = cr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - d) : stop;
+            while (cr && at + 1 < stop && d[at + 1] == '\r') ++at;  // CRs before an LF belong to it
+            if (cr && at + 1 < r.end && d[at + 1] != '\n') {
+                lf = d + at;
+                next = at + 1;
+                stop = static_cast<size_t>(static_cast<const unsigned char*>(cr) - d);
+            } else if (cr && at + 1 == r.end && !r.source_done) {
+                lf = nullptr;  // the byte after it is not read yet
+                stop = r.end;
+            }
+        }
         if (lf || r.source_done) {
-            size_t stop = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - d) : r.end;
             size_t from = r.start;
-            r.start = lf ? stop + 1 : stop;
+            r.start = lf ? next : stop;
             if (!lf && from == stop && !r.skipping) return false;
             ++r.counts.lines;
             if (r.skipping || stop - from > kLongestLine) {
@@ -57,6 +111,7 @@ bool next_line(LogReader& r, std::string_view& line) {
             }
             while (stop > from && d[stop - 1] == '\r') --stop;
             line = std::string_view(reinterpret_cast<const char*>(d + from), stop - from);
+            if (r.kind == LogKind::pos) line = without_crs(r, line);
             return true;
         }
         if (r.end - r.start > kLongestLine) {
@@ -98,7 +153,12 @@ void close_epoch(LogReader& r) {
         return;
     }
     if (!r.epoch.dated) ++r.undated_epochs;
-    int64_t time = (r.base_day + day_count) * kDayMicros + clock + r.shift;
+    const int64_t day = r.base_day + day_count;
+    if (day < kGpsFirstDay) {  // no receiver dates a fix before GPS time began: a date gone wrong
+        ++r.counts.before_gps;
+        return;
+    }
+    int64_t time = day * kDayMicros + clock + r.shift;
     if (r.have_last && time <= r.last_time) {
         time == r.last_time ? ++r.counts.repeat : ++r.counts.backwards;
         return;
@@ -264,8 +324,9 @@ void take_line(LogReader& r, std::string_view line) {
 
 void reset_reading(LogReader& r) {
     r.start = r.end = 0;
-    r.source_done = r.fd < 0;
-    if (r.fd < 0) r.end = r.memory.size();
+    r.memory_taken = 0;
+    r.source_done = !buffered(r);
+    if (!buffered(r)) r.end = r.memory.size();
     r.skipping = false;
     r.midnights = 0;
     r.last_clock = -1;
@@ -288,6 +349,7 @@ void reset_reading(LogReader& r) {
 bool log_open(LogReader& r, const std::string& name) {
     r.fd = file_open_read(name);
     if (r.fd == kNoFile) return false;
+    r.block = 0;
     r.buf.assign(kBlock + kLongestLine, 0);
     reset_reading(r);
     return true;
@@ -295,13 +357,23 @@ bool log_open(LogReader& r, const std::string& name) {
 
 void log_open_memory(LogReader& r, std::string_view bytes) {
     r.fd = -1;
+    r.block = 0;
     r.memory = bytes;
+    reset_reading(r);
+}
+
+void log_open_memory_blocks(LogReader& r, std::string_view bytes, size_t block) {
+    r.fd = -1;
+    r.block = block > 0 ? block : 1;
+    r.memory = bytes;
+    r.buf.assign(r.block + kLongestLine + 1, 0);
     reset_reading(r);
 }
 
 void log_close(LogReader& r) {
     if (r.fd >= 0) file_close(r.fd);
     r.fd = -1;
+    r.block = 0;
     std::vector<unsigned char>().swap(r.buf);
 }
 
@@ -312,62 +384,122 @@ bool log_rewind(LogReader& r) {
     return true;
 }
 
-LogKind log_sniff(LogReader& r) {
+namespace {
+
+// The lines of each kind among the first kSniffBytes of the log (the reader stands at the start).
+struct KindLines {
     int64_t nmea = 0, pos = 0, rtk = 0, igc = 0;
+    size_t seen = 0;  // the bytes looked at
+};
+
+KindLines count_kind_lines(LogReader& r) {
+    KindLines k;
     RtkHeader rtk_header;
-    size_t seen = 0;
     bool first = true;
     std::string_view line;
-    while (seen < kSniffBytes && next_line(r, line)) {
-        seen += line.size() + 1;
+    while (k.seen < kSniffBytes && next_line(r, line)) {
+        k.seen += line.size() + 1;
         if (!line.empty() && line[0] == '%') rtk_header_line(line, rtk_header);
         RtkLine::Kind rk = rtk_line(line, rtk_header).kind;
-        rtk += rk == RtkLine::Kind::fix || rk == RtkLine::Kind::no_fix;
+        k.rtk += rk == RtkLine::Kind::fix || rk == RtkLine::Kind::no_fix;
         IgcLine::Kind ik = igc_line(line).kind;
-        igc += ik == IgcLine::Kind::fix || ik == IgcLine::Kind::no_fix || ik == IgcLine::Kind::date;
+        k.igc += ik == IgcLine::Kind::fix || ik == IgcLine::Kind::no_fix || ik == IgcLine::Kind::date;
         if (first) {
             first = false;  // a .pos's header
         } else {
             GnssFix fix;
             int64_t clock, day;
             bool dated;
-            if (pos_record(line, fix, clock, dated, day)) ++pos;
+            if (pos_record(line, fix, clock, dated, day)) ++k.pos;
         }
-        SentenceKind k = nmea_sentence(line).kind;
-        if (k != SentenceKind::none && k != SentenceKind::bad_checksum) ++nmea;
+        SentenceKind sk = nmea_sentence(line).kind;
+        if (sk != SentenceKind::none && sk != SentenceKind::bad_checksum) ++k.nmea;
     }
-    r.sniffed_bytes = static_cast<int64_t>(seen);
-    // A GPX document: told by its root element in the first block, whatever its lines; its points
-    // are the track's, else the route's, else the waypoints.
+    return k;
+}
+
+bool name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || digit(c) || c == '-' || c == '_' || c == '.';
+}
+
+// Whether bytes hold a start tag (or an empty one) of the element name, with or without a
+// namespace's prefix. A tag whose end is beyond the bytes is not counted: the next bytes are looked
+// at with the end of these.
+bool has_element(std::string_view bytes, std::string_view name) {
+    for (size_t at = bytes.find(name); at != std::string_view::npos; at = bytes.find(name, at + 1)) {
+        size_t after = at + name.size();
+        if (at == 0 || after >= bytes.size()) continue;
+        char c = bytes[after];
+        if (c != ' ' && c != '>' && c != '\t' && c != '\n' && c != '\r' && c != '/') continue;
+        size_t p = at;
+        if (bytes[p - 1] == ':') {  // a prefix: name characters back to the '<'
+            --p;
+            while (p > 0 && at - p < kLongestPrefix && name_char(bytes[p - 1])) --p;
+            if (p == at - 1) continue;
+        }
+        if (p > 0 && bytes[p - 1] == '<') return true;
+    }
+    return false;
+}
+
+// The points of a GPX document: the track's, else the route's, else the waypoints, decided over
+// the whole document, whatever its size (the reader stands at the start, and is left at the end).
+const char* gpx_points_of(LogReader& r) {
+    bool route = false;
+    for (;;) {
+        std::string_view bytes(reinterpret_cast<const char*>(data_of(r)) + r.start, r.end - r.start);
+        if (has_element(bytes, "trkpt")) return "trkpt";
+        route = route || has_element(bytes, "rtept");
+        if (r.source_done) break;
+        r.start = bytes.size() > kTagOverlap ? r.end - kTagOverlap : r.start;  // a tag across the edge
+        if (!refill(r)) break;
+    }
+    return route ? "rtept" : "wpt";
+}
+
+// Forms that are no log this reader reads, named with what to do; "" for none of them.
+const char* foreign_form(std::string_view head) {
+    auto at_start = [&](std::string_view b) { return head.substr(0, b.size()) == b; };
+    size_t zeros = 0, pairs = std::min<size_t>(head.size() / 2, 64);
+    for (size_t i = 0; i < pairs; ++i) zeros += head[2 * i] == '\0' || head[2 * i + 1] == '\0';
+    if (at_start("\xff\xfe") || at_start("\xfe\xff") || (pairs >= 8 && 2 * zeros >= pairs + pairs / 2))
+        return "\xc3\xa8 testo UTF-16, che non si legge qui: salvarlo come UTF-8 (o ANSI), per esempio con Blocco note "
+               "(Salva con nome, Codifica), e riprovare";
+    if (at_start("\xb5\x62"))
+        return "\xc3\xa8 un registro binario u-blox (UBX): farne un registro NMEA con il programma del ricevitore "
+               "(o farlo scrivere in NMEA) e dare quello";
+    if (head.find("RINEX VERSION / TYPE") != std::string_view::npos)
+        return "\xc3\xa8 un file RINEX, di misure grezze e non di posizioni: calcolarne le posizioni con un post-processamento "
+               "(RTK o PPP) e dare il testo della soluzione";
+    return "";
+}
+
+}  // namespace
+
+LogKind log_sniff(LogReader& r) {
+    r.kind = LogKind::unknown;
+    r.refusal.clear();
+    const KindLines k = count_kind_lines(r);
+    r.sniffed_bytes = static_cast<int64_t>(k.seen);
+    // A GPX document: told by its root element in the first block, whatever its lines.
     log_rewind(r);
-    refill(r);
+    while (!r.source_done && r.end < r.buf.size() && refill(r)) {}
     std::string_view head(reinterpret_cast<const char*>(data_of(r)), r.end);
-    auto has = [&](const char* name) {
-        std::string plain = std::string("<") + name, prefixed = std::string(":") + name;
-        for (const std::string& n : {plain, prefixed})
-            for (size_t at = head.find(n); at != std::string_view::npos; at = head.find(n, at + 1)) {
-                size_t after = at + n.size();
-                if (after >= head.size() || head[after] == ' ' || head[after] == '>' || head[after] == '\t' ||
-                    head[after] == '\n' || head[after] == '\r' || head[after] == '/')
-                    return n == plain || head.rfind('<', at) != std::string_view::npos;
-            }
-        return false;
-    };
-    const bool gpx = has("gpx");
-    r.gpx.points = has("trkpt") ? "trkpt" : has("rtept") ? "rtept" : "wpt";
-    if (gpx) {
+    if (has_element(head, "gpx")) {
         r.sniffed_bytes = static_cast<int64_t>(head.size());
+        r.gpx.points = gpx_points_of(r);
         r.kind = LogKind::gpx;
         log_rewind(r);
         return r.kind;
     }
     // The kind with the most lines of its own, NMEA before the others at a tie.
-    const int64_t counts[] = {nmea, pos, rtk, igc};
+    const int64_t counts[] = {k.nmea, k.pos, k.rtk, k.igc};
     const LogKind kinds[] = {LogKind::nmea, LogKind::pos, LogKind::rtk, LogKind::igc};
     r.kind = LogKind::unknown;
     int64_t most = 0;
-    for (int k = 0; k < 4; ++k)
-        if (counts[k] > most) { most = counts[k]; r.kind = kinds[k]; }
+    for (int i = 0; i < 4; ++i)
+        if (counts[i] > most) { most = counts[i]; r.kind = kinds[i]; }
+    if (r.kind == LogKind::unknown) r.refusal = foreign_form(head);
     log_rewind(r);
     return r.kind;
 }

@@ -90,6 +90,9 @@ struct LogReader {
     int fd = -1;
     std::string_view memory;
     std::vector<unsigned char> buf;
+    size_t block = 0;            // memory served in blocks of this size, as a file is (0: in place)
+    size_t memory_taken = 0;     // the bytes of memory served so far
+    std::string scratch;         // a line that had to be copied
     size_t start = 0, end = 0;   // the bytes in buf not yet taken into lines
     int64_t offset = 0;          // bytes taken from the source so far
     bool source_done = false;
@@ -134,6 +137,9 @@ struct LogReader {
 bool log_open(LogReader& r, const std::string& name);
 // A log held in memory (the fuzzer, the tests).
 void log_open_memory(LogReader& r, std::string_view bytes);
+// A log held in memory but served in blocks of block bytes, through the buffer a file's bytes go
+// through: the fuzzer's way to make lines and pieces meet the edges of blocks.
+void log_open_memory_blocks(LogReader& r, std::string_view bytes, size_t block);
 void log_close(LogReader& r);
 // Reads from the start again, with the same settings; the counts start again from zero. The dating
 // learnt by the reading before is kept, so that the fixes before the first date are dated.

@@ -1,0 +1,149 @@
+// The log reader under every format: where its lines end, what telling the kind decides and
+// refuses, the dates it drops, and the same fixes whatever the size of the blocks it reads in.
+#include <gtest/gtest.h>
+
+#include "gnss/log_reader.h"
+#include "pos_logs.h"
+
+namespace {
+
+// Every fix of a log and the counts, read in blocks of the given size (0: in place).
+struct Reading {
+    LogKind kind = LogKind::unknown;
+    std::string refusal, points;
+    std::vector<GnssFix> fixes;
+    LogCounts counts;
+};
+
+Reading read_log(const std::string& bytes, size_t block = 0) {
+    Reading out;
+    LogReader r;
+    if (block == 0) log_open_memory(r, bytes);
+    else log_open_memory_blocks(r, bytes, block);
+    out.kind = log_sniff(r);
+    out.refusal = r.refusal;
+    out.points = r.gpx.points;
+    if (log_learn_date(r)) log_keep_dating(r);
+    else log_set_date(r, days_from_civil(2024, 5, 12));
+    log_rewind(r);
+    GnssFix f;
+    while (log_next(r, f)) out.fixes.push_back(f);
+    out.counts = r.counts;
+    return out;
+}
+
+std::string gpx_point(const char* element, double lat, double lon, const char* time) {
+    std::string p = std::string("<") + element + " lat=\"" + std::to_string(lat) + "\" lon=\"" + std::to_string(lon) + "\">";
+    if (time) p += std::string("<time>") + time + "</time>";
+    return p + "</" + element + ">\n";
+}
+
+}  // namespace
+
+// A CR alone ends a line in NMEA (old receivers, Macs), as CR LF and LF do; a CR inside a .pos
+// line is dropped, as the converter drops it, and a Ctrl-Z ends a .pos.
+TEST(LogReader, LineEndsOfEveryForm) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    std::string lf = rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45.0001, 9, 100);
+    std::string cr = lf, crlf;
+    for (char& c : cr) c = c == '\n' ? '\r' : c;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string* log : {&lf, &cr, &crlf}) {
+        Reading r = read_log(*log);
+        ASSERT_EQ(r.kind, LogKind::nmea);
+        ASSERT_EQ(r.fixes.size(), 2u);
+        EXPECT_EQ(r.fixes[1].time, t + kMicro);
+        EXPECT_EQ(r.counts.lines, 3);
+        EXPECT_EQ(r.counts.unreadable, 0);
+    }
+    const std::string pos = "header\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\r\n45.0,9.0\r,1.0,2.0,3.0,12/05/2024,10:00:01\n"
+                            "45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:02\n\x1a" "45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:03\n";
+    Reading p = read_log(pos);
+    ASSERT_EQ(p.kind, LogKind::pos);
+    ASSERT_EQ(p.fixes.size(), 3u);
+    EXPECT_EQ(p.fixes[2].time, at(2024, 5, 12, 10, 0, 2));
+}
+
+// The track's points are read whatever comes before them: a megabyte of waypoints first.
+TEST(LogReader, GpxPointsDecidedOverTheWholeDocument) {
+    std::string doc = "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\">\n";
+    while (doc.size() < (3u << 19)) doc += gpx_point("wpt", 46, 10, "2024-05-12T08:00:00Z");
+    std::string tracked = doc + "<trk><trkseg>\n" + gpx_point("trkpt", 45, 9, "2024-05-12T10:00:00Z") +
+                          gpx_point("trkpt", 45.0001, 9, "2024-05-12T10:00:01Z") + "</trkseg></trk></gpx>\n";
+    std::string routed = doc + "<rte>\n" + gpx_point("gpx:rtept", 45, 9, "2024-05-12T10:00:00Z") + "</rte></gpx>\n";
+    for (size_t block : {size_t{0}, size_t{4096}, size_t{100000}}) {
+        Reading r = read_log(tracked, block);
+        EXPECT_EQ(r.points, "trkpt") << block;
+        ASSERT_EQ(r.fixes.size(), 2u) << block;
+        EXPECT_EQ(r.fixes[0].lat, 45);
+        EXPECT_EQ(read_log(routed, block).points, "rtept") << block;
+        EXPECT_EQ(read_log(doc + "</gpx>\n", block).points, "wpt") << block;
+    }
+    // Through a file, as laygps-pos reads it.
+    TempDir dir;
+    dir.write("track.gpx", tracked);
+    RunResult run = run_pos(dir, {"track.gpx", "t.pos"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(dir.read("t.pos").find(",12/05/2024,10:00:01"), std::string::npos);
+}
+
+// Forms that are no log read here are named, with what to do.
+TEST(LogReader, ForeignFormsNamed) {
+    std::string utf16 = "\xff\xfe";
+    for (char c : std::string("$GPGGA,100000.00,4500.0000,N,00900.0000,E,1,08,0.9,100.0,M,47.0,M,,*4A\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    std::string ubx("\xb5\x62\x01\x07\x5c\x00", 6);
+    ubx += std::string(200, '\x11');
+    const std::string rinex = "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+                              "rover                                                       MARKER NAME\n";
+    const struct {
+        std::string bytes;
+        const char* named;
+    } cases[] = {{utf16, "UTF-16"}, {utf16.substr(2), "UTF-16"}, {ubx, "UBX"}, {rinex, "RINEX"}};
+    for (const auto& c : cases) {
+        Reading r = read_log(c.bytes);
+        EXPECT_EQ(r.kind, LogKind::unknown) << c.named;
+        EXPECT_NE(r.refusal.find(c.named), std::string::npos) << c.named << ": " << r.refusal;
+    }
+    EXPECT_EQ(read_log("nothing of use\n").refusal, "");
+}
+
+// A fix dated before GPS time began is dropped and counted.
+TEST(LogReader, FixesBeforeGpsTimeDropped) {
+    std::string log = "h\n45.0,9.0,1.0,2.0,3.0,05/01/1980,23:59:59\n45.0,9.0,1.0,2.0,3.0,06/01/1980,00:00:00\n";
+    Reading r = read_log(log);
+    ASSERT_EQ(r.fixes.size(), 1u);
+    EXPECT_EQ(r.fixes[0].time, at(1980, 1, 6, 0, 0, 0));
+    EXPECT_EQ(r.counts.before_gps, 1);
+}
+
+// Lines, long lines passed over and GPX pieces meet the edges of the blocks: the same fixes and
+// counts whatever the block.
+TEST(LogReader, SameFixesWhateverTheBlock) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    std::string nmea = rmc(t, 45, 9);
+    for (int s = 0; s < 20; ++s) nmea += gga(t + s * kMicro, 45 + s * 1e-5, 9, 100) + (s == 7 ? std::string(5000, 'x') + "\r" : "");
+    std::string crs = nmea;
+    for (char& c : crs) c = c == '\n' ? '\r' : c;
+    std::string gpx = "<gpx><trk><trkseg>";
+    for (int s = 0; s < 20; ++s)
+        gpx += "<trkpt lat=\"45." + std::to_string(s) + "\" lon=\"9\"><!-- a > b --><time><![CDATA[2024-05-12T10:00:" +
+               (s < 10 ? "0" : "") + std::to_string(s) + "Z]]></time></trkpt>";
+    gpx += "</trkseg></trk></gpx>";
+    for (const std::string* log : {&nmea, &crs, &gpx}) {
+        Reading whole = read_log(*log);
+        ASSERT_GT(whole.fixes.size(), 10u);
+        for (size_t block : {1, 2, 3, 7, 64, 4097}) {
+            Reading b = read_log(*log, block);
+            ASSERT_EQ(b.fixes.size(), whole.fixes.size()) << block;
+            for (size_t i = 0; i < b.fixes.size(); ++i) {
+                EXPECT_EQ(b.fixes[i].time, whole.fixes[i].time) << block;
+                EXPECT_EQ(b.fixes[i].lat, whole.fixes[i].lat) << block;
+            }
+            EXPECT_EQ(b.counts.lines, whole.counts.lines) << block;
+            EXPECT_EQ(b.counts.unreadable, whole.counts.unreadable) << block;
+        }
+    }
+}
