@@ -40,8 +40,9 @@ std::string gpx_point(const char* element, double lat, double lon, const char* t
 
 }  // namespace
 
-// A CR alone ends a line in NMEA (old receivers, Macs), as CR LF and LF do; a CR inside a .pos
-// line is dropped, as the converter drops it, and a Ctrl-Z ends a .pos.
+// A CR alone ends a line in NMEA (old receivers, Macs), as CR LF and LF do; a .pos is read by the
+// converter's text rules, as the check reads it: a CR inside a line dropped, a Ctrl-Z ending the
+// data, and the numbers as its scanner takes them (an exponent too).
 TEST(LogReader, LineEndsOfEveryForm) {
     const int64_t t = at(2024, 5, 12, 10, 0, 0);
     std::string lf = rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45.0001, 9, 100);
@@ -57,11 +58,12 @@ TEST(LogReader, LineEndsOfEveryForm) {
         EXPECT_EQ(r.counts.unreadable, 0);
     }
     const std::string pos = "header\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\r\n45.0,9.0\r,1.0,2.0,3.0,12/05/2024,10:00:01\n"
-                            "45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:02\n\x1a" "45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:03\n";
+                            "4.5e1,9.0,1.0,2.0,3.0,12/05/2024,10:00:02\n\x1a" "45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:03\n";
     Reading p = read_log(pos);
     ASSERT_EQ(p.kind, LogKind::pos);
     ASSERT_EQ(p.fixes.size(), 3u);
     EXPECT_EQ(p.fixes[2].time, at(2024, 5, 12, 10, 0, 2));
+    EXPECT_EQ(p.fixes[2].lat, 45);
 }
 
 // The track's points are read whatever comes before them: a megabyte of waypoints first.

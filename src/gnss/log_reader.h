@@ -190,7 +190,20 @@ IgcLine igc_line(std::string_view line);
 // A time as GPX writes it (xsd:dateTime: 2024-05-12T10:00:00.5Z, or with an offset), in UTC: its
 // day and time of the day; false when it is none.
 bool gpx_time_of(std::string_view text, int64_t& day, int64_t& clock);
-// One .pos record line: false when it is none. dated tells whether its date could be read.
+// One record line of a GPS log, its numbers read as the converter's own scanner reads them:
+// latitude, longitude, x, y and altitude (finite), day/month/year (dated: numbers in the ranges of
+// a day, a month and a year), and hour:minute:second, the seconds with their decimals (0 to 61).
+struct PosRecord {
+    double lat = 0, lon = 0, x = 0, y = 0, alt = 0;
+    int day = 0, month = 0, year = 0;
+    bool dated = false;
+    int hh = 0, mm = 0;
+    double ss = 0;
+};
+// False when the line is no record; anything after the seconds is left.
+bool pos_record_of(std::string_view line, PosRecord& r);
+// One .pos record line as a fix: false when it is none. dated tells whether its date is a date of
+// the calendar.
 bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day);
 // The first line of a .pos, read for what laygps-pos wrote in it.
 PosHeader pos_header_of(std::string_view line);

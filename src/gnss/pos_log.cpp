@@ -1,6 +1,8 @@
 // The converter's own GPS log, read back as a receiver's log: a header line, then records of
 // latitude, longitude, x, y, altitude, day/month/year and hour:minute:second, the seconds with
 // their decimals where a 10 Hz logger wrote them.
+#include <cmath>
+
 #include "gnss/log_reader.h"
 #include "gnss/text_fields.h"
 
@@ -10,16 +12,38 @@ constexpr std::string_view kMark = ";laygps-pos;";
 
 }  // namespace
 
-bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day) {
+bool pos_record_of(std::string_view line, PosRecord& r) {
     std::string_view f[7];
     if (!pos_fields(line, f)) return false;
-    double* v[5] = {&fix.lat, &fix.lon, &fix.x, &fix.y, &fix.alt};
+    double* v[5] = {&r.lat, &r.lon, &r.x, &r.y, &r.alt};
     for (int i = 0; i < 5; ++i)
-        if (!plain_decimal(f[i], *v[i])) return false;
-    if (!(fix.lat >= -90 && fix.lat <= 90 && fix.lon >= -180 && fix.lon <= 180)) return false;
-    if (!colon_clock_of(f[6], clock)) return false;
-    dated = date_of_text(f[5], DateForm::dmy, day);
+        if (!number_of(f[i], *v[i]) || !std::isfinite(*v[i])) return false;
+    int date[3] = {};
+    size_t a = f[5].find('/'), b = a == std::string_view::npos ? a : f[5].find('/', a + 1);
+    r.dated = b != std::string_view::npos && short_integer_of(f[5].substr(0, a), date[0]) &&
+              short_integer_of(f[5].substr(a + 1, b - a - 1), date[1]) && short_integer_of(f[5].substr(b + 1), date[2]) &&
+              date[0] >= 1 && date[0] <= 31 && date[1] >= 1 && date[1] <= 12 && date[2] >= 0 && date[2] <= 9999;
+    r.day = date[0];
+    r.month = date[1];
+    r.year = date[2];
+    size_t h = f[6].find(':'), m = h == std::string_view::npos ? h : f[6].find(':', h + 1);
+    return m != std::string_view::npos && short_integer_of(f[6].substr(0, h), r.hh) &&
+           short_integer_of(f[6].substr(h + 1, m - h - 1), r.mm) && number_of(f[6].substr(m + 1), r.ss) && r.ss >= 0 &&
+           r.ss < 61 && r.hh >= 0 && r.hh <= 23 && r.mm >= 0 && r.mm <= 59;
+}
+
+bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated, int64_t& day) {
+    PosRecord r;
+    if (!pos_record_of(line, r) || !(r.lat >= -90 && r.lat <= 90 && r.lon >= -180 && r.lon <= 180)) return false;
+    fix.lat = r.lat;
+    fix.lon = r.lon;
+    fix.x = r.x;
+    fix.y = r.y;
+    fix.alt = r.alt;
     fix.quality = Quality::gps;
+    clock = (r.hh * 60 + r.mm) * 60 * kMicro + std::llround(r.ss * kMicro);
+    dated = r.dated && is_date(r.year, r.month, r.day);
+    if (dated) day = days_from_civil(r.year, r.month, r.day);
     return true;
 }
 

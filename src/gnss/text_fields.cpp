@@ -1,6 +1,8 @@
 #include "gnss/text_fields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "textio/number_scan.h"
 
@@ -94,4 +96,32 @@ bool colon_clock_of(std::string_view text, int64_t& micros) {
         !small_integer(sec.substr(0, point), s))
         return false;
     return clock_parts(h, m, s, point == std::string_view::npos ? std::string_view() : sec.substr(point + 1), micros);
+}
+
+bool short_integer_of(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 7) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 6) return false;
+    int v = 0;
+    for (; i < text.size(); ++i) {
+        if (!digit(text[i])) return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    value = text[0] == '-' ? -v : v;
+    return true;
+}
+
+bool number_of(std::string_view text, double& value) {
+    // The scanner stops at a blank after the text, within it: a copy with one, on the stack when short.
+    char small[64];
+    std::string large;
+    char* held = small;
+    if (text.size() + 1 > sizeof small) {
+        large.resize(text.size() + 1);
+        held = large.data();
+    }
+    std::copy(text.begin(), text.end(), held);
+    held[text.size()] = ' ';
+    StringSource in{held, held + text.size() + 1};
+    return !text.empty() && decimal_to_double(scan_decimal(in), value) && in.p == held + text.size();
 }

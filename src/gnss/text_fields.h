@@ -22,3 +22,10 @@ bool small_integer(std::string_view text, int& value);
 bool clock_of(std::string_view text, int64_t& micros);
 // A time of the day as h:m:s or h:m:s.s... (a .pos) in microseconds.
 bool colon_clock_of(std::string_view text, int64_t& micros);
+
+// The numbers of the converter's files (a GPS log's records, the output table, the match log) as
+// the converter's own scanner reads them: a number by the program's number rules, as a double, the
+// whole text and nothing else; and an integer of at most six digits and its sign, every hour,
+// minute or second the converter writes, never an overflow in the seconds made of it.
+bool number_of(std::string_view text, double& value);
+bool short_integer_of(std::string_view text, int& value);

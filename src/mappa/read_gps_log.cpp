@@ -13,32 +13,22 @@
 
 namespace {
 
-// One record line of the GPS log: lat,lon,x,y,altitude,day/month/year,hour:minute:second with
-// the seconds' decimals; anything after the seconds is left. False when the line is no record.
+// One record line of the GPS log as the check keeps it; false when the line is no record.
 bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool& dated) {
-    std::string_view f[7];
-    if (!pos_fields(line, f)) return false;
-    double* v[5] = {&r.lat, &r.lon, &r.x, &r.y, &r.alt};
-    for (int i = 0; i < 5; ++i)
-        if (!number_of(f[i], *v[i]) || !std::isfinite(*v[i])) return false;
-    int date[3] = {};
-    size_t a = f[5].find('/'), b = a == std::string_view::npos ? a : f[5].find('/', a + 1);
-    dated = b != std::string_view::npos && short_integer_of(f[5].substr(0, a), date[0]) &&
-            short_integer_of(f[5].substr(a + 1, b - a - 1), date[1]) && short_integer_of(f[5].substr(b + 1), date[2]) &&
-            date[0] >= 1 && date[0] <= 31 && date[1] >= 1 && date[1] <= 12 && date[2] >= 0 && date[2] <= 9999;
-    r.day = date[0];
-    r.month = date[1];
-    r.year = date[2];
-    size_t h = f[6].find(':'), m = h == std::string_view::npos ? h : f[6].find(':', h + 1);
-    int hh, mm;
-    double ss;
-    if (m == std::string_view::npos || !short_integer_of(f[6].substr(0, h), hh) ||
-        !short_integer_of(f[6].substr(h + 1, m - h - 1), mm) || !number_of(f[6].substr(m + 1), ss) || !(ss >= 0) ||
-        ss >= 61 || hh < 0 || hh > 23 || mm < 0 || mm > 59)
-        return false;
-    r.fractional = ss != std::floor(ss);
-    day_seconds = hh * 3600.0 + mm * 60.0 + ss;
-    r.time = dated ? static_cast<double>(days_from_civil(date[2], date[1], date[0])) * 86400 + day_seconds : day_seconds;
+    PosRecord p;
+    if (!pos_record_of(line, p)) return false;
+    r.lat = p.lat;
+    r.lon = p.lon;
+    r.x = p.x;
+    r.y = p.y;
+    r.alt = p.alt;
+    r.day = p.day;
+    r.month = p.month;
+    r.year = p.year;
+    dated = p.dated;
+    r.fractional = p.ss != std::floor(p.ss);
+    day_seconds = p.hh * 3600.0 + p.mm * 60.0 + p.ss;
+    r.time = dated ? static_cast<double>(days_from_civil(p.year, p.month, p.day)) * 86400 + day_seconds : day_seconds;
     return true;
 }
 

@@ -12,19 +12,6 @@
 #include "outputs/match_log.h"
 #include "textio/number_scan.h"
 
-bool short_integer_of(std::string_view text, int& value) {
-    if (text.empty() || text.size() > 7) return false;
-    size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size() || text.size() - i > 6) return false;
-    int v = 0;
-    for (; i < text.size(); ++i) {
-        if (!is_digit(text[i])) return false;
-        v = v * 10 + (text[i] - '0');
-    }
-    value = text[0] == '-' ? -v : v;
-    return true;
-}
-
 int integers_at_start(std::string_view part, int want, int* numbers) {
     int n = 0;
     size_t p = 0;
@@ -58,21 +45,6 @@ bool next_line(TextStream& s, std::string& line, bool& ended) {
     ended = !line.empty() && line.back() == '\n';
     if (ended) line.pop_back();
     return true;
-}
-
-bool number_of(std::string_view text, double& value) {
-    // The scanner stops at a blank after the text, within it: a copy with one, on the stack when short.
-    char small[64];
-    std::string large;
-    char* held = small;
-    if (text.size() + 1 > sizeof small) {
-        large.resize(text.size() + 1);
-        held = large.data();
-    }
-    std::copy(text.begin(), text.end(), held);
-    held[text.size()] = ' ';
-    StringSource in{held, held + text.size() + 1};
-    return !text.empty() && decimal_to_double(scan_decimal(in), value) && in.p == held + text.size();
 }
 
 void every_field(std::string_view line, std::vector<std::string>& fields) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gnss/log_reader.h"
+#include "gnss/text_fields.h"  // number_of
 #include "textio/text_stream.h"
 
 // The ten columns the converter adds to a layer line, in their order.
@@ -275,9 +276,6 @@ bool map_can_show(double latitude, double longitude);
 // the header's or campoK+1.
 bool under_header_name(const SurveyMap& map, size_t k, size_t n);
 std::string field_name(const SurveyMap& map, size_t k, size_t n);
-// The value of a number's text by the program's number rules, as a double; false unless the whole
-// text is one number.
-bool number_of(std::string_view text, double& value);
 
 // A time of the day as hh:mm:ss, from seconds (any value: taken modulo a day, "--:--:--" when not
 // finite).

@@ -6,12 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "gnss/text_fields.h"  // trimmed
+#include "gnss/text_fields.h"  // trimmed, short_integer_of
 #include "textio/text_stream.h"
-
-// An integer of at most six digits and its sign: every hour, minute or second the converter
-// writes, and never an overflow in the seconds made of it.
-bool short_integer_of(std::string_view text, int& value);
 
 // The integers that "%2d %2i %2i %2i %2i " or "%2d %2d %2d %10.3f ..." begin with: at most want of
 // them from the start of part, separated by blanks. Their count.
