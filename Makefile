@@ -8,7 +8,8 @@ MAKEFLAGS += --no-print-directory
         install package package-windows
 
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = number_scan position_reader layer_reader whole_run survey_reader gnss_reader
+FUZZ_TARGETS = number_scan position_reader layer_reader whole_run survey_reader gnss_reader log_blocks pos_run
+
 
 all: build
 
@@ -35,6 +36,7 @@ sanitize:
 	cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # libFuzzer targets (clang): every target fuzzes for FUZZ_SECONDS, then the corpora are replayed.
+# laygps-pos's passes (pos_run) get 5 s an input, so that a loop that walks a gap shows at once.
 fuzz-build:
 	@sh tools/ensure-deps.sh build fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DLAYGPS_FUZZ=ON
@@ -44,7 +46,7 @@ fuzz: fuzz-build
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/found/$$t; \
 	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
-	  build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=60 -print_final_stats=1 \
+	  build-fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=$$(case $$t in pos_run) echo 5;; *) echo 60;; esac) -print_final_stats=1 \
 	    -artifact_prefix=build-fuzz/ build-fuzz/found/$$t fuzz/corpus/$$t 2>&1 | grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)|ERROR|SUMMARY' || true; \
 	  test -z "$$(ls build-fuzz/crash-* build-fuzz/timeout-* build-fuzz/oom-* 2>/dev/null)" || { echo "finding in $$t"; exit 1; }; \
 	done

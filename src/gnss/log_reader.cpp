@@ -1,6 +1,7 @@
 #include "gnss/log_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "gnss/gpx_reader.h"
@@ -17,6 +18,7 @@ constexpr int64_t kHalfDay = kDayMicros / 2;
 const int64_t kGpsFirstDay = days_from_civil(1980, 1, 6);  // GPS time began on 6 January 1980
 constexpr size_t kLongestPrefix = 32;     // a GPX element's namespace prefix, looked back for
 constexpr size_t kTagOverlap = 64;        // bytes of a block looked at again with the next
+constexpr size_t kHeadBytes = 256;        // the bytes that name a form this reader does not read
 
 // Whether the bytes are copied into buf (a file, or memory served in blocks) or read in place.
 bool buffered(const LogReader& r) { return r.fd >= 0 || r.block > 0; }
@@ -442,19 +444,29 @@ bool has_element(std::string_view bytes, std::string_view name) {
     return false;
 }
 
-// The points of a GPX document: the track's, else the route's, else the waypoints, decided over
-// the whole document, whatever its size (the reader stands at the start, and is left at the end).
-const char* gpx_points_of(LogReader& r) {
-    bool route = false;
+// Whether the log holds a start tag of the element name in its first limit bytes, read from the
+// start in the blocks of its source, each looked at again with the end of the one before, so that
+// every source decides alike. The reader is left anywhere.
+bool log_has_element(LogReader& r, std::string_view name, int64_t limit) {
+    log_rewind(r);
+    int64_t looked = 0;
     for (;;) {
         std::string_view bytes(reinterpret_cast<const char*>(data_of(r)) + r.start, r.end - r.start);
-        if (has_element(bytes, "trkpt")) return "trkpt";
-        route = route || has_element(bytes, "rtept");
-        if (r.source_done) break;
-        r.start = bytes.size() > kTagOverlap ? r.end - kTagOverlap : r.start;  // a tag across the edge
-        if (!refill(r)) break;
+        if (static_cast<int64_t>(bytes.size()) > limit - looked) bytes = bytes.substr(0, static_cast<size_t>(limit - looked));
+        if (has_element(bytes, name)) return true;
+        if (r.source_done || static_cast<int64_t>(bytes.size()) >= limit - looked) return false;
+        size_t keep = std::min(bytes.size(), kTagOverlap);  // a tag across the edge
+        looked += static_cast<int64_t>(bytes.size() - keep);
+        r.start = r.end - keep;
+        if (!refill(r)) return false;
     }
-    return route ? "rtept" : "wpt";
+}
+
+// The points of a GPX document: the track's, else the route's, else the waypoints, decided over
+// the whole document, whatever its size.
+const char* gpx_points_of(LogReader& r) {
+    if (log_has_element(r, "trkpt", INT64_MAX)) return "trkpt";
+    return log_has_element(r, "rtept", INT64_MAX) ? "rtept" : "wpt";
 }
 
 // Forms that are no log this reader reads, named with what to do; "" for none of them.
@@ -481,12 +493,9 @@ LogKind log_sniff(LogReader& r) {
     r.refusal.clear();
     const KindLines k = count_kind_lines(r);
     r.sniffed_bytes = static_cast<int64_t>(k.seen);
-    // A GPX document: told by its root element in the first block, whatever its lines.
-    log_rewind(r);
-    while (!r.source_done && r.end < r.buf.size() && refill(r)) {}
-    std::string_view head(reinterpret_cast<const char*>(data_of(r)), r.end);
-    if (has_element(head, "gpx")) {
-        r.sniffed_bytes = static_cast<int64_t>(head.size());
+    // A GPX document: told by its root element among the bytes looked at, whatever its lines.
+    if (log_has_element(r, "gpx", static_cast<int64_t>(kSniffBytes))) {
+        r.sniffed_bytes = std::max<int64_t>(r.sniffed_bytes, 1);
         r.gpx.points = gpx_points_of(r);
         r.kind = LogKind::gpx;
         log_rewind(r);
@@ -499,8 +508,12 @@ LogKind log_sniff(LogReader& r) {
     int64_t most = 0;
     for (int i = 0; i < 4; ++i)
         if (counts[i] > most) { most = counts[i]; r.kind = kinds[i]; }
-    if (r.kind == LogKind::unknown) r.refusal = foreign_form(head);
     log_rewind(r);
+    if (r.kind == LogKind::unknown) {
+        while (!r.source_done && r.end < kHeadBytes && refill(r)) {}
+        r.refusal = foreign_form(std::string_view(reinterpret_cast<const char*>(data_of(r)), std::min(r.end, kHeadBytes)));
+        log_rewind(r);
+    }
     return r.kind;
 }
 
