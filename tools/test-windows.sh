@@ -21,7 +21,8 @@ cd "$linux"
 ctest --output-on-failure -j "$jobs" -R '^(Dialogue|RadarFileRun|StartSearch|Conversion|BadInputs)\.'
 
 echo "== laygps-pos.exe under Wine: its tests, and the same bytes as on Linux for every receiver's log at hand"
-LAYGPS_POS="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-pos.exe" ctest --output-on-failure -j "$jobs" -R '^LaygpsPos\.'
+LAYGPS_POS="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-pos.exe" ctest --output-on-failure -j "$jobs" \
+  -R '^(LaygpsPos|LogReader|RtkReader|GpxReader|NmeaReader|IgcReader)\.'
 # same_on_both WHAT FOLDER LINUX_PROGRAM WINDOWS_EXE ARG...: the program on Linux in FOLDER/linux
 # and the executable under Wine in FOLDER/win, each on its own copy of the inputs; every file,
 # console text and status the same, else the differences and the end of the run.
@@ -35,7 +36,7 @@ same_on_both() {
 }
 
 logs=$(mktemp -d)
-for log in "$top"/tests/pos/*.nmea "$top"/../shared/receivers/*.log; do
+for log in "$top"/tests/pos/*.nmea "$top"/../shared/receivers/*.log "$top"/../shared/receivers/more/*.*; do
   [ -f "$log" ] || continue
   name=$(basename "$log" | tr -c 'A-Za-z0-9\n' _)
   mkdir "$logs/linux" "$logs/win"
