@@ -79,8 +79,8 @@ void rtk_header_line(std::string_view line, RtkHeader& h) {
     // minutes and seconds; its first word names the time system. The other '%' lines say nothing
     // the reading needs.
     if (line.empty() || line[0] != '%') return;
-    std::string_view w[8];
-    const int n = words_of(line.substr(1), w, 8);
+    std::string_view w[12];
+    const int n = words_of(line.substr(1), w, 12);
     int latitude = 0;
     while (latitude < n && w[latitude] != "latitude(deg)" && w[latitude] != "latitude(d'\")") ++latitude;
     if (latitude == n) return;
@@ -92,8 +92,8 @@ void rtk_header_line(std::string_view line, RtkHeader& h) {
     else if (latitude == 1 && w[0] == "JST") h.time = RtkTime::jst;
     else {
         h.time = RtkTime::unknown;
-        if (latitude > 0)
-            h.time_name = quoted_name(std::string_view(w[0].data(), w[latitude - 1].data() + w[latitude - 1].size() - w[0].data()));
+        const std::string_view last = latitude > 0 ? w[latitude - 1] : std::string_view();
+        if (latitude > 0) h.time_name = quoted_name(std::string_view(w[0].data(), last.data() + last.size() - w[0].data()));
     }
 }
 
