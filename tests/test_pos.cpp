@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gnss/gps_time.h"
 #include "gnss/log_reader.h"
 #include "gnss/utm.h"
 #include "pos_logs.h"
@@ -216,7 +217,8 @@ TEST(LaygpsPos, GpxTrackPointsWhateverTheirForm) {
     EXPECT_EQ(f[2].time, at(2024, 5, 12, 10, 0, 6));
     EXPECT_EQ(f[3].time, at(2024, 5, 12, 10, 0, 7));
     EXPECT_EQ(c.no_fix, 2) << "fix none, and 2 satellites";
-    EXPECT_EQ(c.unreadable, 2) << "a latitude of 95, a point without a time";
+    EXPECT_EQ(c.unreadable, 1) << "a latitude of 95";
+    EXPECT_EQ(c.untimed, 1) << "a point without a time";
     // A route's points where there is no track, in a GPX 1.0 file.
     f = fixes_of("<gpx version=\"1.0\"><rte><rtept lat=\"45\" lon=\"9\"><time>2024-05-12T10:00:00Z</time></rtept>"
                  "<rtept lat=\"45.1\" lon=\"9.1\"><time>2024-05-12T10:00:10Z</time></rtept></rte></gpx>\n");

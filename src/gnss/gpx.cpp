@@ -2,7 +2,8 @@
 // else wpt) with lat and lon, and their ele, time, fix and sat. Attributes in either quote,
 // entities, CDATA, comments, processing instructions and namespaces are understood; every other
 // element is skipped whole, and nothing of the file is trusted: a tag too long, a number that is
-// no number, a time that is no time, and the point is dropped and counted.
+// no number, a time that is no time, and the point is dropped and counted; a point with a position
+// but no time is counted as untimed.
 #include <cstring>
 
 #include "gnss/gpx_reader.h"
@@ -124,7 +125,13 @@ GpxLine close_point(GpxPoint& g) {
     g.open = false;
     std::string text;
     int64_t day, clock;
-    if (!g.has_lat || !g.has_lon || !decoded(trimmed_text(g.time), text) || !gpx_time_of(text, day, clock)) return l;
+    bool zoneless = false;
+    if (!g.has_lat || !g.has_lon) return l;
+    if (trimmed_text(g.time).empty()) {
+        l.kind = GpxLine::Kind::untimed;
+        return l;
+    }
+    if (!decoded(trimmed_text(g.time), text) || !gpx_time_of(text, day, clock, zoneless)) return l;
     l.kind = GpxLine::Kind::fix;
     l.day = day;
     l.clock = clock;
@@ -146,12 +153,13 @@ GpxLine close_point(GpxPoint& g) {
     int sats;
     if (!g.sat.empty() && decoded(trimmed_text(g.sat), text) && small_integer(text, sats) && sats < 3)
         l.kind = GpxLine::Kind::no_fix;
+    l.zoneless = zoneless && l.kind != GpxLine::Kind::none;
     return l;
 }
 
 }  // namespace
 
-bool gpx_time_of(std::string_view t, int64_t& day, int64_t& clock) {
+bool gpx_time_of(std::string_view t, int64_t& day, int64_t& clock, bool& zoneless) {
     // yyyy-mm-ddThh:mm:ss[.s...](Z|+hh:mm|-hh:mm)?
     if (t.size() < 19 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':' || t[16] != ':')
         return false;
@@ -169,6 +177,7 @@ bool gpx_time_of(std::string_view t, int64_t& day, int64_t& clock) {
     if (!clock_of(hms, c)) return false;
     int64_t offset = 0;
     std::string_view z = t.substr(zone);
+    zoneless = z.empty();
     if (z == "Z" || z == "z" || z.empty()) {
         offset = 0;
     } else if (z.size() == 6 && (z[0] == '+' || z[0] == '-') && z[3] == ':') {

@@ -9,10 +9,12 @@
 #include "gnss/log_reader.h"
 
 // What a step gave: nothing yet, a point with a fix (its day and time in UTC), a point without a
-// fix (fix none, or fewer than 3 satellites), a point of no use, or a tag too long to read.
+// fix (fix none, or fewer than 3 satellites), a point with a position but no time, a point of no
+// use, or a tag too long to read.
 struct GpxLine {
-    enum class Kind : uint8_t { nothing, fix, no_fix, none, unreadable } kind = Kind::nothing;
+    enum class Kind : uint8_t { nothing, fix, no_fix, untimed, none, unreadable } kind = Kind::nothing;
     int64_t day = 0, clock = 0;
+    bool zoneless = false;  // a fix's or no fix's time had no zone, and was taken as UTC
     GnssFix fix;
 };
 

@@ -245,19 +245,28 @@ void take_record(LogReader& r, int64_t clock, bool dated, int64_t day, const Gns
     close_epoch(r);
 }
 
+// An RTK solution's '%' lines are its header, the column line among them naming the time system;
+// a time system of another name refuses the log, its lines still counted, none of them a fix.
 void take_rtk(LogReader& r, std::string_view line) {
     if (!line.empty() && line[0] == '%') {
         rtk_header_line(line, r.rtk);
         ++r.counts.other;
+        if (r.rtk.time == RtkTime::unknown && r.refusal.empty())
+            r.refusal = r.rtk.time_name.empty()
+                            ? std::string("soluzione RTK la cui riga delle colonne non nomina il sistema dei tempi "
+                                          "(si leggono GPST, UTC e JST)")
+                            : "soluzione RTK con i tempi in \"" + r.rtk.time_name +
+                                  "\", un sistema che non si legge (si leggono GPST, UTC e JST)";
         return;
     }
     RtkLine l = rtk_line(line, r.rtk);
-    if (l.kind == RtkLine::Kind::none) {
+    if (l.kind == RtkLine::Kind::none || r.rtk.time == RtkTime::unknown) {
         if (!line.empty()) ++r.counts.unreadable;
         return;
     }
     ++r.counts.sentences;
     if (l.kind == RtkLine::Kind::no_fix) ++r.counts.no_fix;
+    else if (l.kind == RtkLine::Kind::leap_second) ++r.counts.leap_second;
     else take_record(r, l.clock, true, l.day, l.fix);
 }
 
@@ -285,10 +294,12 @@ void take_igc(LogReader& r, std::string_view line) {
 }
 
 void take_gpx(LogReader& r, const GpxLine& l) {
+    r.counts.zoneless += l.zoneless;
     switch (l.kind) {
         case GpxLine::Kind::nothing: return;
         case GpxLine::Kind::none:
         case GpxLine::Kind::unreadable: ++r.counts.unreadable; return;
+        case GpxLine::Kind::untimed: ++r.counts.untimed; return;
         case GpxLine::Kind::no_fix: ++r.counts.sentences; ++r.counts.no_fix; return;
         case GpxLine::Kind::fix: break;
     }
@@ -304,10 +315,15 @@ bool next_gpx_piece(LogReader& r) {
         GpxLine l;
         size_t n = gpx_step(bytes, r.source_done, r.gpx.point, r.gpx.points, l);
         if (n == 0) {
-            if (r.source_done || (!refill(r) && r.source_done && r.end == r.start)) return false;
+            if (r.source_done || (!refill(r) && r.source_done && r.end == r.start)) {
+                r.counts.lines += r.gpx.line_open;  // the last line, without a line end
+                r.gpx.line_open = false;
+                return false;
+            }
             continue;
         }
         for (size_t i = 0; i < n; ++i) r.counts.lines += bytes[i] == '\n';
+        r.gpx.line_open = bytes[n - 1] != '\n';
         r.start += n;
         take_gpx(r, l);
         return true;
@@ -341,6 +357,7 @@ void reset_reading(LogReader& r) {
     r.pos.header_done = false;
     r.rtk = RtkHeader{};
     r.gpx.point = GpxPoint{};
+    r.gpx.line_open = false;
     r.igc.date = false;
     r.undated_epochs = 0;
     r.counts = LogCounts{};

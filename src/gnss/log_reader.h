@@ -28,10 +28,15 @@ struct GpxPoint {
     bool skip_gathers = false;     // a CDATA section's text counts as the field's
 };
 
-// What the '%' lines of an RTK solution say of its data lines.
+// The time system of an RTK solution's times: GPS time, UTC, Japan's time (UTC + 9 h), or one
+// named otherwise (the log is refused).
+enum class RtkTime : uint8_t { gpst, utc, jst, unknown };
+// What the column line of an RTK solution (the '%' line naming the columns) says of its data lines.
 struct RtkHeader {
-    bool gps_time = false;  // the times are GPS time (GPST), to be turned into UTC
-    bool dms = false;       // latitude and longitude as degrees, minutes and seconds
+    bool column_line = false;      // a column line was read; without one the times are taken as GPST
+    RtkTime time = RtkTime::gpst;
+    std::string time_name;         // the times' column's name when it is none of GPST, UTC and JST
+    bool dms = false;              // latitude and longitude as degrees, minutes and seconds
 };
 
 // What the first line of a .pos written by laygps-pos says of it.
@@ -59,6 +64,7 @@ struct PosState {
 struct GpxState {
     std::string points = "trkpt";  // the points read: trkpt, else rtept, else wpt
     GpxPoint point;
+    bool line_open = false;        // bytes taken since the last line end: a last line without one
 };
 struct IgcState {
     bool date = false;             // a date (HFDTE) waits for the next B record
@@ -168,17 +174,17 @@ struct Sentence {
     int64_t day = 0;           // days_from_civil of its date
 };
 Sentence nmea_sentence(std::string_view line);
-// One line of an RTK solution: a header line, a fix (its day and time in UTC), a line without a
-// fix (a quality the scale has no place for), or none. h is what the header said so far.
+// One data line of an RTK solution: a fix (its day and time in UTC), a line without a fix (a
+// quality the scale has no place for), a fix inside a leap second (23:59:60 UTC), or none ('%'
+// lines too). h is what the column line said so far.
 struct RtkLine {
-    enum class Kind : uint8_t { none, header, fix, no_fix } kind = Kind::none;
+    enum class Kind : uint8_t { none, fix, no_fix, leap_second } kind = Kind::none;
     int64_t day = 0, clock = 0;
     GnssFix fix;
 };
+// A '%' line of an RTK solution, read into h when it is the column line.
 void rtk_header_line(std::string_view line, RtkHeader& h);
 RtkLine rtk_line(std::string_view line, const RtkHeader& h);
-// The seconds GPS time is ahead of UTC on a day (days_from_civil).
-int gps_minus_utc(int64_t day);
 // One line of an IGC log: a B record with a valid fix (A) or none (V), its date (HFDTE), another
 // record, or no record at all.
 struct IgcLine {
@@ -188,8 +194,8 @@ struct IgcLine {
 };
 IgcLine igc_line(std::string_view line);
 // A time as GPX writes it (xsd:dateTime: 2024-05-12T10:00:00.5Z, or with an offset), in UTC: its
-// day and time of the day; false when it is none.
-bool gpx_time_of(std::string_view text, int64_t& day, int64_t& clock);
+// day and time of the day, and whether it had no zone (taken as UTC); false when it is none.
+bool gpx_time_of(std::string_view text, int64_t& day, int64_t& clock, bool& zoneless);
 // One record line of a GPS log, its numbers read as the converter's own scanner reads them:
 // latitude, longitude, x, y and altitude (finite), day/month/year (dated: numbers in the ranges of
 // a day, a month and a year), and hour:minute:second, the seconds with their decimals (0 to 61).

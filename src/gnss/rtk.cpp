@@ -1,7 +1,10 @@
-// The solution text of the open RTK post-processing: a header of '%' lines, then date, time,
-// position, height and quality per line.
+// The solution text of the open RTK post-processing: a header of '%' lines, then per line the time
+// (a date and a time of the day, or a GPS week and its seconds), the position, the height and the
+// quality.
 #include <cmath>
+#include <string>
 
+#include "gnss/gps_time.h"
 #include "gnss/log_reader.h"
 #include "gnss/text_fields.h"
 
@@ -40,61 +43,85 @@ bool degrees_of(const std::string_view* w, bool dms, double limit, double& value
     return magnitude <= limit;
 }
 
-}  // namespace
-
-// The seconds GPS time runs ahead of UTC from each day on: the leap seconds since GPS time began
-// (6 January 1980), as the IERS announced them. Known up to 2026-12-21: no leap second is
-// announced after 1 January 2017 (Bulletin C 72, July 2026: none at the end of December 2026).
-int gps_minus_utc(int64_t day) {
-    struct Leap {
-        int year, month;
-        int seconds;
-    };
-    static constexpr Leap kLeaps[] = {{1981, 7, 1},  {1982, 7, 2},  {1983, 7, 3},  {1985, 7, 4},  {1988, 1, 5},
-                                      {1990, 1, 6},  {1991, 1, 7},  {1992, 7, 8},  {1993, 7, 9},  {1994, 7, 10},
-                                      {1996, 1, 11}, {1997, 7, 12}, {1999, 1, 13}, {2006, 1, 14}, {2009, 1, 15},
-                                      {2012, 7, 16}, {2015, 7, 17}, {2017, 1, 18}};
-    int seconds = 0;
-    for (const Leap& l : kLeaps)
-        if (day >= days_from_civil(l.year, l.month, 1)) seconds = l.seconds;
-    return seconds;
+// The name of the times' column as the refusal quotes it: at most 24 bytes, anything but printable
+// ASCII shown as '?'.
+std::string quoted_name(std::string_view name) {
+    std::string out;
+    for (char c : name.substr(0, 24)) out += c >= ' ' && c <= '~' ? c : '?';
+    if (name.size() > 24) out += "...";
+    return out;
 }
 
+// A time as the solution writes it, in its own time system: a date and a time of the day
+// (2024/05/13 00:00:17.000), or a GPS week and its seconds (2270 194670.000); microseconds.
+bool time_of(std::string_view date, std::string_view clock_text, int64_t& time) {
+    int64_t day, clock;
+    if (date.find('/') != std::string_view::npos) {
+        if (!slash_date_of(date, day) || !colon_clock_of(clock_text, clock)) return false;
+        time = day * kDayMicros + clock;
+        return true;
+    }
+    int week;
+    double seconds;
+    if (!small_integer(date, week) || !plain_decimal(clock_text, seconds) || !(seconds >= 0) || !(seconds < 7 * 86400))
+        return false;
+    const int64_t micros = std::llround(seconds * kMicro);
+    day = kGpsEpochDay + int64_t{week} * 7 + micros / kDayMicros;
+    if (day > days_from_civil(9999, 12, 31)) return false;  // the calendar's years, as a date's
+    time = day * kDayMicros + micros % kDayMicros;
+    return true;
+}
+
+}  // namespace
+
 void rtk_header_line(std::string_view line, RtkHeader& h) {
-    // The column line names the time system and the form of the position.
-    if (line.find("GPST") != std::string_view::npos) h.gps_time = true;
-    if (line.find("UTC") != std::string_view::npos) h.gps_time = false;
-    if (line.find("latitude(d'\")") != std::string_view::npos) h.dms = true;
-    if (line.find("latitude(deg)") != std::string_view::npos) h.dms = false;
+    // The column line: the times' column, then latitude and longitude in degrees, or in degrees,
+    // minutes and seconds; its first word names the time system. The other '%' lines say nothing
+    // the reading needs.
+    if (line.empty() || line[0] != '%') return;
+    std::string_view w[12];
+    const int n = words_of(line.substr(1), w, 12);
+    int latitude = 0;
+    while (latitude < n && w[latitude] != "latitude(deg)" && w[latitude] != "latitude(d'\")") ++latitude;
+    if (latitude == n) return;
+    h.column_line = true;
+    h.dms = w[latitude] != "latitude(deg)";
+    h.time_name.clear();
+    if (latitude == 1 && w[0] == "GPST") h.time = RtkTime::gpst;
+    else if (latitude == 1 && w[0] == "UTC") h.time = RtkTime::utc;
+    else if (latitude == 1 && w[0] == "JST") h.time = RtkTime::jst;
+    else {
+        h.time = RtkTime::unknown;
+        const std::string_view last = latitude > 0 ? w[latitude - 1] : std::string_view();
+        if (latitude > 0) h.time_name = quoted_name(std::string_view(w[0].data(), last.data() + last.size() - w[0].data()));
+    }
 }
 
 RtkLine rtk_line(std::string_view line, const RtkHeader& h) {
     RtkLine r;
-    if (line.empty()) return r;
-    if (line[0] == '%') {
-        r.kind = RtkLine::Kind::header;
-        return r;
-    }
+    if (line.empty() || line[0] == '%') return r;
     std::string_view w[12];
     const int n = words_of(line, w, 12);
     const int position = h.dms ? 6 : 2;  // the words of latitude and longitude
     if (n < 2 + position + 2) return r;
-    int64_t day, clock;
-    if (!slash_date_of(w[0], day) || !colon_clock_of(w[1], clock)) return r;
+    int64_t time;
+    if (!time_of(w[0], w[1], time)) return r;
     double lat, lon, height;
     if (!degrees_of(w + 2, h.dms, 90, lat) || !degrees_of(w + 2 + position / 2, h.dms, 180, lon) ||
         !plain_decimal(w[2 + position], height))
         return r;
     int q;
     if (!small_integer(w[3 + position], q)) return r;
-    r.kind = RtkLine::Kind::fix;
-    if (h.gps_time) {  // into UTC, across midnight where the leap seconds take it
-        int64_t t = day * kDayMicros + clock - static_cast<int64_t>(gps_minus_utc(day)) * kMicro;
-        day = t >= 0 ? t / kDayMicros : (t - kDayMicros + 1) / kDayMicros;
-        clock = t - day * kDayMicros;
+    // Into UTC: GPS time less the leap seconds of the UTC instant, Japan's time less 9 hours; an
+    // unknown system's times as they are (the reader refuses the log).
+    if (h.time == RtkTime::gpst && !utc_of_gps(time, time)) {
+        r.kind = RtkLine::Kind::leap_second;
+        return r;
     }
-    r.day = day;
-    r.clock = clock;
+    if (h.time == RtkTime::jst) time -= 9 * 3600 * kMicro;
+    r.kind = RtkLine::Kind::fix;
+    r.day = time >= 0 ? time / kDayMicros : (time - kDayMicros + 1) / kDayMicros;
+    r.clock = time - r.day * kDayMicros;
     r.fix.lat = lat;
     r.fix.lon = lon;
     r.fix.alt = height;

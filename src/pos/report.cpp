@@ -133,7 +133,11 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
         height = "Quota: sul geoide, come la d\xc3\xa0 il ricevitore (GGA, campo 9)";
         dates = "Date: dal registro (RMC, ZDA)";
     } else if (job.kind == LogKind::rtk) {
-        kind = job.reader.rtk.gps_time ? "soluzione RTK (testo, tempo GPS portato in UTC)" : "soluzione RTK (testo, UTC)";
+        kind = !job.reader.rtk.column_line
+                   ? "soluzione RTK (testo senza la riga delle colonne: tempi presi come tempo GPS, portati in UTC)"
+               : job.reader.rtk.time == RtkTime::utc ? "soluzione RTK (testo, UTC)"
+               : job.reader.rtk.time == RtkTime::jst ? "soluzione RTK (testo, ora del Giappone JST portata in UTC)"
+                                                     : "soluzione RTK (testo, tempo GPS portato in UTC)";
         height = "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (ellissoidica o sul geoide)";
         dates = "Date: dalla soluzione RTK";
     } else if (job.kind == LogKind::gpx) {
