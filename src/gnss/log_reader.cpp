@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "gnss/gps_time.h"
 #include "gnss/gpx_reader.h"
 #include "gnss/text_fields.h"
 
@@ -15,7 +16,6 @@ constexpr size_t kBlock = 1 << 20;        // bytes read from a file at a time
 constexpr size_t kLongestLine = 4096;     // a longer line is no sentence nor record
 constexpr size_t kSniffBytes = 1 << 20;   // the bytes looked at to tell the kind
 constexpr int64_t kHalfDay = kDayMicros / 2;
-const int64_t kGpsFirstDay = days_from_civil(1980, 1, 6);  // GPS time began on 6 January 1980
 constexpr size_t kLongestPrefix = 32;     // a GPX element's namespace prefix, looked back for
 constexpr size_t kTagOverlap = 64;        // bytes of a block looked at again with the next
 constexpr size_t kHeadBytes = 256;        // the bytes that name a form this reader does not read
@@ -156,7 +156,7 @@ void close_epoch(LogReader& r) {
     }
     if (!r.epoch.dated) ++r.undated_epochs;
     const int64_t day = r.base_day + day_count;
-    if (day < kGpsFirstDay) {  // no receiver dates a fix before GPS time began: a date gone wrong
+    if (day < kGpsEpochDay) {  // no receiver dates a fix before GPS time began: a date gone wrong
         ++r.counts.before_gps;
         return;
     }
