@@ -1,8 +1,10 @@
 #include "gnss/log_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gnss/gpx_reader.h"
+#include "gnss/midnight.h"
 
 #include "os/files.h"
 
@@ -11,7 +13,7 @@ namespace {
 constexpr size_t kBlock = 1 << 20;        // bytes read from a file at a time
 constexpr size_t kLongestLine = 4096;     // a longer line is no sentence nor record
 constexpr size_t kSniffBytes = 1 << 20;   // the bytes looked at to tell the kind
-constexpr int64_t kHalfDay = kDayMicros / 2;
+constexpr int64_t kLoneRecordGap = 3600 * kMicro;  // an IGC record this far from both its neighbours is out of order
 
 const unsigned char* data_of(const LogReader& r) {
     return r.fd >= 0 ? r.buf.data() : reinterpret_cast<const unsigned char*>(r.memory.data());
@@ -72,17 +74,11 @@ void close_epoch(LogReader& r) {
     if (!r.epoch.open) return;
     r.epoch.open = false;
     int64_t clock = r.epoch.clock;
-    // The clock going back by more than half a day is the next day; going forward by as much, a
-    // late epoch of the day before (an epoch sent again just after midnight).
-    int64_t day_count = r.midnights;
-    if (r.last_clock >= 0 && clock < r.last_clock - kHalfDay) {
-        day_count = ++r.midnights;
-        r.last_clock = clock;
-    } else if (r.last_clock >= 0 && clock > r.last_clock + kHalfDay) {
-        day_count = r.midnights - 1;
-    } else {
-        r.last_clock = clock;
-    }
+    // A midnight passed counts; a late epoch of the day before leaves the clock where it was.
+    int moved = r.last_clock >= 0 ? days_moved(r.last_clock, clock, kReceiverMidnight) : 0;
+    r.midnights += moved > 0;
+    int64_t day_count = r.midnights + (moved < 0 ? -1 : 0);
+    if (moved >= 0) r.last_clock = clock;
     if (r.epoch.dated) {
         if (!r.first_date_seen) {
             r.first_date_seen = true;
@@ -132,10 +128,20 @@ void take_fix(LogReader& r, const GnssFix& fix) {
     }
 }
 
+// A sentence: a frame glued before it is an unreadable line of its own; one without a checksum, in
+// a log whose sentences mostly carry one, was cut short (by a power loss) and is not taken.
 void take_nmea(LogReader& r, std::string_view line) {
     Sentence s = nmea_sentence(line);
+    if (s.kind == SentenceKind::none) {
+        ++r.counts.unreadable;
+        return;
+    }
+    if (s.frame) ++r.counts.unreadable;
+    if (!s.checksum && r.nmea.checksums) {
+        ++r.counts.no_checksum;
+        return;
+    }
     switch (s.kind) {
-    case SentenceKind::none: ++r.counts.unreadable; return;
     case SentenceKind::bad_checksum: ++r.counts.checksum; return;
     case SentenceKind::other: ++r.counts.sentences; ++r.counts.other; return;
     default: break;
@@ -199,13 +205,42 @@ void take_rtk(LogReader& r, std::string_view line) {
     else take_record(r, l.clock, true, l.day, l.fix);
 }
 
+// A time of the day's distance from another, the shorter way round midnight.
+int64_t clock_distance(int64_t a, int64_t b) {
+    int64_t d = a > b ? a - b : b - a;
+    return std::min(d, kDayMicros - d);
+}
+
+// The IGC record held gives way to the next one (none at the end of the log): it is taken, unless
+// it lies more than an hour from both its neighbours while they lie within an hour of each other,
+// a lone record hours out of order, which is dropped as going back, its date passed on.
+void release_igc(LogReader& r, const IgcLine* next) {
+    IgcState& g = r.igc;
+    if (!g.held) return;
+    g.held = false;
+    const int64_t clock = g.record.clock;
+    if (next && g.have_previous && clock_distance(g.previous, clock) > kLoneRecordGap &&
+        clock_distance(clock, next->clock) > kLoneRecordGap && clock_distance(g.previous, next->clock) <= kLoneRecordGap) {
+        ++r.counts.backwards;
+        if (g.record_dated && !g.date) {
+            g.date = true;
+            g.day = g.record.day;
+        }
+        return;
+    }
+    g.have_previous = true;
+    g.previous = clock;
+    take_record(r, clock, g.record_dated, g.record.day, g.record.fix);
+}
+
 // An IGC log's date (HFDTE) dates the B record after it; the later ones take their day from the
-// midnights the clock passes, as an NMEA log's do.
+// midnights the clock passes, as an NMEA log's do. Each fix record waits for the next.
 void take_igc(LogReader& r, std::string_view line) {
-    IgcLine l = igc_line(line);
+    IgcLine l = igc_line(line, r.igc);
     switch (l.kind) {
         case IgcLine::Kind::none:
             if (!line.empty()) ++r.counts.unreadable;
+            if (!line.empty() && line[0] == 'I') r.igc.extensions_unread = true;
             return;
         case IgcLine::Kind::other: ++r.counts.other; return;
         case IgcLine::Kind::date:
@@ -213,13 +248,22 @@ void take_igc(LogReader& r, std::string_view line) {
             r.igc.date = true;
             r.igc.day = l.day;
             return;
+        case IgcLine::Kind::extensions:
+            ++r.counts.other;
+            r.igc.lad = l.lad;
+            r.igc.lod = l.lod;
+            r.igc.extensions_unread = false;
+            return;
         case IgcLine::Kind::no_fix: ++r.counts.sentences; ++r.counts.no_fix; return;
         case IgcLine::Kind::fix: break;
     }
     ++r.counts.sentences;
-    bool dated = r.igc.date;
+    release_igc(r, &l);
+    r.igc.held = true;
+    r.igc.record = l;
+    r.igc.record_dated = r.igc.date;
+    r.igc.record.day = r.igc.day;
     r.igc.date = false;
-    take_record(r, l.clock, dated, r.igc.day, l.fix);
 }
 
 void take_gpx(LogReader& r, const GpxLine& l) {
@@ -278,7 +322,7 @@ void reset_reading(LogReader& r) {
     r.pos.header_done = false;
     r.rtk = RtkHeader{};
     r.gpx.point = GpxPoint{};
-    r.igc.date = false;
+    r.igc = IgcState{};
     r.undated_epochs = 0;
     r.counts = LogCounts{};
 }
@@ -313,8 +357,9 @@ bool log_rewind(LogReader& r) {
 }
 
 LogKind log_sniff(LogReader& r) {
-    int64_t nmea = 0, pos = 0, rtk = 0, igc = 0;
+    int64_t nmea = 0, pos = 0, rtk = 0, igc = 0, checksums = 0, no_checksums = 0;
     RtkHeader rtk_header;
+    const IgcState igc_start;
     size_t seen = 0;
     bool first = true;
     std::string_view line;
@@ -323,7 +368,7 @@ LogKind log_sniff(LogReader& r) {
         if (!line.empty() && line[0] == '%') rtk_header_line(line, rtk_header);
         RtkLine::Kind rk = rtk_line(line, rtk_header).kind;
         rtk += rk == RtkLine::Kind::fix || rk == RtkLine::Kind::no_fix;
-        IgcLine::Kind ik = igc_line(line).kind;
+        IgcLine::Kind ik = igc_line(line, igc_start).kind;
         igc += ik == IgcLine::Kind::fix || ik == IgcLine::Kind::no_fix || ik == IgcLine::Kind::date;
         if (first) {
             first = false;  // a .pos's header
@@ -333,9 +378,12 @@ LogKind log_sniff(LogReader& r) {
             bool dated;
             if (pos_record(line, fix, clock, dated, day)) ++pos;
         }
-        SentenceKind k = nmea_sentence(line).kind;
+        Sentence sentence = nmea_sentence(line);
+        SentenceKind k = sentence.kind;
         if (k != SentenceKind::none && k != SentenceKind::bad_checksum) ++nmea;
+        if (k != SentenceKind::none) ++(sentence.checksum ? checksums : no_checksums);
     }
+    r.nmea.checksums = checksums > no_checksums;
     r.sniffed_bytes = static_cast<int64_t>(seen);
     // A GPX document: told by its root element in the first block, whatever its lines; its points
     // are the track's, else the route's, else the waypoints.
@@ -381,10 +429,20 @@ bool next_piece(LogReader& r) {
     return true;
 }
 
+namespace {
+
+// The end of the log: the record held and the epoch open are whole.
+void end_of_log(LogReader& r) {
+    release_igc(r, nullptr);
+    close_epoch(r);
+}
+
+}  // namespace
+
 bool log_next(LogReader& r, GnssFix& fix) {
     while (!r.pending) {
         if (!next_piece(r)) {
-            close_epoch(r);
+            end_of_log(r);
             if (!r.pending) return false;
             break;
         }
@@ -396,7 +454,7 @@ bool log_next(LogReader& r, GnssFix& fix) {
 
 bool log_learn_date(LogReader& r) {
     while (!r.first_date_seen && next_piece(r)) {}
-    close_epoch(r);
+    end_of_log(r);
     return r.first_date_seen;
 }
 
