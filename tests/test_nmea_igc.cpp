@@ -51,7 +51,7 @@ TEST(NmeaReader, SentenceBehindAFrameAndMinutesWithoutSign) {
         {"a u-blox frame holding a $ before it", kFrame + good, SentenceKind::fix, true, true},
         {"a frame holding a $ after it", good + kFrame, SentenceKind::fix, false, true},
         {"a sentence cut short before it", "$GPGGA,1000" + good, SentenceKind::fix, true, true},
-        {"a logger's stamp before it", "2024-05-12 10:00:01.300 " + good, SentenceKind::fix, false, true},
+        {"a logger's stamp before it", "2024-05-12\t10:00:01.300 " + good, SentenceKind::fix, false, true},
         {"a frame before a bad checksum", kFrame + bad_sum, SentenceKind::bad_checksum, true, true},
         {"a frame before a sentence without checksum", kFrame + no_sum, SentenceKind::fix, true, false},
         {"without checksum", no_sum, SentenceKind::fix, false, false},

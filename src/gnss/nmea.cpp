@@ -161,10 +161,12 @@ size_t sentence_start(std::string_view line) {
 }
 
 // Whether the bytes before a sentence are a frame of their own: a byte that is no printable
-// character, or a '$' (a sentence cut short). A logger's stamp is text, and no frame.
+// character nor a tab, or a '$' (a sentence cut short). A logger's stamp is text, and no frame.
 bool frame_before(std::string_view bytes) {
-    for (char c : bytes)
-        if (c == '$' || static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return true;
+    for (char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (c == '$' || (b < 0x20 && c != '\t') || b > 0x7E) return true;
+    }
     return false;
 }
 
