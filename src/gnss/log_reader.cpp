@@ -6,6 +6,7 @@
 
 #include "gnss/gps_time.h"
 #include "gnss/gpx_reader.h"
+#include "gnss/midnight.h"
 #include "gnss/text_fields.h"
 
 #include "os/files.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr size_t kBlock = 1 << 20;        // bytes read from a file at a time
 constexpr size_t kLongestLine = 4096;     // a longer line is no sentence nor record
 constexpr size_t kSniffBytes = 1 << 20;   // the bytes looked at to tell the kind
-constexpr int64_t kHalfDay = kDayMicros / 2;
+constexpr int64_t kLoneRecordGap = 3600 * kMicro;  // an IGC record this far from both its neighbours is out of order
 constexpr size_t kLongestPrefix = 32;     // a GPX element's namespace prefix, looked back for
 constexpr size_t kTagOverlap = 64;        // bytes of a block looked at again with the next
 constexpr size_t kHeadBytes = 256;        // the bytes that name a form this reader does not read
@@ -129,17 +130,11 @@ void close_epoch(LogReader& r) {
     if (!r.epoch.open) return;
     r.epoch.open = false;
     int64_t clock = r.epoch.clock;
-    // The clock going back by more than half a day is the next day; going forward by as much, a
-    // late epoch of the day before (an epoch sent again just after midnight).
-    int64_t day_count = r.midnights;
-    if (r.last_clock >= 0 && clock < r.last_clock - kHalfDay) {
-        day_count = ++r.midnights;
-        r.last_clock = clock;
-    } else if (r.last_clock >= 0 && clock > r.last_clock + kHalfDay) {
-        day_count = r.midnights - 1;
-    } else {
-        r.last_clock = clock;
-    }
+    // A midnight passed counts; a late epoch of the day before leaves the clock where it was.
+    int moved = r.last_clock >= 0 ? days_moved(r.last_clock, clock, kReceiverMidnight) : 0;
+    r.midnights += moved > 0;
+    int64_t day_count = r.midnights + (moved < 0 ? -1 : 0);
+    if (moved >= 0) r.last_clock = clock;
     if (r.epoch.dated) {
         if (!r.first_date_seen) {
             r.first_date_seen = true;
@@ -194,10 +189,20 @@ void take_fix(LogReader& r, const GnssFix& fix) {
     }
 }
 
+// A sentence: a frame glued before it is an unreadable line of its own; one without a checksum, in
+// a log whose sentences mostly carry one, was cut short (by a power loss) and is not taken.
 void take_nmea(LogReader& r, std::string_view line) {
     Sentence s = nmea_sentence(line);
+    if (s.kind == SentenceKind::none) {
+        ++r.counts.unreadable;
+        return;
+    }
+    if (s.frame) ++r.counts.unreadable;
+    if (!s.checksum && r.nmea.checksums) {
+        ++r.counts.no_checksum;
+        return;
+    }
     switch (s.kind) {
-    case SentenceKind::none: ++r.counts.unreadable; return;
     case SentenceKind::bad_checksum: ++r.counts.checksum; return;
     case SentenceKind::other: ++r.counts.sentences; ++r.counts.other; return;
     default: break;
@@ -270,13 +275,42 @@ void take_rtk(LogReader& r, std::string_view line) {
     else take_record(r, l.clock, true, l.day, l.fix);
 }
 
+// A time of the day's distance from another, the shorter way round midnight.
+int64_t clock_distance(int64_t a, int64_t b) {
+    int64_t d = a > b ? a - b : b - a;
+    return std::min(d, kDayMicros - d);
+}
+
+// The IGC record held gives way to the next one (none at the end of the log): it is taken, unless
+// it lies more than an hour from both its neighbours while they lie within an hour of each other,
+// a lone record hours out of order, which is dropped as going back, its date passed on.
+void release_igc(LogReader& r, const IgcLine* next) {
+    IgcState& g = r.igc;
+    if (!g.held) return;
+    g.held = false;
+    const int64_t clock = g.record.clock;
+    if (next && g.have_previous && clock_distance(g.previous, clock) > kLoneRecordGap &&
+        clock_distance(clock, next->clock) > kLoneRecordGap && clock_distance(g.previous, next->clock) <= kLoneRecordGap) {
+        ++r.counts.backwards;
+        if (g.record_dated && !g.date) {
+            g.date = true;
+            g.day = g.record.day;
+        }
+        return;
+    }
+    g.have_previous = true;
+    g.previous = clock;
+    take_record(r, clock, g.record_dated, g.record.day, g.record.fix);
+}
+
 // An IGC log's date (HFDTE) dates the B record after it; the later ones take their day from the
-// midnights the clock passes, as an NMEA log's do.
+// midnights the clock passes, as an NMEA log's do. Each fix record waits for the next.
 void take_igc(LogReader& r, std::string_view line) {
-    IgcLine l = igc_line(line);
+    IgcLine l = igc_line(line, r.igc);
     switch (l.kind) {
         case IgcLine::Kind::none:
             if (!line.empty()) ++r.counts.unreadable;
+            if (!line.empty() && line[0] == 'I') r.igc.extensions_unread = true;
             return;
         case IgcLine::Kind::other: ++r.counts.other; return;
         case IgcLine::Kind::date:
@@ -284,13 +318,22 @@ void take_igc(LogReader& r, std::string_view line) {
             r.igc.date = true;
             r.igc.day = l.day;
             return;
+        case IgcLine::Kind::extensions:
+            ++r.counts.other;
+            r.igc.lad = l.lad;
+            r.igc.lod = l.lod;
+            r.igc.extensions_unread = false;
+            return;
         case IgcLine::Kind::no_fix: ++r.counts.sentences; ++r.counts.no_fix; return;
         case IgcLine::Kind::fix: break;
     }
     ++r.counts.sentences;
-    bool dated = r.igc.date;
+    release_igc(r, &l);
+    r.igc.held = true;
+    r.igc.record = l;
+    r.igc.record_dated = r.igc.date;
+    r.igc.record.day = r.igc.day;
     r.igc.date = false;
-    take_record(r, l.clock, dated, r.igc.day, l.fix);
 }
 
 void take_gpx(LogReader& r, const GpxLine& l) {
@@ -358,7 +401,7 @@ void reset_reading(LogReader& r) {
     r.rtk = RtkHeader{};
     r.gpx.point = GpxPoint{};
     r.gpx.line_open = false;
-    r.igc.date = false;
+    r.igc = IgcState{};
     r.undated_epochs = 0;
     r.counts = LogCounts{};
 }
@@ -408,12 +451,14 @@ namespace {
 // The lines of each kind among the first kSniffBytes of the log (the reader stands at the start).
 struct KindLines {
     int64_t nmea = 0, pos = 0, rtk = 0, igc = 0;
+    int64_t checksums = 0, no_checksums = 0;  // NMEA sentences with a checksum (good or bad), without
     size_t seen = 0;  // the bytes looked at
 };
 
 KindLines count_kind_lines(LogReader& r) {
     KindLines k;
     RtkHeader rtk_header;
+    const IgcState igc_start;
     bool first = true;
     std::string_view line;
     while (k.seen < kSniffBytes && next_line(r, line)) {
@@ -421,7 +466,7 @@ KindLines count_kind_lines(LogReader& r) {
         if (!line.empty() && line[0] == '%') rtk_header_line(line, rtk_header);
         RtkLine::Kind rk = rtk_line(line, rtk_header).kind;
         k.rtk += rk == RtkLine::Kind::fix || rk == RtkLine::Kind::no_fix;
-        IgcLine::Kind ik = igc_line(line).kind;
+        IgcLine::Kind ik = igc_line(line, igc_start).kind;
         k.igc += ik == IgcLine::Kind::fix || ik == IgcLine::Kind::no_fix || ik == IgcLine::Kind::date;
         if (first) {
             first = false;  // a .pos's header
@@ -431,8 +476,10 @@ KindLines count_kind_lines(LogReader& r) {
             bool dated;
             if (pos_record(line, fix, clock, dated, day)) ++k.pos;
         }
-        SentenceKind sk = nmea_sentence(line).kind;
+        Sentence sentence = nmea_sentence(line);
+        SentenceKind sk = sentence.kind;
         if (sk != SentenceKind::none && sk != SentenceKind::bad_checksum) ++k.nmea;
+        if (sk != SentenceKind::none) ++(sentence.checksum ? k.checksums : k.no_checksums);
     }
     return k;
 }
@@ -510,6 +557,7 @@ LogKind log_sniff(LogReader& r) {
     r.refusal.clear();
     const KindLines k = count_kind_lines(r);
     r.sniffed_bytes = static_cast<int64_t>(k.seen);
+    r.nmea.checksums = k.checksums > k.no_checksums;
     // A GPX document: told by its root element among the bytes looked at, whatever its lines.
     if (log_has_element(r, "gpx", static_cast<int64_t>(kSniffBytes))) {
         r.sniffed_bytes = std::max<int64_t>(r.sniffed_bytes, 1);
@@ -543,10 +591,20 @@ bool next_piece(LogReader& r) {
     return true;
 }
 
+namespace {
+
+// The end of the log: the record held and the epoch open are whole.
+void end_of_log(LogReader& r) {
+    release_igc(r, nullptr);
+    close_epoch(r);
+}
+
+}  // namespace
+
 bool log_next(LogReader& r, GnssFix& fix) {
     while (!r.pending) {
         if (!next_piece(r)) {
-            close_epoch(r);
+            end_of_log(r);
             if (!r.pending) return false;
             break;
         }
@@ -558,7 +616,7 @@ bool log_next(LogReader& r, GnssFix& fix) {
 
 bool log_learn_date(LogReader& r) {
     while (!r.first_date_seen && next_piece(r)) {}
-    close_epoch(r);
+    end_of_log(r);
     return r.first_date_seen;
 }
 

@@ -66,9 +66,36 @@ struct GpxState {
     GpxPoint point;
     bool line_open = false;        // bytes taken since the last line end: a last line without one
 };
+struct NmeaState {
+    bool checksums = false;        // most sentences of the log carry a checksum (told with the kind,
+                                   // over the bytes it looks at, so every reading drops the same)
+};
+// Further digits of a B record's minutes, as the I record declares them (LAD the latitude's, LOD
+// the longitude's): each a further decimal of the minutes' thousandths.
+struct IgcDigits {
+    size_t start = 0;              // the first digit's byte in the record, from 0
+    size_t count = 0;              // how many digits; 0 when none are declared
+};
+// One line of an IGC log: a B record with a valid fix (A) or none (V), its date (HFDTE), the
+// extensions of the B records (I), another record, or no record at all.
+struct IgcLine {
+    enum class Kind : uint8_t { none, other, date, extensions, fix, no_fix } kind = Kind::none;
+    int64_t day = 0, clock = 0;
+    GnssFix fix;
+    IgcDigits lad, lod;            // an I record's
+};
 struct IgcState {
     bool date = false;             // a date (HFDTE) waits for the next B record
     int64_t day = 0;
+    IgcDigits lad, lod;            // what the I record declared
+    bool extensions_unread = false;  // an I record could not be read: nor can the B records after it
+    // A fix record waits for the next one, so that a lone record hours away from both its
+    // neighbours is told from them.
+    bool held = false;
+    IgcLine record;                // the record held, its date when it has one
+    bool record_dated = false;
+    bool have_previous = false;
+    int64_t previous = 0;          // the time of the day of the last record taken
 };
 
 // What a reading dropped, by cause, and what it kept.
@@ -79,7 +106,8 @@ struct LogCounts {
     int64_t no_fix = 0;       // position sentences without a fix: quality 0, 6 to 8, or empty fields
     int64_t quality = 0;      // fixes below the least quality asked for
     int64_t repeat = 0;       // an epoch given again: by a second talker, or word for word
-    int64_t backwards = 0;    // fixes earlier than the one kept before them
+    int64_t backwards = 0;    // fixes earlier than the one kept before them, or an IGC record hours away
+                              // from both its neighbours
     int64_t unreadable = 0;   // lines that are no sentence nor record: binary, too long, malformed
     int64_t other = 0;        // sentences of no use here: proprietary, or of no position nor date
     int64_t no_checksum = 0;  // NMEA sentences without a checksum in a log whose sentences mostly have one
@@ -113,7 +141,7 @@ struct LogReader {
     int64_t shift = 0;             // microseconds added to every time
 
     // Dating. The day of an epoch without a date is the day of the last dated epoch, advanced at
-    // every midnight since (the clock going back by more than half a day); before the first dated
+    // every midnight since (as days_moved of gnss/midnight.h tells); before the first dated
     // epoch, that epoch's day less the midnights between.
     int64_t midnights = 0;         // midnights seen so far
     int64_t last_clock = -1;       // the last epoch's time of the day, -1 before the first
@@ -133,6 +161,7 @@ struct LogReader {
     GnssFix ready;
 
     PosState pos;
+    NmeaState nmea;
     RtkHeader rtk;
     GpxState gpx;
     IgcState igc;
@@ -167,6 +196,9 @@ void log_keep_dating(LogReader& r);
 enum class SentenceKind : uint8_t { none, bad_checksum, other, fix, no_fix, date };
 struct Sentence {
     SentenceKind kind = SentenceKind::none;
+    bool checksum = false;     // it carried a checksum (that held, unless bad_checksum)
+    bool frame = false;        // bytes before it are no logger's stamp: a binary frame, or a sentence
+                               // cut short (an unreadable line of their own)
     bool has_clock = false;
     int64_t clock = 0;         // time of the day, microseconds
     GnssFix fix;               // lat, lon, alt, quality (fix)
@@ -185,14 +217,8 @@ struct RtkLine {
 // A '%' line of an RTK solution, read into h when it is the column line.
 void rtk_header_line(std::string_view line, RtkHeader& h);
 RtkLine rtk_line(std::string_view line, const RtkHeader& h);
-// One line of an IGC log: a B record with a valid fix (A) or none (V), its date (HFDTE), another
-// record, or no record at all.
-struct IgcLine {
-    enum class Kind : uint8_t { none, other, date, fix, no_fix } kind = Kind::none;
-    int64_t day = 0, clock = 0;
-    GnssFix fix;
-};
-IgcLine igc_line(std::string_view line);
+// One line of an IGC log, read with the extensions its I record declared.
+IgcLine igc_line(std::string_view line, const IgcState& state);
 // A time as GPX writes it (xsd:dateTime: 2024-05-12T10:00:00.5Z, or with an offset), in UTC: its
 // day and time of the day, and whether it had no zone (taken as UTC); false when it is none.
 bool gpx_time_of(std::string_view text, int64_t& day, int64_t& clock, bool& zoneless);

@@ -23,18 +23,17 @@ int hex_value(char c) {
     return -1;
 }
 
-// Latitude or longitude from ddmm.mmmm (or dddmm.mmmm) and its hemisphere letter.
+// Latitude or longitude from ddmm.mmmm (or dddmm.mmmm) and its hemisphere letter. The minutes
+// begin with their two digits: a sign there is no angle.
 bool angle_of(std::string_view text, std::string_view side, char plus, char minus, double most, double& out) {
     size_t point = text.find('.');
     size_t whole = point == std::string_view::npos ? text.size() : point;
     if (whole < 3 || whole > 5 || side.size() != 1 || (side[0] != plus && side[0] != minus)) return false;
-    int degrees = 0;
-    for (size_t i = 0; i + 2 < whole; ++i) {
-        if (!digit(text[i])) return false;
-        degrees = degrees * 10 + (text[i] - '0');
-    }
+    int degrees;
     double minutes;
-    if (!plain_decimal(text.substr(whole - 2), minutes) || !(minutes < 60)) return false;
+    if (!small_integer(text.substr(0, whole - 2), degrees) || !digit(text[whole - 2]) ||
+        !plain_decimal(text.substr(whole - 2), minutes) || !(minutes < 60))
+        return false;
     double v = degrees + minutes / 60;
     if (!(v <= most)) return false;
     out = side[0] == minus ? -v : v;
@@ -132,23 +131,63 @@ const SentenceType kTypes[] = {
     {"ZDA", 5, decode_zda},
 };
 
+// The checksum written after the '*' at star: two hexadecimal digits; -1 when there are none.
+int written_checksum(std::string_view line, size_t star) {
+    int hi = star + 1 < line.size() ? hex_value(line[star + 1]) : -1;
+    int lo = star + 2 < line.size() ? hex_value(line[star + 2]) : -1;
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// Where a line's sentence begins: at the last '$' whose checksum holds, else at the last '$' (a
+// sentence holds no '$', but a binary frame glued before or after it may); npos when there is none.
+// One pass from the end, with the exclusive or of the bytes after each place, whatever the '$'s.
+size_t sentence_start(std::string_view line) {
+    size_t last = std::string_view::npos, star = std::string_view::npos;
+    unsigned after = 0, after_star = 0;  // the exclusive or of the bytes after i, and from the star on
+    for (size_t i = line.size(); i-- > 0;) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c == '$') {
+            if (last == std::string_view::npos) last = i;
+            if (star != std::string_view::npos && written_checksum(line, star) == static_cast<int>(after ^ after_star))
+                return i;
+        }
+        after ^= c;
+        if (c == '*') {
+            star = i;
+            after_star = after;
+        }
+    }
+    return last;
+}
+
+// Whether the bytes before a sentence are a frame of their own: a byte that is no printable
+// character nor a tab, or a '$' (a sentence cut short). A logger's stamp is text, and no frame.
+bool frame_before(std::string_view bytes) {
+    for (char c : bytes) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (c == '$' || (b < 0x20 && c != '\t') || b > 0x7E) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Sentence nmea_sentence(std::string_view line) {
     Sentence s;
-    size_t dollar = line.find('$');
+    size_t dollar = sentence_start(line);
     if (dollar == std::string_view::npos) return s;
+    s.frame = frame_before(line.substr(0, dollar));
     std::string_view body = line.substr(dollar + 1);
     // The checksum: two hexadecimal digits after the '*' (anything after them is not the sentence's).
     size_t star = body.find('*');
     if (star != std::string_view::npos) {
-        int hi = star + 1 < body.size() ? hex_value(body[star + 1]) : -1;
-        int lo = star + 2 < body.size() ? hex_value(body[star + 2]) : -1;
-        if (hi < 0 || lo < 0) return s;
+        int written = written_checksum(body, star);
+        if (written < 0) return s;
+        s.checksum = true;
         unsigned sum = 0;
         for (size_t i = 0; i < star; ++i) sum ^= static_cast<unsigned char>(body[i]);
         body = body.substr(0, star);
-        if (sum != static_cast<unsigned>(hi * 16 + lo)) {
+        if (sum != static_cast<unsigned>(written)) {
             s.kind = SentenceKind::bad_checksum;
             return s;
         }

@@ -6,6 +6,7 @@
 
 #include "gnss/gnss_fix.h"
 #include "gnss/log_reader.h"
+#include "gnss/midnight.h"
 #include "gnss/text_fields.h"
 #include "mappa/survey_readers.h"
 #include "mappa/table_text.h"
@@ -35,7 +36,7 @@ bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool&
 }  // namespace
 
 // The GPS log as the check reads it, in time order. Records without a date take the day of the
-// record before them, and a clock that goes back by more than half a day starts the next day.
+// record before them, and the next day when their clock has passed midnight (the midnight rule).
 void read_gps_log(const std::string& name, SurveyMap& map) {
     int fd = file_open_read(name);
     if (fd == kNoFile) return;
@@ -44,7 +45,7 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
     ts_open_fd(s, SourceKind::file, fd);
     std::string line;
     bool ended, header = true;
-    double day_start = 0, last = 0;
+    double day_start = 0, last_clock = 0;
     bool any = false;
     map.dated = true;
     map.log_plain = true;
@@ -71,10 +72,11 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
         if (dated) {
             day_start = r.time - clock;
         } else {
-            if (any && clock + day_start < last - 43200) day_start += 86400;
+            if (any && days_moved(std::llround(last_clock * 1e6), std::llround(clock * 1e6), kPosMidnight) > 0)
+                day_start += 86400;
             r.time = day_start + clock;
         }
-        last = r.time;
+        last_clock = clock;
         any = true;
         map.log.push_back(r);
     }

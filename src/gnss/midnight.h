@@ -1,0 +1,33 @@
+// The midnight rule: how a reader that has only the time of the day of each record tells, from the
+// time before it, that a day has passed. Every reader of times of the day asks it here, each with
+// the thresholds of its own use.
+#pragma once
+
+#include <cstdint>
+
+#include "gnss/gnss_fix.h"
+
+// What a clock going back, or far ahead, means to one reader.
+struct MidnightRule {
+    int64_t back;    // a clock going back by more than this has passed midnight: the next day
+    int64_t resent;  // when not 0: a clock in its day's last `resent`, after one in its day's first
+                     // `resent` (so more than half a day ahead), is the day before: an epoch sent
+                     // again just after midnight
+};
+
+// A receiver's log (NMEA, IGC): an epoch more than half a day ahead is later the same day (a long
+// pause), unless it is a late epoch of the day before sent again in the first ten minutes.
+constexpr MidnightRule kReceiverMidnight{kDayMicros / 2, 10 * 60 * kMicro};
+// A .pos read back by laygps-mappa: its records without a date.
+constexpr MidnightRule kPosMidnight{kDayMicros / 2, 0};
+// The radar's stamps crossing midnight: going back by half a day or more (they are hundredths of a
+// second, so by more than half a day less a microsecond).
+constexpr MidnightRule kRadarMidnight{kDayMicros / 2 - 1, 0};
+
+// The days a clock moves on from the one before it (both microseconds of the day, as a rule's
+// reader counts them): 1 past a midnight, -1 back to the day before, 0 the same day.
+constexpr int days_moved(int64_t previous, int64_t clock, const MidnightRule& rule) {
+    if (clock < previous - rule.back) return 1;
+    if (rule.resent > 0 && previous < rule.resent && clock >= kDayMicros - rule.resent) return -1;
+    return 0;
+}
