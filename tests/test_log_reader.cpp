@@ -57,6 +57,13 @@ TEST(LogReader, LineEndsOfEveryForm) {
         EXPECT_EQ(r.counts.lines, 3);
         EXPECT_EQ(r.counts.unreadable, 0);
     }
+    // A GPX document counts its lines by the same ends.
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        std::string doc = std::string("<gpx>") + end + "<trk><trkseg>" + end + gpx_point("trkpt", 45, 9, "2024-05-12T10:00:00Z");
+        doc.pop_back();
+        doc += std::string(end) + "</trkseg></trk></gpx>" + end;
+        for (size_t block : {size_t{0}, size_t{1}}) EXPECT_EQ(read_log(doc, block).counts.lines, 4) << block;
+    }
     const std::string pos = "header\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\r\n45.0,9.0\r,1.0,2.0,3.0,12/05/2024,10:00:01\n"
                             "4.5e1,9.0,1.0,2.0,3.0,12/05/2024,10:00:02\n\x1a" "45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:03\n";
     Reading p = read_log(pos);

@@ -365,8 +365,13 @@ bool next_gpx_piece(LogReader& r) {
             }
             continue;
         }
-        for (size_t i = 0; i < n; ++i) r.counts.lines += bytes[i] == '\n';
-        r.gpx.line_open = bytes[n - 1] != '\n';
+        // Lines end at an LF, a CR LF or a CR alone, as in the logs read by lines.
+        for (size_t i = 0; i < n; ++i) {
+            const bool lf = bytes[i] == '\n', cr = bytes[i] == '\r';
+            r.counts.lines += cr || (lf && !r.gpx.after_cr);
+            r.gpx.after_cr = cr;
+        }
+        r.gpx.line_open = bytes[n - 1] != '\n' && bytes[n - 1] != '\r';
         r.start += n;
         take_gpx(r, l);
         return true;
@@ -400,7 +405,7 @@ void reset_reading(LogReader& r) {
     r.pos.header_done = false;
     r.rtk = RtkHeader{};
     r.gpx.point = GpxPoint{};
-    r.gpx.line_open = false;
+    r.gpx.line_open = r.gpx.after_cr = false;
     r.igc = IgcState{};
     r.undated_epochs = 0;
     r.counts = LogCounts{};
