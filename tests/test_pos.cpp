@@ -365,9 +365,10 @@ TEST(LaygpsPos, WritesTheFixtureByteForByte) {
 
 struct BadCase {
     const char* what;
-    std::string log;                 // written as log.nmea unless empty name
+    std::string log;                 // written as log.nmea, or as name
     std::vector<std::string> args;
     const char* message;             // a piece of the one line on the error stream
+    const char* name = "log.nmea";
 };
 
 TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
@@ -377,6 +378,8 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
     std::string both = rmc(t, 1, 9) + gga(t, 1, 9, 100) + gga(t + kMicro, -1, 9, 100);
     std::string polar = rmc(t, 85, 9) + gga(t, 85, 9, 100) + gga(t + kMicro, 85, 9, 100);
     std::string fine = rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45, 9, 100);
+    std::string between = rmc(t + 200000, 45, 9) + gga(t + 200000, 45, 9, 100) + gga(t + 900000, 45, 9, 100);
+    std::string far_east = rmc(t, 45, 75) + gga(t, 45, 75, 100) + gga(t + kMicro, 45, 75, 100);
     std::string junk;
     for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919) % 251);
     const BadCase cases[] = {
@@ -388,13 +391,28 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
         {"both hemispheres", both, {"log.nmea"}, "--fuso"},
         {"beyond 84 north", polar, {"log.nmea"}, "84"},
         {"missing", fine, {"none.nmea"}, "Impossibile aprire il file none.nmea"},
-        {"a folder out", fine, {"log.nmea", "sub/x.pos"}, "Errore di scrittura del file sub/x.pos"},
+        {"a folder out that is not there", fine, {"log.nmea", "sub/x.pos"}, "La cartella sub non c'\xc3\xa8: crearla"},
         {"the log itself", fine, {"log.nmea", "LOG.pos"}, "il registro stesso"},
         {"a .pos without its new name", "h\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\n", {"log.nmea"}, "dare anche il nome"},
+        {"no whole second between the fixes", between, {"log.nmea"}, "nessun secondo intero"},
+        {"named as the .pos's temporary file", fine, {"log.pos.part", "log.pos"}, "il nome del file temporaneo di log.pos", "log.pos.part"},
+        {"named as the report's temporary file", fine, {"log-pos.txt.part", "log"}, "il nome del file temporaneo di log-pos.txt",
+         "log-pos.txt.part"},
+        {"66 degrees from the zone's meridian", far_east, {"--fuso", "32N", "log.nmea"}, "non tiene il millimetro"},
+        {"the stale temporary file of the .pos cannot go", fine, {"log.nmea"}, "log.pos.part, rimasto da un'esecuzione precedente"},
     };
     for (const BadCase& c : cases) {
         TempDir dir;
-        dir.write("log.nmea", c.log);
+        dir.write(c.name, c.log);
+        // A stale temporary file that cannot be removed: in a folder that the run may not change,
+        // or, for root, made immutable (skipped where the file system cannot).
+        const bool stale = std::string(c.what).find("stale") != std::string::npos;
+        const std::string immutable = "chattr +i " + dir.path("log.pos.part") + " 2>/dev/null";
+        if (stale) {
+            dir.write("log.pos.part", "stale");
+            if (::geteuid() != 0) ::chmod(dir.dir.c_str(), 0555);
+            else if (std::system(immutable.c_str()) != 0) continue;
+        }
         // The log under another name (as Windows names ignore case): a second link to it.
         if (c.args.size() == 2 && c.args[1] == "LOG.pos") {
             ASSERT_EQ(::link(dir.path("log.nmea").c_str(), dir.path("LOG.pos").c_str()), 0);
@@ -405,8 +423,16 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
+        if (stale && ::geteuid() != 0) ::chmod(dir.dir.c_str(), 0755);
+        if (stale && ::geteuid() == 0) {
+            EXPECT_EQ(std::system(("chattr -i " + dir.path("log.pos.part")).c_str()), 0);
+            EXPECT_EQ(dir.read("log.pos.part"), "stale");
+        }
         for (const char* f : {"log.pos", "log-pos.txt", "log.pos.part", "log-pos.txt.part"})
-            EXPECT_FALSE(dir.exists(f)) << c.what << ": " << f;
+            if (f != std::string(c.name) && !(stale && f == std::string("log.pos.part"))) {
+                EXPECT_FALSE(dir.exists(f)) << c.what << ": " << f;
+            }
+        EXPECT_EQ(dir.read(c.name), c.log) << c.what << ": the log is never touched";
     }
     // A named pipe is refused at once, never waited on.
     TempDir dir;
