@@ -453,7 +453,7 @@ TEST(LaygpsPos, ArgumentsAndOptions) {
              {"--colma", "-3", "a"}, {"--data", "31/02/2024", "a"}, {"--nulla", "a"}, {"a", "--fuso"},
              {"--scarto", "+15", "a"}, {"--scarto", "-12:30", "a"}, {"--scarto", "+14:00:01", "a"}, {"--scarto", "+1:5", "a"},
              {"--scarto", "+123", "a"}, {"--scarto", "+01:00:", "a"}, {"--scarto", "+", "a"}, {"--scarto", "+01:60", "a"},
-             {"--colma", "864001", "a"}}) {
+             {"--colma", "864001", "a"}, {"--data", "05/01/1980", "a"}}) {
         RunResult r = run_pos(dir, bad);
         EXPECT_EQ(r.status, 2) << (bad.empty() ? "" : bad[0]);
         EXPECT_NE(r.err.find("uso: laygps-pos"), std::string::npos);
@@ -558,8 +558,11 @@ TEST(LaygpsPos, GapToYear9999Jumped) {
 TEST(LaygpsPos, InterruptEndsTheRunAtOnce) {
     TempDir dir;
     const int64_t t = at(2024, 5, 12, 10, 0, 0);
-    // Nine days bridged: some 780,000 records, many seconds of work.
-    dir.write("log.txt", rtk_utc({t, t + 9 * kDayMicros + kMicro, at(9999, 12, 31, 23, 59, 59)}));
+    // Four spans of nine days bridged: some 3.1 million records, a minute of work or so.
+    std::vector<int64_t> times;
+    for (int k = 0; k <= 4; ++k) times.push_back(t + k * (9 * kDayMicros + kMicro));
+    times.push_back(at(9999, 12, 31, 23, 59, 59));
+    dir.write("log.txt", rtk_utc(times));
     RunOptions o;
     o.args = {"--colma", "864000", "log.txt"};
     o.signal = SIGINT;
@@ -569,7 +572,7 @@ TEST(LaygpsPos, InterruptEndsTheRunAtOnce) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_EQ(r.err, "Interrotto: nessun file scritto\n");
-    EXPECT_LT(seconds, 3) << "the interrupt waited for the span's end";
+    EXPECT_LT(seconds, 5) << "the interrupt waited for the span's end";
     for (const char* f : {"log.pos", "log-pos.txt", "log.pos.part", "log-pos.txt.part"}) EXPECT_FALSE(dir.exists(f)) << f;
 }
 

@@ -123,7 +123,8 @@ void take_option(PosJob& job, const std::string& name, const std::string& value)
         if (!small_integer(value, n) || n > kMostBridge) usage_error("secondi non validi per --colma: " + value + " (da 0 a 864000)");
         job.bridge = n * kMicro;
     } else if (name == "--data") {
-        if (!date_of_text(value, DateForm::dmy, job.date_day) || job.date_day < days_from_civil(1000, 1, 1)) usage_error("data non valida: " + value + " (GG/MM/AAAA)");
+        if (!date_of_text(value, DateForm::dmy, job.date_day) || job.date_day < days_from_civil(1980, 1, 6))
+            usage_error("data non valida: " + value + " (GG/MM/AAAA, dal 06/01/1980, quando comincia il tempo GPS)");
         job.date_given = true;
     } else if (name == "--radar") {
         job.radar_name = value;

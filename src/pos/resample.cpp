@@ -165,7 +165,8 @@ bool count_fixes(PosJob& job, std::string& message) {
 }
 
 // The zone: --fuso's, else the standard zone of the middle fix in the log's order. False, with
-// the message, for a fix beyond UTM's latitudes, or a log in both hemispheres without --fuso.
+// the message, for a fix beyond UTM's latitudes, or a log in both hemispheres without --fuso;
+// false with message empty when an interrupt came.
 bool choose_zone(PosJob& job, std::string& message) {
     if (job.beyond) {
         message = format<"%s: la posizione delle %s, a %.6f gradi di latitudine, \xc3\xa8 oltre gli 84 gradi nord o gli 80 sud, dove UTM non vale\n">(
@@ -194,7 +195,13 @@ bool choose_zone(PosJob& job, std::string& message) {
     LogReader& r = job.reader;
     GnssFix fix;
     if (!rewind(job, message)) return false;
-    for (int64_t i = 0; i <= (job.fixes - 1) / 2 && log_next(r, fix); ++i) job.middle = fix;
+    for (int64_t i = 0; i <= (job.fixes - 1) / 2 && log_next(r, fix); ++i) {
+        if (terminal_interrupted()) {
+            message.clear();
+            return false;
+        }
+        job.middle = fix;
+    }
     message = reader_failure(job);
     if (!message.empty()) return false;
     job.zone = utm_zone(job.middle.lat, job.middle.lon);
@@ -259,7 +266,7 @@ bool write_span(Writer& w, const GnssFix& a, const GnssFix& b) {
     // a's own second, if whole, is written already. Times are positive: they count from year 0.
     const int64_t from = a.time / kMicro + 1, to = b.time / kMicro;
     if (!take_span(w.job, w.gap, a, b)) {
-        if (to * kMicro == b.time) write_second(w, to, b, b);
+        if (to * kMicro == b.time) write_second(w, to, a, b);  // as bridged seconds are, to the bit
         return true;
     }
     for (int64_t s = from; s <= to; ++s) {
