@@ -556,6 +556,7 @@ TEST(LaygpsPos, GapToYear9999Jumped) {
 // An interrupt while the seconds of a long span are written ends the run at once, with 255 and
 // nothing left behind.
 TEST(LaygpsPos, InterruptEndsTheRunAtOnce) {
+    if (pos_program() != LAYGPS_POS_BIN) GTEST_SKIP() << "a signal would reach the program's wrapper, not the program";
     TempDir dir;
     const int64_t t = at(2024, 5, 12, 10, 0, 0);
     // Four spans of nine days bridged: some 3.1 million records, a minute of work or so.

@@ -71,12 +71,17 @@ void say_on(int stream, std::string_view text) {
     for (;;) {}
 }
 
-// The files being written, removed on any way out that does not finish.
+// The files being written and their streams, removed on any way out that does not finish: each
+// closed first, as an open file cannot be removed on every system.
 std::string parts[2];
+OutStream outs[2];
 
 void abandon() {
-    for (std::string& p : parts)
-        if (!p.empty()) file_remove(p), p.clear();
+    for (int i = 0; i < 2; ++i) {
+        if (outs[i].fd >= 0) file_close(outs[i].fd);
+        outs[i].fd = -1;
+        if (!parts[i].empty()) file_remove(parts[i]), parts[i].clear();
+    }
 }
 
 void out_of_memory() {
@@ -156,10 +161,10 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, from == 1 ? 1 : from - 1);
 }
 
-// Creates the temporary file of an output; when it cannot be made, ends the run with nothing
-// written and the cause named: a stale file there that cannot be removed, something else in its
-// place, or a folder that is not there.
-void open_part(OutStream& s, int slot, const std::string& path) {
+// Creates the temporary file of an output, open in outs[slot]; when it cannot be made, ends the
+// run with nothing written and the cause named: a stale file there that cannot be removed,
+// something else in its place, or a folder that is not there.
+void open_part(int slot, const std::string& path) {
     parts[slot] = path + ".part";
     bool in_the_way;
     int fd = file_create_temporary(parts[slot], in_the_way);
@@ -183,7 +188,7 @@ void open_part(OutStream& s, int slot, const std::string& path) {
                                                                                                                       path));
         fail(format<"Errore di scrittura del file %s\n">(path));
     }
-    os_open_fd(s, fd, parts[slot], true);
+    os_open_fd(outs[slot], fd, parts[slot], true);
 }
 
 // Reads the options into the job and gives the names: the log, and OUT if given. A wrong option
@@ -297,9 +302,9 @@ void stop_if_interrupted() {
 // Writes the .pos and the report into their temporary files and puts them in place, the .pos
 // first; on any failure neither is left.
 void write_outputs(PosJob& job) {
-    OutStream pos, report;
-    open_part(pos, 0, job.out_name);
-    open_part(report, 1, job.report_name);
+    OutStream &pos = outs[0], &report = outs[1];
+    open_part(0, job.out_name);
+    open_part(1, job.report_name);
     char zone[4] = "";
     if (job.project) utm_zone_text(job.zone, zone);
     os_write(pos, pos_header_text(zone, clock_shift_text(job.shift), job.log_name.substr(name_start(job.log_name))) + "\n");
