@@ -801,6 +801,9 @@ TEST(Mappa, BridgedSpansFoundInTheReceiversLog) {
               std::string::npos)
         << g.substr(0, 2000);
     EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 59u);
+    // The span's length as laygps-pos's report gives it.
+    EXPECT_NE(dir.read("survey-pos.txt").find("al 12/05/2024 10:03:30 (30 s)"), std::string::npos);
+    EXPECT_NE(g.find("dalle 10:03:00 alle 10:03:30 (30 s), colmata con una retta"), std::string::npos) << g.substr(0, 2000);
     EXPECT_NE(dir.read("survey.html").find("lacune dal registro del ricevitore rover.nmea"), std::string::npos);
     EXPECT_NE(dir.read("survey.html").find(", fuso UTM 32N"), std::string::npos) << "the zone of the log's header";
     // The receiver's log in place of the GPS log: the same span, and nothing else against the picks.

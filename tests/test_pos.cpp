@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -367,9 +369,10 @@ TEST(LaygpsPos, WritesTheFixtureByteForByte) {
 
 struct BadCase {
     const char* what;
-    std::string log;                 // written as log.nmea unless empty name
+    std::string log;                 // written as log.nmea, or as name
     std::vector<std::string> args;
     const char* message;             // a piece of the one line on the error stream
+    const char* name = "log.nmea";
 };
 
 TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
@@ -379,6 +382,8 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
     std::string both = rmc(t, 1, 9) + gga(t, 1, 9, 100) + gga(t + kMicro, -1, 9, 100);
     std::string polar = rmc(t, 85, 9) + gga(t, 85, 9, 100) + gga(t + kMicro, 85, 9, 100);
     std::string fine = rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45, 9, 100);
+    std::string between = rmc(t + 200000, 45, 9) + gga(t + 200000, 45, 9, 100) + gga(t + 900000, 45, 9, 100);
+    std::string far_east = rmc(t, 45, 75) + gga(t, 45, 75, 100) + gga(t + kMicro, 45, 75, 100);
     std::string junk;
     for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 7919) % 251);
     const BadCase cases[] = {
@@ -390,13 +395,28 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
         {"both hemispheres", both, {"log.nmea"}, "--fuso"},
         {"beyond 84 north", polar, {"log.nmea"}, "84"},
         {"missing", fine, {"none.nmea"}, "Impossibile aprire il file none.nmea"},
-        {"a folder out", fine, {"log.nmea", "sub/x.pos"}, "Errore di scrittura del file sub/x.pos"},
+        {"a folder out that is not there", fine, {"log.nmea", "sub/x.pos"}, "La cartella sub non c'\xc3\xa8: crearla"},
         {"the log itself", fine, {"log.nmea", "LOG.pos"}, "il registro stesso"},
         {"a .pos without its new name", "h\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\n", {"log.nmea"}, "dare anche il nome"},
+        {"no whole second between the fixes", between, {"log.nmea"}, "nessun secondo intero"},
+        {"named as the .pos's temporary file", fine, {"log.pos.part", "log.pos"}, "il nome del file temporaneo di log.pos", "log.pos.part"},
+        {"named as the report's temporary file", fine, {"log-pos.txt.part", "log"}, "il nome del file temporaneo di log-pos.txt",
+         "log-pos.txt.part"},
+        {"66 degrees from the zone's meridian", far_east, {"--fuso", "32N", "log.nmea"}, "non tiene il millimetro"},
+        {"the stale temporary file of the .pos cannot go", fine, {"log.nmea"}, "log.pos.part, rimasto da un'esecuzione precedente"},
     };
     for (const BadCase& c : cases) {
         TempDir dir;
-        dir.write("log.nmea", c.log);
+        dir.write(c.name, c.log);
+        // A stale temporary file that cannot be removed: in a folder that the run may not change,
+        // or, for root, made immutable (skipped where the file system cannot).
+        const bool stale = std::string(c.what).find("stale") != std::string::npos;
+        const std::string immutable = "chattr +i " + dir.path("log.pos.part") + " 2>/dev/null";
+        if (stale) {
+            dir.write("log.pos.part", "stale");
+            if (::geteuid() != 0) ::chmod(dir.dir.c_str(), 0555);
+            else if (std::system(immutable.c_str()) != 0) continue;
+        }
         // The log under another name (as Windows names ignore case): a second link to it.
         if (c.args.size() == 2 && c.args[1] == "LOG.pos") {
             ASSERT_EQ(::link(dir.path("log.nmea").c_str(), dir.path("LOG.pos").c_str()), 0);
@@ -407,8 +427,16 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
+        if (stale && ::geteuid() != 0) ::chmod(dir.dir.c_str(), 0755);
+        if (stale && ::geteuid() == 0) {
+            EXPECT_EQ(std::system(("chattr -i " + dir.path("log.pos.part")).c_str()), 0);
+            EXPECT_EQ(dir.read("log.pos.part"), "stale");
+        }
         for (const char* f : {"log.pos", "log-pos.txt", "log.pos.part", "log-pos.txt.part"})
-            EXPECT_FALSE(dir.exists(f)) << c.what << ": " << f;
+            if (f != std::string(c.name) && !(stale && f == std::string("log.pos.part"))) {
+                EXPECT_FALSE(dir.exists(f)) << c.what << ": " << f;
+            }
+        EXPECT_EQ(dir.read(c.name), c.log) << c.what << ": the log is never touched";
     }
     // A named pipe is refused at once, never waited on.
     TempDir dir;
@@ -424,7 +452,10 @@ TEST(LaygpsPos, ArgumentsAndOptions) {
     EXPECT_NE(run_pos(dir, {"-h"}).out.find("uso: laygps-pos"), std::string::npos);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {}, {"a", "b", "c"}, {"--fuso", "61N", "a"}, {"--scarto", "1:00", "a"}, {"--qualita", "best", "a"},
-             {"--colma", "-3", "a"}, {"--data", "31/02/2024", "a"}, {"--nulla", "a"}, {"a", "--fuso"}}) {
+             {"--colma", "-3", "a"}, {"--data", "31/02/2024", "a"}, {"--nulla", "a"}, {"a", "--fuso"},
+             {"--scarto", "+15", "a"}, {"--scarto", "-12:30", "a"}, {"--scarto", "+14:00:01", "a"}, {"--scarto", "+1:5", "a"},
+             {"--scarto", "+123", "a"}, {"--scarto", "+01:00:", "a"}, {"--scarto", "+", "a"}, {"--scarto", "+01:60", "a"},
+             {"--colma", "864001", "a"}, {"--data", "05/01/1980", "a"}}) {
         RunResult r = run_pos(dir, bad);
         EXPECT_EQ(r.status, 2) << (bad.empty() ? "" : bad[0]);
         EXPECT_NE(r.err.find("uso: laygps-pos"), std::string::npos);
@@ -435,12 +466,233 @@ TEST(LaygpsPos, ArgumentsAndOptions) {
     RunResult r = run_pos(dir, {"--", "-log.nmea"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(dir.exists("-log.pos"));
-    // A long name is written, with the warning of the converter's limit.
+    // The shifts --scarto takes, as the header writes them.
+    const std::pair<const char*, const char*> shifts[] = {{"+1", "+01:00:00"},      {"-05", "-05:00:00"},
+                                                          {"+5:30", "+05:30:00"},   {"-09:30", "-09:30:00"},
+                                                          {"+05:45:15", "+05:45:15"}, {"+14", "+14:00:00"},
+                                                          {"-12:00:00", "-12:00:00"}};
+    for (const auto& [given, written] : shifts) {
+        r = run_pos(dir, {"--scarto", given, "--", "-log.nmea", "shift.pos"});
+        ASSERT_EQ(r.status, 0) << given << ": " << r.err;
+        EXPECT_NE(dir.read("shift.pos").find(std::string(";scarto ") + written + ";"), std::string::npos) << given;
+    }
+    // A long OUT is written, with the warning of the converter's limit.
     dir.write("a-long-rover-name.nmea", dir.read("-log.nmea"));
-    r = run_pos(dir, {"a-long-rover-name.nmea"});
+    r = run_pos(dir, {"a-long-rover-name.nmea", "a-long-rover-name.pos"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("supera gli 11 caratteri"), std::string::npos);
     EXPECT_NE(dir.read("a-long-rover-name-pos.txt").find("supera gli 11 caratteri"), std::string::npos);
+    // Without OUT, the log's name cut to the converter's 11 bytes, never inside a character, and
+    // named on the console.
+    const std::pair<const char*, const char*> cut[] = {{"a-long-rover-name.nmea", "a-long-rove.pos"},
+                                                       {"abcdefghij\xc3\xa0.nmea", "abcdefghij.pos"},
+                                                       {"abcdefghi\xc3\xa0.nmea", "abcdefghi\xc3\xa0.pos"}};
+    for (const auto& [log, out] : cut) {
+        dir.write(log, dir.read("-log.nmea"));
+        r = run_pos(dir, {log});
+        ASSERT_EQ(r.status, 0) << log << ": " << r.err;
+        EXPECT_TRUE(dir.exists(out)) << log;
+        std::string report = std::string(out).substr(0, std::string(out).size() - 4) + "-pos.txt";
+        EXPECT_TRUE(dir.exists(report)) << log;
+        if (std::string(log).size() - 5 > 11) {
+            EXPECT_NE(r.out.find(std::string("il file di uscita \xc3\xa8 ") + out), std::string::npos) << r.out;
+        }
+    }
+}
+
+// The .pos named by default is not written over when laygps-pos made it from another log: the run
+// names both; one made from this log is made again.
+TEST(LaygpsPos, DefaultOutputOfAnotherLogLeftAlone) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    TempDir dir;
+    const std::string log = rmc(t, 45, 9) + gga(t, 45, 9, 100) + gga(t + kMicro, 45, 9, 100);
+    dir.write("giro-del-mattino-1.nmea", log);
+    dir.write("giro-del-mattino-2.nmea", log);
+    ASSERT_EQ(run_pos(dir, {"giro-del-mattino-1.nmea"}).status, 0);
+    const std::string made = dir.read("giro-del-ma.pos");
+    RunResult r = run_pos(dir, {"giro-del-mattino-1.nmea"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run_pos(dir, {"giro-del-mattino-2.nmea"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("giro-del-ma.pos: c'\xc3\xa8 gi\xc3\xa0, fatto da laygps-pos dal registro giro-del-mattino-1.nmea, non da "
+                         "giro-del-mattino-2.nmea"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read("giro-del-ma.pos"), made);
+    EXPECT_EQ(run_pos(dir, {"giro-del-mattino-2.nmea", "mattino2.pos"}).status, 0);
+}
+
+// An RTK solution in UTC of fixes at the given times, a metre apart.
+std::string rtk_utc(const std::vector<int64_t>& times) {
+    std::string text = "%  UTC                   latitude(deg) longitude(deg)  height(m)   Q  ns\n";
+    for (size_t i = 0; i < times.size(); ++i) {
+        int64_t y;
+        int mo, d;
+        civil_from_days(times[i] / kDayMicros, y, mo, d);
+        const int64_t c = times[i] % kDayMicros / kMicro;
+        char line[160];
+        std::snprintf(line, sizeof line, "%04d/%02d/%02d %02d:%02d:%02d.000   %.9f   9.000000000   100.0000   1   9\n", int(y), mo,
+                      d, int(c / 3600), int(c / 60 % 60), int(c % 60), 45 + static_cast<double>(i) * 1e-5);
+        text += line;
+    }
+    return text;
+}
+
+// One fix dated 9999 after a day's log: the gap left is jumped, not walked second by second.
+TEST(LaygpsPos, GapToYear9999Jumped) {
+    TempDir dir;
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    dir.write("log.txt", rtk_utc({t, t + kMicro, t + 2 * kMicro, at(9999, 12, 31, 23, 59, 59)}));
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = run_pos(dir, {"log.txt"});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(seconds, 5);
+    EXPECT_NE(r.out.find("Lacune lasciate (oltre 600 s): 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("al 31/12/9999 23:59:59"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("--colma 2"), std::string::npos) << "never a bridge of 7975 years: " << r.out;
+    EXPECT_NE(r.out.find("convertire a parte le righe dopo la lacuna"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Scritti: 4 record"), std::string::npos) << r.out;
+}
+
+// An interrupt while the seconds of a long span are written ends the run at once, with 255 and
+// nothing left behind.
+TEST(LaygpsPos, InterruptEndsTheRunAtOnce) {
+    if (pos_program() != LAYGPS_POS_BIN) GTEST_SKIP() << "a signal would reach the program's wrapper, not the program";
+    TempDir dir;
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    // Four spans of nine days bridged: some 3.1 million records, a minute of work or so.
+    std::vector<int64_t> times;
+    for (int k = 0; k <= 4; ++k) times.push_back(t + k * (9 * kDayMicros + kMicro));
+    times.push_back(at(9999, 12, 31, 23, 59, 59));
+    dir.write("log.txt", rtk_utc(times));
+    RunOptions o;
+    o.args = {"--colma", "864000", "log.txt"};
+    o.signal = SIGINT;
+    o.signal_when = "log.pos.part";
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = run_program(pos_program(), dir.dir, "", o);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(r.err, "Interrotto: nessun file scritto\n");
+    EXPECT_LT(seconds, 5) << "the interrupt waited for the span's end";
+    for (const char* f : {"log.pos", "log-pos.txt", "log.pos.part", "log-pos.txt.part"}) EXPECT_FALSE(dir.exists(f)) << f;
+}
+
+// The report's lines that a log's dates, its zone or its gaps call for.
+struct ReportCase {
+    const char* what;
+    std::string log;                 // written as log.nmea
+    std::vector<std::string> args;   // before the log's name
+    std::vector<std::string> has, lacks;  // pieces of the report
+};
+
+TEST(LaygpsPos, ReportNamesWhatTheLogCallsFor) {
+    auto session = [](int64_t from, int seconds, double lat = 45, double lon = 9) {
+        std::string text;
+        for (int s = 0; s < seconds; ++s) text += rmc(from + s * kMicro, lat, lon) + gga(from + s * kMicro, lat, lon, 100);
+        return text;
+    };
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    // 1024 weeks before 12 May 2019: 26 September 1999.
+    const int64_t rolled = at(2019, 5, 12, 10, 0, 0), back = rolled - 1024 * 7 * kDayMicros;
+    const ReportCase cases[] = {
+        {"a log older than the leap table by 1024 weeks", session(at(1999, 9, 26, 10, 0, 0), 5), {},
+         {"il registro comincia il 26/09/1999 10:00:00, pi\xc3\xb9 di 1024 settimane prima del 21/12/2026",
+          "rollover", "il 12/05/2019"}, {}},
+        {"dates that go back by 1024 weeks", session(rolled, 5) + session(back + 5 * kMicro, 5), {},
+         {"dopo la posizione delle 12/05/2019 10:00:04 le date tornano indietro di 1024 settimane (al 26/09/1999 10:00:05)",
+          "5 indietro nel tempo"}, {"il registro comincia"}},
+        {"a recent log", session(t, 5), {}, {}, {"rollover"}},
+        {"--fuso in the south for a log in the north", session(t, 5), {"--fuso", "32S"},
+         {"Nota: --fuso 32S \xc3\xa8 un fuso dell'emisfero sud, ma ogni posizione del registro \xc3\xa8 a nord"}, {}},
+        {"--fuso in the north for a log in the south", session(t, 5, -33, 151), {"--fuso", "56N"},
+         {"Nota: --fuso 56N \xc3\xa8 un fuso dell'emisfero nord", "(il fuso del sud \xc3\xa8 56S)"}, {}},
+        {"--fuso of the log's own hemisphere", session(t, 5), {"--fuso", "32N"}, {}, {"emisfero"}},
+        {"a gap of 20 minutes", session(t, 60) + session(t + 1260 * kMicro, 60), {}, {"(--colma 1202 le colma tutte)"}, {}},
+        {"a gap of more than an hour", session(t, 60) + session(t + 3700 * kMicro, 60), {},
+         {"Una lacuna di pi\xc3\xb9 di un'ora, o tra due giorni, non si colma: convertire a parte"}, {"--colma 3"}},
+        {"a gap of 20 minutes across midnight", session(at(2024, 5, 12, 23, 50, 0), 60) + session(at(2024, 5, 13, 0, 11, 0), 60),
+         {}, {"non si colma: convertire a parte"}, {"--colma 1"}},
+    };
+    for (const ReportCase& c : cases) {
+        TempDir dir;
+        dir.write("log.nmea", c.log);
+        std::vector<std::string> args = c.args;
+        args.push_back("log.nmea");
+        RunResult r = run_pos(dir, args);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::string report = dir.read("log-pos.txt");
+        for (const std::string& piece : c.has) EXPECT_NE(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+        for (const std::string& piece : c.lacks) EXPECT_EQ(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+    }
+}
+
+// The counts of the reasons some logs have: each named in the report where the reader counts it,
+// and a log that keeps no fix for it refused with its count.
+struct CountCase {
+    const char* what;
+    const char* name;
+    std::string log;
+    int64_t LogCounts::*count;
+    const char* piece;       // of the report, or of the one line of a refusal
+    bool refused = false;
+};
+
+TEST(LaygpsPos, CountsOfSomeLogsNamed) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    std::string nmea;
+    for (int s = 0; s < 10; ++s) nmea += rmc(t + s * kMicro, 45, 9) + gga(t + s * kMicro, 45, 9, 100);
+    std::string cut = gga(t + 10 * kMicro, 45, 9, 100);
+    cut = cut.substr(0, cut.find('*')) + "\r\n";  // a sentence cut short by a power loss
+    std::string before_1980;
+    for (int s = 0; s < 4; ++s) {
+        const int64_t u = at(1980, 1, 5, 23, 59, 58) + s * kMicro;
+        before_1980 += rmc(u, 45, 9) + gga(u, 45, 9, 100);
+    }
+    const std::string gpx_head = "<gpx version=\"1.1\"><trk><trkseg>";
+    const std::string gpx_end = "</trkseg></trk></gpx>\n";
+    const std::string timed = "<trkpt lat=\"45\" lon=\"9\"><time>2024-05-12T10:00:00Z</time></trkpt>"
+                              "<trkpt lat=\"45.0001\" lon=\"9\"><time>2024-05-12T10:00:01Z</time></trkpt>";
+    const std::string route = "<gpx version=\"1.0\"><rte><rtept lat=\"45.27\" lon=\"13.72\"><name>#1</name></rtept>"
+                              "<rtept lat=\"45.28\" lon=\"13.73\"><name>#2</name></rtept></rte></gpx>\n";
+    // Across the leap second at the end of 2016, in GPS time: 00:00:16.5 GPST is 23:59:60.5 UTC.
+    std::string leap = "%  GPST                  latitude(deg) longitude(deg)  height(m)   Q  ns\n";
+    for (const char* when : {"00:00:15.500", "00:00:16.000", "00:00:16.500", "00:00:17.000", "00:00:17.500", "00:00:18.000"})
+        leap += std::string("2017/01/01 ") + when + "   45.000000000    9.000000000   120.0000   1   8\n";
+    const CountCase cases[] = {
+        {"a sentence without the checksum the others have", "log.nmea", nmea + cut, &LogCounts::no_checksum,
+         "1 senza checksum in un registro che quasi sempre lo ha"},
+        {"a track point without a time", "log.gpx", gpx_head + timed + "<trkpt lat=\"45.0002\" lon=\"9\"></trkpt>" + gpx_end,
+         &LogCounts::untimed, ", 1 senza ora"},
+        {"times without a zone", "log.gpx",
+         gpx_head + "<trkpt lat=\"45\" lon=\"9\"><time>2024-05-12T10:00:00</time></trkpt>"
+                    "<trkpt lat=\"45.0001\" lon=\"9\"><time>2024-05-12T10:00:01</time></trkpt>" + gpx_end,
+         &LogCounts::zoneless, "  2 ore senza fuso orario (n\xc3\xa9 Z n\xc3\xa9 scarto dall'UTC): prese come UTC"},
+        {"fixes before GPS time began", "log.nmea", before_1980, &LogCounts::before_gps,
+         ", 2 datate prima del 6 gennaio 1980 (l'inizio del tempo GPS)"},
+        {"a fix in the leap second", "log.txt", leap, &LogCounts::leap_second, "nel secondo intercalare (23:59:60 UTC)"},
+        {"a route without times", "route.gpx", route, &LogCounts::untimed,
+         "2 posizioni senza ora (un percorso o dei punti segnati, non una traccia registrata)", true},
+        {"every fix before GPS time began", "log.nmea", before_1980.substr(0, before_1980.size() / 2), &LogCounts::before_gps,
+         "nessuna posizione utilizzabile nel registro: 2 posizioni datate prima del 6 gennaio 1980", true},
+    };
+    for (const CountCase& c : cases) {
+        LogCounts counts;
+        fixes_of(c.log, &counts);
+        EXPECT_GT(counts.*c.count, 0) << c.what;  // counted by the reader
+        TempDir dir;
+        dir.write(c.name, c.log);
+        RunResult r = run_pos(dir, {c.name, "out.pos"});
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_NE(r.err.find(c.piece), std::string::npos) << c.what << ": " << r.err;
+            EXPECT_FALSE(dir.exists("out.pos")) << c.what;
+        } else {
+            ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+            EXPECT_NE(dir.read("out-pos.txt").find(c.piece), std::string::npos) << c.what << ": " << dir.read("out-pos.txt");
+        }
+    }
 }
 
 TEST(LaygpsPos, RadarClockChecked) {

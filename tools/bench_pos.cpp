@@ -1,6 +1,8 @@
 // laygps-pos against gpsbabel on a 10 Hz day's NMEA log (864,000 epochs of GGA and RMC, about
 // 140 MB, written once into the folder given): the wall time of each, their ratio, and
-// laygps-pos's peak memory, from the kernel's accounting of each run (wait4).
+// laygps-pos's peak memory, from the kernel's accounting of each run (wait4); then the latency
+// from an interrupt (SIGINT) to the end of a run, sent while the log is read and while the records
+// are written.
 // Usage: bench_pos LAYGPS_POS FOLDER [RUNS]
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,6 +72,43 @@ Run run(const std::vector<std::string>& argv, const std::string& dir) {
     return {s, ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128};
 }
 
+struct Interrupted {
+    double latency;  // seconds from the interrupt to the end of the run
+    int status;
+    bool left;       // a file of the run left behind
+};
+
+// Runs laygps-pos on the log and interrupts it: after the given delay, or, with delay < 0, once
+// its temporary .pos exists (the records being written).
+Interrupted interrupt(const std::string& program, const std::string& dir, double delay) {
+    const std::string part = dir + "/day10hz.pos.part";
+    std::remove(part.c_str());
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::freopen("/dev/null", "w", stdout);
+        ::freopen("/dev/null", "w", stderr);
+        ::execl(program.c_str(), program.c_str(), "day10hz.nmea", "day10hz.pos", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    for (;;) {
+        const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (delay >= 0 ? since >= delay : ::access(part.c_str(), F_OK) == 0) break;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return {0, WIFEXITED(status) ? WEXITSTATUS(status) : 128, false};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    ::waitpid(pid, &status, 0);
+    const double latency = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    bool left = false;
+    for (const char* f : {"/day10hz.pos.part", "/day10hz-pos.txt.part"}) left = left || ::access((dir + f).c_str(), F_OK) == 0;
+    return {latency, WIFEXITED(status) ? WEXITSTATUS(status) : 128, left};
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -121,6 +162,16 @@ int main(int argc, char** argv) {
                     median(theirs), ratio);
     } else {
         std::printf("gpsbabel not installed: no ratio (apt-get install gpsbabel)\n");
+    }
+    // The interrupt: while the log is read (0.3 s in), and while the records are written.
+    const struct {
+        const char* when;
+        double delay;
+    } moments[] = {{"while the log is read", 0.3}, {"while the records are written", -1}};
+    for (const auto& m : moments) {
+        Interrupted i = interrupt(program, dir, m.delay);
+        std::printf("interrupt %s: the run ended %.1f ms after it, status %d (goal: 255), %s\n", m.when, i.latency * 1000,
+                    i.status, i.left ? "a temporary file left behind" : "nothing left behind");
     }
     return 0;
 }

@@ -158,6 +158,11 @@ void close_epoch(LogReader& r) {
     int64_t time = day * kDayMicros + clock + r.shift;
     if (r.have_last && time <= r.last_time) {
         time == r.last_time ? ++r.counts.repeat : ++r.counts.backwards;
+        if (r.last_time - time > r.back_longest) {
+            r.back_longest = r.last_time - time;
+            r.back_from = r.last_time;
+            r.back_to = time;
+        }
         return;
     }
     r.have_last = true;
@@ -401,6 +406,7 @@ void reset_reading(LogReader& r) {
     r.base_day = r.preset_day;
     r.epoch.open = false;
     r.have_last = false;
+    r.back_longest = 0;
     r.pending = false;
     r.pos.header_done = false;
     r.rtk = RtkHeader{};

@@ -158,6 +158,8 @@ struct LogReader {
 
     bool have_last = false;
     int64_t last_time = 0;         // the time of the last fix given
+    int64_t back_longest = 0;      // the longest step back of a fix dropped as earlier than the last
+    int64_t back_from = 0, back_to = 0;  // that step: the fix given before it, and the fix dropped
     bool pending = false;          // a fix ready to be given
     GnssFix ready;
 

@@ -6,6 +6,7 @@
 
 #include "gnss/gnss_fix.h"
 #include "gnss/log_reader.h"
+#include "gnss/log_times.h"
 #include "gnss/midnight.h"
 #include "gnss/text_fields.h"
 #include "mappa/survey_readers.h"
@@ -86,22 +87,6 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
                      [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
 }
 
-
-namespace {
-
-// A clock shift as laygps-pos writes it in its header (+01:00:00, -00:30:00): microseconds.
-bool shift_of(std::string_view text, int64_t& micros) {
-    if (text.size() != 9 || (text[0] != '+' && text[0] != '-') || text[3] != ':' || text[6] != ':') return false;
-    int h, m, s;
-    if (!short_integer_of(text.substr(1, 2), h) || !short_integer_of(text.substr(4, 2), m) ||
-        !short_integer_of(text.substr(7, 2), s) || h < 0 || m < 0 || s < 0)
-        return false;
-    micros = ((h * 60 + m) * 60 + s) * kMicro * (text[0] == '-' ? -1 : 1);
-    return true;
-}
-
-}  // namespace
-
 namespace {
 
 // The fixes of a receiver's log NAME, open in r and sniffed as a kind laygps-pos reads but its
@@ -135,7 +120,7 @@ bool read_fixes(LogReader& r, const std::string& name, int64_t shift, SurveyMap&
 void read_receivers_log(SurveyMap& map) {
     PosHeader h = pos_header_of(map.pos_header);
     int64_t shift = 0;
-    if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !shift_of(h.shift, shift))
+    if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !clock_shift_of(h.shift, shift))
         return;
     const std::string name = map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source;
     LogReader r;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "gnss/gnss_fix.h"
+#include "gnss/log_times.h"
 #include "mappa/survey_map.h"
 #include "matching/start_search.h"
 #include "textio/format.h"
@@ -360,11 +361,9 @@ struct Method {
 // The hour and minute the start search looks for, from trace 0's stamp, by the converter's own
 // rule: two minutes before it, or 58 or 59 of the hour before for minutes 0 and 1.
 void start_target(const int first[4], int& hour, int& minute) {
-    int8_t tempo[4] = {static_cast<int8_t>(first[0]), static_cast<int8_t>(first[1]), static_cast<int8_t>(first[2]),
-                       static_cast<int8_t>(first[3])};
-    const bool moved = move_anchor_back(tempo);
-    hour = tempo[0];
-    minute = moved ? tempo[1] : tempo[1] - 2;
+    const int8_t stamp[4] = {static_cast<int8_t>(first[0]), static_cast<int8_t>(first[1]), static_cast<int8_t>(first[2]),
+                             static_cast<int8_t>(first[3])};
+    ::start_target(stamp, hour, minute);
 }
 
 // The start search's record for trace 0's stamp: the first of its target minute; false when the
@@ -640,11 +639,9 @@ void find_outages(SurveyMap& map) {
 void find_bridged(SurveyMap& map) {
     const std::vector<int64_t>& t = map.truth_times;
     if (t.size() < 2) return;
-    std::vector<int64_t> spacing;
-    const size_t every = std::max<size_t>(1, (t.size() - 1) / 100000);
-    for (size_t i = 1; i < t.size(); i += every) spacing.push_back(t[i] - t[i - 1]);
-    std::nth_element(spacing.begin(), spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2), spacing.end());
-    const int64_t step = spacing[spacing.size() / 2];
+    StepCount spacing;  // the log's step as laygps-pos measures it, so that the same spans are found
+    for (size_t i = 1; i < t.size(); ++i) step_count(spacing, t[i] - t[i - 1]);
+    const int64_t step = step_of(spacing);
     std::vector<size_t> opens;  // the fix before each gap
     for (size_t i = 0; i + 1 < t.size(); ++i)
         if (t[i + 1] - t[i] > 2 * step && t[i + 1] - t[i] > 2 * kMicro) opens.push_back(i);
@@ -667,14 +664,16 @@ void find_bridged(SurveyMap& map) {
         const double a = t[opens[n]] / 1e6, b = t[opens[n] + 1] / 1e6;
         if (b < first || a > last) continue;
         std::string from = clock_text(a), to = clock_text(b), seconds = decimals(b - a, 1);
+        // The length as laygps-pos's report gives it for the span it bridged.
+        const std::string length = duration_text(t[opens[n] + 1] - t[opens[n]]);
         add(map, "lacuna",
             {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", seconds}, {"righe", integer(inside[n])},
              {"registro", quoted(log)}},
             map.truth_in_place
-                ? format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s s): %ld righe vi cadono.">(
-                      log, from, to, seconds, inside[n])
-                : format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s s), colmata con una retta nel "
-                         "registro GPS: %ld righe vi cadono.">(log, from, to, seconds, inside[n]),
+                ? format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s): %ld righe vi cadono.">(
+                      log, from, to, length, inside[n])
+                : format<"Lacuna del registro del ricevitore %s dalle %s alle %s (%s), colmata con una retta nel "
+                         "registro GPS: %ld righe vi cadono.">(log, from, to, length, inside[n]),
             "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle.");
     }
 }

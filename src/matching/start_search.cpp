@@ -11,6 +11,15 @@ bool move_anchor_back(int8_t tempo[4]) {
     return true;
 }
 
+int start_target_minute(const int8_t tempo[4], bool moved) { return moved ? tempo[1] : tempo[1] - 2; }
+
+void start_target(const int8_t stamp[4], int& hour, int& minute) {
+    int8_t tempo[4] = {stamp[0], stamp[1], stamp[2], stamp[3]};
+    const bool moved = move_anchor_back(tempo);
+    hour = tempo[0];
+    minute = start_target_minute(tempo, moved);
+}
+
 void start_search(ConversionRun& run) {
     bool anchor_moved = false;
     for (;;) {
@@ -31,7 +40,7 @@ void start_search(ConversionRun& run) {
             end_run(0);
         }
         // Once the anchor was moved back, the target is the moved minute itself, for the whole search.
-        int target_minute = anchor_moved ? run.tempo[1] : run.tempo[1] - 2;
+        int target_minute = start_target_minute(run.tempo, anchor_moved);
         if (f.hh == run.tempo[0] && f.mm == target_minute) break;
     }
     save_pos(run);

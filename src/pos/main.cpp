@@ -1,5 +1,5 @@
-// laygps-pos: a receiver's own log (NMEA 0183, or a .pos to repair) made into a GPS log that the
-// converter's method reads right, with a report beside it.
+// laygps-pos: a receiver's own log (NMEA 0183, GPX, RTK solution text, IGC, or a .pos to repair)
+// made into a GPS log that the converter's method reads right, with a report beside it.
 // Usage: laygps-pos [options] [--] LOG [OUT.pos]
 #include <new>
 #include <string>
@@ -23,11 +23,13 @@ constexpr size_t kConverterNameLimit = 11;
 
 constexpr std::string_view kUsage =
     "uso: laygps-pos [opzioni] [--] REGISTRO [USCITA.pos]\n"
-    "  REGISTRO  il registro del ricevitore: NMEA 0183, o un file .pos da riparare\n"
-    "  USCITA    il registro GPS per il convertitore (REGISTRO.pos se non dato; obbligatorio per un .pos)\n"
+    "  REGISTRO  il registro del ricevitore: NMEA 0183, GPX, soluzione RTK in testo, IGC, o un file .pos da riparare\n"
+    "  USCITA    il registro GPS per il convertitore (se non dato, il nome del registro fino a 11 caratteri,\n"
+    "            con .pos; obbligatorio per un .pos)\n"
     "opzioni:\n"
     "  --fuso ZONA          il fuso UTM, per esempio 32N (altrimenti quello della posizione di mezzo)\n"
     "  --scarto +HH:MM[:SS] aggiunto alle ore del registro, per portarle sull'orologio del radar\n"
+    "                       (da -12 a +14 ore; anche +H o +H:MM)\n"
     "  --qualita Q          le posizioni tenute: rtk, float, dgps o gps (ognuna con le migliori; gps: tutte)\n"
     "  --colma S            colma le lacune fino a S secondi (600)\n"
     "  --data GG/MM/AAAA    la data di un registro che non ne ha\n"
@@ -69,12 +71,17 @@ void say_on(int stream, std::string_view text) {
     for (;;) {}
 }
 
-// The files being written, removed on any way out that does not finish.
+// The files being written and their streams, removed on any way out that does not finish: each
+// closed first, as an open file cannot be removed on every system.
 std::string parts[2];
+OutStream outs[2];
 
 void abandon() {
-    for (std::string& p : parts)
-        if (!p.empty()) file_remove(p), p.clear();
+    for (int i = 0; i < 2; ++i) {
+        if (outs[i].fd >= 0) file_close(outs[i].fd);
+        outs[i].fd = -1;
+        if (!parts[i].empty()) file_remove(parts[i]), parts[i].clear();
+    }
 }
 
 void out_of_memory() {
@@ -107,46 +114,22 @@ std::string base_of(const std::string& path) {
     return dot == std::string::npos || dot < from || dot == from ? path : path.substr(0, dot);
 }
 
-// ±HH:MM[:SS] in microseconds.
-bool shift_of(const std::string& text, int64_t& micros, std::string& shown) {
-    if (text.size() < 6 || (text[0] != '+' && text[0] != '-')) return false;
-    std::string_view rest = std::string_view(text).substr(1);
-    int parts_read[3] = {0, 0, 0}, n = 0;
-    while (n < 3) {
-        size_t colon = rest.find(':');
-        std::string_view part = rest.substr(0, colon);
-        if (part.size() != 2 || !small_integer(part, parts_read[n])) return false;
-        ++n;
-        if (colon == std::string_view::npos) break;
-        rest = rest.substr(colon + 1);
-        if (n == 3) return false;
-    }
-    if (n < 2 || parts_read[0] > 23 || parts_read[1] > 59 || parts_read[2] > 59) return false;
-    micros = ((parts_read[0] * 60 + parts_read[1]) * 60 + parts_read[2]) * kMicro;
-    if (text[0] == '-') micros = -micros;
-    shown = text[0];
-    for (int i = 0; i < 3; ++i) {
-        shown += static_cast<char>('0' + parts_read[i] / 10);
-        shown += static_cast<char>('0' + parts_read[i] % 10);
-        if (i < 2) shown += ':';
-    }
-    return true;
-}
-
 void take_option(PosJob& job, const std::string& name, const std::string& value) {
     int n;
     if (name == "--fuso") {
         if (!utm_zone_of_text(value.c_str(), job.zone)) usage_error("fuso non valido: " + value + " (per esempio 32N o 33S)");
         job.zone_forced = true;
     } else if (name == "--scarto") {
-        if (!shift_of(value, job.shift, job.shift_text)) usage_error("scarto non valido: " + value + " (per esempio +01:00 o -05:30:00)");
+        if (!clock_shift_of(value, job.shift))
+            usage_error("scarto non valido: " + value + " (il segno e le ore, da -12 a +14, per esempio +1, +01:00 o -05:30:00)");
     } else if (name == "--qualita") {
         if (!quality_of_word(value.c_str(), job.least)) usage_error("qualit\xc3\xa0 non valida: " + value + " (rtk, float, dgps o gps)");
     } else if (name == "--colma") {
-        if (!small_integer(value, n) || n > 864000) usage_error("secondi non validi per --colma: " + value);
+        if (!small_integer(value, n) || n > kMostBridge) usage_error("secondi non validi per --colma: " + value + " (da 0 a 864000)");
         job.bridge = n * kMicro;
     } else if (name == "--data") {
-        if (!date_of_text(value, DateForm::dmy, job.date_day) || job.date_day < days_from_civil(1000, 1, 1)) usage_error("data non valida: " + value + " (GG/MM/AAAA)");
+        if (!date_of_text(value, DateForm::dmy, job.date_day) || job.date_day < days_from_civil(1980, 1, 6))
+            usage_error("data non valida: " + value + " (GG/MM/AAAA, dal 06/01/1980, quando comincia il tempo GPS)");
         job.date_given = true;
     } else if (name == "--radar") {
         job.radar_name = value;
@@ -171,29 +154,47 @@ void read_radar(PosJob& job) {
     job.radar_read = true;
 }
 
-// Creates the temporary file of an output.
-void open_part(OutStream& s, int slot, const std::string& path) {
+// The folder a path names its file in, as written ("." for none).
+std::string folder_of(const std::string& path) {
+    size_t from = name_start(path);
+    if (from == 0) return ".";
+    return path.substr(0, from == 1 ? 1 : from - 1);
+}
+
+// Creates the temporary file of an output, open in outs[slot]; when it cannot be made, ends the
+// run with nothing written and the cause named: a stale file there that cannot be removed,
+// something else in its place, or a folder that is not there.
+void open_part(int slot, const std::string& path) {
     parts[slot] = path + ".part";
     bool in_the_way;
     int fd = file_create_temporary(parts[slot], in_the_way);
     if (fd == kNoFile) {
+        const std::string part = parts[slot];
         parts[slot].clear();
         abandon();
-        if (in_the_way)
+        if (in_the_way) {
+            int stale = file_open_read(part);
+            if (stale != kNoFile) {
+                file_close(stale);
+                fail(format<"Il file temporaneo %s, rimasto da un'esecuzione precedente, non si pu\xc3\xb2 togliere (di sola lettura, "
+                            "o aperto da un altro programma): toglierlo a mano, o dare un altro nome di uscita\n">(part));
+            }
             fail(format<"Al posto del file temporaneo %s c'\xc3\xa8 una cartella, un collegamento o un dispositivo: "
-                        "lasciato com'\xc3\xa8\n">(path + ".part"));
+                        "lasciato com'\xc3\xa8\n">(part));
+        }
+        const std::string folder = folder_of(path);
+        if (!file_name_taken(folder))
+            fail(format<"La cartella %s non c'\xc3\xa8: crearla, o dare un nome di uscita in una cartella che c'\xc3\xa8 (%s)\n">(folder,
+                                                                                                                      path));
         fail(format<"Errore di scrittura del file %s\n">(path));
     }
-    os_open_fd(s, fd, parts[slot], true);
+    os_open_fd(outs[slot], fd, parts[slot], true);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    process_start();
-    std::set_new_handler(out_of_memory);
-    std::vector<std::string> all = process_arguments(argc, argv), names;
-    static PosJob job;
+// Reads the options into the job and gives the names: the log, and OUT if given. A wrong option
+// or name ends the run with the usage.
+std::vector<std::string> read_arguments(PosJob& job, const std::vector<std::string>& all) {
+    std::vector<std::string> names;
     bool options = true;
     for (size_t i = 0; i < all.size(); ++i) {
         const std::string& a = all[i];
@@ -202,7 +203,7 @@ int main(int argc, char** argv) {
             device_write(1, kUsage.data(), kUsage.size());
             process_exit(0);
         }
-        if (options && a.size() > 1 && a[0] == '-' && !(a.size() > 1 && a[1] >= '0' && a[1] <= '9')) {
+        if (options && a.size() > 1 && a[0] == '-' && !(a[1] >= '0' && a[1] <= '9')) {
             std::string name = a, value;
             size_t eq = a.find('=');
             if (eq != std::string::npos) {
@@ -219,44 +220,102 @@ int main(int argc, char** argv) {
         names.push_back(a);
     }
     if (names.empty() || names.size() > 2) usage_error(names.empty() ? "manca il registro" : "troppi nomi");
-    terminal_start(true);
-    started = true;
+    return names;
+}
 
+// A base name the converter takes: at most kConverterNameLimit bytes, cut between characters.
+std::string converter_base(const std::string& base) {
+    if (base.size() <= kConverterNameLimit) return base;
+    size_t cut = kConverterNameLimit;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    return base.substr(0, cut);
+}
+
+// The names of the outputs: OUT as given, with .pos added where it lacks it, or else the log's
+// base name cut to what the converter takes, in the log's folder; the report beside the .pos.
+void name_outputs(PosJob& job, const std::vector<std::string>& names) {
     job.log_name = names[0];
     job.out_given = names.size() == 2;
-    job.out_name = job.out_given ? names[1] : base_of(job.log_name) + ".pos";
+    if (job.out_given) {
+        job.out_name = names[1];
+    } else {
+        const std::string base = base_of(job.log_name);
+        const size_t from = name_start(base);
+        const std::string cut = converter_base(base.substr(from));
+        job.out_cut = cut.size() < base.size() - from;
+        job.out_name = base.substr(0, from) + cut + ".pos";
+    }
     if (!ends_with_pos(job.out_name)) job.out_name += ".pos";
-    std::string out_base = job.out_name.substr(0, job.out_name.size() - 4);
+    const std::string out_base = job.out_name.substr(0, job.out_name.size() - 4);
     job.report_name = out_base + "-pos.txt";
-    if (!log_open(job.reader, job.log_name))
-        fail(format<"Impossibile aprire il file %s: non c'\xc3\xa8, non si pu\xc3\xb2 leggere, o non \xc3\xa8 un file\n">(job.log_name));
+    const std::string out_file = job.out_name.substr(name_start(job.out_name));
+    if (job.out_cut)
+        job.notes.push_back(format<"il file di uscita \xc3\xa8 %s: il nome del registro accorciato agli 11 caratteri che il "
+                                   "convertitore accetta">(out_file));
+    else if (out_base.size() - name_start(out_base) > kConverterNameLimit)
+        job.notes.push_back(format<"il nome %s supera gli 11 caratteri che il convertitore accetta: rinominarlo prima di convertire">(
+            out_file));
+}
+
+// The source that the first line of a .pos written by laygps-pos names; "" when the file is not
+// there or is not one.
+std::string source_of_pos(const std::string& name) {
+    int fd = file_open_read(name);
+    if (fd == kNoFile) return "";
+    char head[4096];
+    long got = file_read(fd, head, sizeof head);
+    file_close(fd);
+    if (got <= 0) return "";
+    std::string_view line(head, static_cast<size_t>(got));
+    line = line.substr(0, line.find('\n'));
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    PosHeader h = pos_header_of(line);
+    return h.ours ? h.source : "";
+}
+
+// Refuses, before anything is made, the names that would lose a file: an output that is the log
+// itself; a log named as a temporary output, which would be taken for a stale one and removed; a
+// .pos named by default that laygps-pos made from another log.
+void check_names(const PosJob& job) {
     for (const std::string& o : {job.out_name, job.report_name})
         if (file_same(job.log_name, o))
             fail(format<"%s: \xc3\xa8 il registro stesso, che non si sovrascrive: dare un altro nome di uscita\n">(o));
-    if (out_base.size() - name_start(out_base) > kConverterNameLimit)
-        job.notes.push_back(format<"il nome %s supera gli 11 caratteri che il convertitore accetta: rinominarlo prima di convertire">(
-            job.out_name.substr(name_start(job.out_name))));
-    if (!job.radar_name.empty()) read_radar(job);
+    for (const std::string& o : {job.out_name, job.report_name})
+        if (job.log_name == o + ".part" || file_same(job.log_name, o + ".part"))
+            fail(format<"%s: il registro ha il nome del file temporaneo di %s, che laygps-pos toglierebbe: rinominarlo, o dare un altro "
+                        "nome di uscita\n">(job.log_name, o));
+    if (job.out_given) return;
+    const std::string log_file = job.log_name.substr(name_start(job.log_name));
+    const std::string made_from = source_of_pos(job.out_name);
+    if (!made_from.empty() && made_from != pos_header_of(pos_header_text("", "+00:00:00", log_file)).source)
+        fail(format<"%s: c'\xc3\xa8 gi\xc3\xa0, fatto da laygps-pos dal registro %s, non da %s: dare il nome di uscita "
+                    "(laygps-pos %s NUOVO.pos)\n">(job.out_name, made_from, log_file, job.log_name));
+}
 
-    std::string message;
-    if (!survey_log(job, message)) fail(message);
+// Ends the run with nothing left behind when an interrupt has come.
+void stop_if_interrupted() {
+    if (!terminal_interrupted()) return;
+    abandon();
+    fail("Interrotto: nessun file scritto\n", kStatusInterrupted);
+}
 
-    OutStream pos, report;
-    open_part(pos, 0, job.out_name);
-    open_part(report, 1, job.report_name);
+// Writes the .pos and the report into their temporary files and puts them in place, the .pos
+// first; on any failure neither is left.
+void write_outputs(PosJob& job) {
+    OutStream &pos = outs[0], &report = outs[1];
+    open_part(0, job.out_name);
+    open_part(1, job.report_name);
     char zone[4] = "";
     if (job.project) utm_zone_text(job.zone, zone);
-    os_write(pos, pos_header_text(zone, job.shift_text, job.log_name.substr(name_start(job.log_name))) + "\n");
-    if (!write_records(job, pos)) {
+    os_write(pos, pos_header_text(zone, clock_shift_text(job.shift), job.log_name.substr(name_start(job.log_name))) + "\n");
+    std::string message;
+    const bool written = write_records(job, pos, message);
+    stop_if_interrupted();
+    if (!written) {
         abandon();
-        fail(format<"Errore di lettura del file %s\n">(job.log_name));
+        fail(message);
     }
-    if (terminal_interrupted()) {
-        abandon();
-        fail("Interrotto: nessun file scritto\n", kStatusInterrupted);
-    }
-    bool dropped = device_window_closes_with_program();
-    if (dropped)
+    if (device_window_closes_with_program())
         job.notes.push_back("per ripetere con altre opzioni, da un prompt dei comandi nella cartella del registro: "
                             "laygps-pos [opzioni] REGISTRO [USCITA.pos] (laygps-pos --help le elenca)");
     for (const std::string& line : report_lines(job, true)) os_write(report, line + "\n");
@@ -275,11 +334,37 @@ int main(int argc, char** argv) {
         fail(format<"Errore di scrittura del file %s (%s \xc3\xa8 scritto)\n">(job.report_name, job.out_name));
     }
     parts[1].clear();
-    // The console ends, as the report does, on the GPS step to give.
+}
+
+// The console's summary: the report with the outages cut short, ending, as the report does, on
+// the GPS step to give.
+void show_summary(const PosJob& job) {
     std::vector<std::string> lines = report_lines(job, false);
     lines.insert(lines.end() - 1, format<"Resoconto completo in %s">(job.report_name));
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
     say_on(1, text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    process_start();
+    std::set_new_handler(out_of_memory);
+    static PosJob job;
+    const std::vector<std::string> names = read_arguments(job, process_arguments(argc, argv));
+    terminal_start(true);
+    started = true;
+    name_outputs(job, names);
+    if (!log_open(job.reader, job.log_name))
+        fail(format<"Impossibile aprire il file %s: non c'\xc3\xa8, non si pu\xc3\xb2 leggere, o non \xc3\xa8 un file\n">(job.log_name));
+    check_names(job);
+    if (!job.radar_name.empty()) read_radar(job);
+    std::string message;
+    const bool surveyed = survey_log(job, message);
+    stop_if_interrupted();
+    if (!surveyed) fail(message);
+    write_outputs(job);
+    show_summary(job);
     finish(0);
 }

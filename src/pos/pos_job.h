@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gnss/log_reader.h"
+#include "gnss/log_times.h"
 #include "gnss/utm.h"
 #include "textio/text_stream.h"
 
@@ -16,7 +17,18 @@
 constexpr int64_t kOutageSteps = 2;
 constexpr int64_t kLeastOutage = 2 * kMicro;
 constexpr int64_t kDefaultBridge = 600;    // seconds
+constexpr int64_t kMostBridge = 864000;    // seconds: the most --colma takes, ten days
+constexpr int64_t kMostBridgeAdvised = 3600;  // seconds: the report never advises bridging more
 constexpr size_t kMostOutagesListed = 1000;  // outages named one by one; the rest are counted
+// The farthest from the zone's central meridian, in degrees, that a position is projected: the
+// 6th-order series stays within 0.012 mm of the exact transverse Mercator there (it passes 1 mm
+// at 67.8 degrees, on the equator), as GeographicLib's TransverseMercatorProj -s and -t show.
+constexpr double kSeriesWidth = 60;
+// GPS weeks were counted in 10 bits: a receiver that lost the count dates its fixes 1024 weeks
+// early. The leap seconds' table is known to the day below: a log older than it by more than 1024
+// weeks is named as such.
+constexpr int64_t kWeekRolloverDays = 1024 * 7;
+constexpr int kLeapTableYear = 2026, kLeapTableMonth = 12, kLeapTableDay = 21;
 
 struct Outage {
     int64_t from = 0, to = 0;  // the kept fixes on either side
@@ -27,10 +39,10 @@ struct PosJob {
     // What was asked.
     std::string log_name, out_name, report_name;
     bool out_given = false;
+    bool out_cut = false;              // the default name, cut to the converter's limit
     bool zone_forced = false;
     UtmZone zone;
     int64_t shift = 0;                 // microseconds added to the log's times
-    std::string shift_text = "+00:00:00";
     Quality least = Quality::gps;
     int64_t bridge = kDefaultBridge * kMicro;
     bool date_given = false;
@@ -58,6 +70,7 @@ struct PosJob {
     int64_t far_from_meridian = 0;     // kept fixes more than kUtmWidth from the zone's meridian
     std::vector<Outage> outages;       // the first kMostOutagesListed
     int64_t bridged = 0, bridged_seconds = 0, left = 0, left_seconds = 0, left_longest = 0;
+    bool left_across_days = false;     // a gap left whose two fixes are on different days
 
     // The radar's first trace, when --radar is given.
     bool radar_read = false;
@@ -67,16 +80,19 @@ struct PosJob {
     std::vector<std::string> notes;    // warnings for the console and the report
 };
 
-// The passes over the log: its kind, its dates, its fixes and their spread, the zone. False, with
-// the message in message, when the log cannot be made into a GPS log.
+// The passes over the log: its kind, its dates, its fixes and their spread, the zone. False when
+// the log cannot be made into a GPS log, with the one line that says why in message; false with
+// message empty when an interrupt came (checked between fixes).
 bool survey_log(PosJob& job, std::string& message);
-// Writes the records of every whole second into out, after the header line. False on a read
-// error of the log (the write errors are the stream's own).
-bool write_records(PosJob& job, OutStream& out);
+// Writes the records of every whole second into out, after the header line. False, with the one
+// line that says why in message, on a read error of the log, a refusal of its reader, a position
+// beyond kSeriesWidth of the meridian, or when no record was written; false with message empty
+// when an interrupt came (checked between fixes and between seconds). The write errors are the
+// stream's own.
+bool write_records(PosJob& job, OutStream& out, std::string& message);
 // The report's lines, in Italian, the last of them the converter's GPS step to give.
 std::vector<std::string> report_lines(const PosJob& job, bool whole);
 // Text helpers the report shares with the records.
 void put_two(std::string& s, int64_t v);          // two digits, zero-padded
 std::string clock_text_of(int64_t micros);        // hh:mm:ss.s of a time of the day
 std::string date_time_text(int64_t time);         // dd/mm/yyyy hh:mm:ss.s
-std::string duration_text(int64_t micros);        // "12 s", "3 min 20 s", "1 h 05 min"

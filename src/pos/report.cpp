@@ -4,6 +4,7 @@
 // it whole.
 #include <cstdlib>
 
+#include "matching/start_search.h"
 #include "pos/pos_job.h"
 #include "textio/format.h"
 
@@ -11,36 +12,22 @@ namespace {
 
 constexpr size_t kOutagesOnConsole = 5;
 
-// The hours that put a time of the day inside the log, the fewest first; 0 when none does.
+// Whether a time of the day falls inside the log, on any of its days.
+bool clock_in_log(const PosJob& job, int64_t clock) {
+    const int64_t after = ((clock - job.first) % kDayMicros + kDayMicros) % kDayMicros;  // to its first time on
+    return job.first + after <= job.last;
+}
+
+// The hours that put a time of the day inside the log, the fewest first, with a shift that
+// --scarto takes; 0 when none does.
 int hours_to_log(const PosJob& job, int64_t clock) {
-    for (int k = 1; k <= 14; ++k)
+    for (int k = 1; k <= 23; ++k)
         for (int sign : {1, -1}) {
-            int64_t c = clock - sign * k * 3600 * kMicro;
-            for (int64_t day = job.first / kDayMicros - 1; day <= job.last / kDayMicros + 1; ++day) {
-                int64_t t = day * kDayMicros + c;
-                if (t >= job.first && t <= job.last) return sign * k;
-            }
+            const int64_t hours = sign * k * 3600 * kMicro;
+            if (job.shift + hours < kShiftLeast || job.shift + hours > kShiftMost) continue;
+            if (clock_in_log(job, clock - hours)) return sign * k;
         }
     return 0;
-}
-
-bool clock_in_log(const PosJob& job, int64_t clock) {
-    for (int64_t day = job.first / kDayMicros; day <= job.last / kDayMicros; ++day) {
-        int64_t t = day * kDayMicros + clock;
-        if (t >= job.first && t <= job.last) return true;
-    }
-    return false;
-}
-
-std::string signed_hours(int64_t micros) {
-    std::string s = micros < 0 ? "-" : "+";
-    int64_t v = std::llabs(micros) / kMicro;
-    put_two(s, v / 3600);
-    s += ':';
-    put_two(s, v / 60 % 60);
-    s += ':';
-    put_two(s, v % 60);
-    return s;
 }
 
 void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
@@ -63,17 +50,46 @@ void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
         if (k != 0)
             lines.push_back(format<"  ATTENZIONE: quell'ora cade fuori dal registro, ma con %d ore di differenza vi cade dentro: "
                                    "l'orologio del radar \xc3\xa8 probabilmente in ora locale. Convertire con --scarto %s.">(
-                k, signed_hours(job.shift + k * 3600 * kMicro)));
+                k, clock_shift_text(job.shift + k * 3600 * kMicro)));
         else
             lines.push_back("  ATTENZIONE: quell'ora cade fuori dal registro: ogni riga sarebbe fuori dal GPS.");
     }
     if (!job.start_minute_found) {
-        int h = t[1] >= 2 ? t[0] : (t[0] + 23) % 24, m = t[1] >= 2 ? t[1] - 2 : t[1] == 1 ? 59 : 58;
+        int h, m;
+        start_target(t, h, m);
         std::string minute = format<"%d:">(h);
         put_two(minute, m);
         lines.push_back(format<"  ATTENZIONE: il registro non ha il minuto %s, due prima della traccia 0, da cui il convertitore "
                                "comincia la ricerca: nessuna riga sarebbe convertita. Serve un registro che cominci prima.">(minute));
     }
+}
+
+// What the reading dropped, by cause: the causes every log can have, then those of some logs
+// only, where any was dropped for them.
+std::string dropped_line(const PosJob& job) {
+    const LogCounts& c = job.counts_read;
+    std::string line = format<"Scartato: %ld con checksum errato, %ld senza posizione (qualit\xc3\xa0 0 o 6-8, campi vuoti), "
+                              "%ld sotto la qualit\xc3\xa0 chiesta (%s), %ld ripetute (un secondo talker, o parola per parola), "
+                              "%ld indietro nel tempo, %ld illeggibili (binarie, troppo lunghe, malformate, commenti)">(
+        c.checksum, c.no_fix, c.quality, quality_word(job.least), c.repeat, c.backwards, c.unreadable);
+    if (c.no_checksum > 0)
+        line += format<", %ld senza checksum in un registro che quasi sempre lo ha (frasi tronche)">(c.no_checksum);
+    if (c.untimed > 0) line += format<", %ld senza ora">(c.untimed);
+    if (c.before_gps > 0) line += format<", %ld datate prima del 6 gennaio 1980 (l'inizio del tempo GPS)">(c.before_gps);
+    if (c.leap_second > 0) line += format<", %ld nel secondo intercalare (23:59:60 UTC)">(c.leap_second);
+    return line;
+}
+
+// The ways on after the gaps left: a larger --colma only where every gap is shorter than an hour
+// and within a day (longer ones are another session), else converting the lines after it apart.
+std::string left_advice(const PosJob& job) {
+    const std::string what = "  Dopo una lacuna lasciata il convertitore estrapola le righe per tanti secondi quanti ne dura la lacuna, "
+                             "e una lacuna a cavallo della fine di un minuto ferma la conversione.";
+    const int64_t enough = job.left_longest / kMicro + 1;  // seconds: --colma that bridges every gap left
+    if (enough <= kMostBridgeAdvised && !job.left_across_days)
+        return what + format<" Due vie: --colma pi\xc3\xb9 grande (--colma %ld le colma tutte), o convertire a parte le righe dopo "
+                             "la lacuna.">(enough);
+    return what + " Una lacuna di pi\xc3\xb9 di un'ora, o tra due giorni, non si colma: convertire a parte le righe dopo la lacuna.";
 }
 
 }  // namespace
@@ -111,13 +127,6 @@ std::string date_time_text(int64_t time) {
     return out + " " + clock_text_of(time);
 }
 
-std::string duration_text(int64_t micros) {
-    int64_t s = (micros + kMicro / 2) / kMicro;
-    if (s < 60) return format<"%ld s">(s);
-    if (s < 3600) return format<"%ld min %ld s">(s / 60, s % 60);
-    return format<"%ld h %ld min">(s / 3600, s / 60 % 60);
-}
-
 std::vector<std::string> report_lines(const PosJob& job, bool whole) {
     std::vector<std::string> lines;
     const LogCounts& c = job.counts_read;
@@ -153,10 +162,7 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
     }
     lines.push_back(format<"laygps-pos: %s, %s">(job.log_name, kind));
     lines.push_back(format<"Letto: %ld righe, %ld %s utilizzabili">(c.lines, c.sentences, units));
-    lines.push_back(format<"Scartato: %ld con checksum errato, %ld senza posizione (qualit\xc3\xa0 0 o 6-8, campi vuoti), "
-                           "%ld sotto la qualit\xc3\xa0 chiesta (%s), %ld ripetute (un secondo talker, o parola per parola), "
-                           "%ld indietro nel tempo, %ld illeggibili (binarie, troppo lunghe, malformate, commenti)">(
-        c.checksum, c.no_fix, c.quality, quality_word(job.least), c.repeat, c.backwards, c.unreadable));
+    lines.push_back(dropped_line(job));
     if (nmea) lines.push_back(format<"Frasi senza posizione n\xc3\xa9 data, ignorate: %ld">(c.other));
     lines.push_back(format<"Posizioni tenute: %ld (rtk %ld, float %ld, dgps %ld, gps %ld)">(
         job.fixes, c.by_quality[static_cast<int>(Quality::rtk)], c.by_quality[static_cast<int>(Quality::rtk_float)],
@@ -167,6 +173,8 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
         duration_text(job.last - job.first)));
     lines.push_back(job.dated_by_log ? std::string(dates)
                                      : format<"Date: dal %s, data con --data">(date_time_text(job.date_day * kDayMicros).substr(0, 10)));
+    if (c.zoneless > 0)
+        lines.push_back(format<"  %ld ore senza fuso orario (n\xc3\xa9 Z n\xc3\xa9 scarto dall'UTC): prese come UTC">(c.zoneless));
     if (job.project) {
         char zone[4];
         utm_zone_text(job.zone, zone);
@@ -177,7 +185,7 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
     } else {
         lines.push_back("Coordinate x e y: interpolate come stanno nel file .pos (nessuna nuova proiezione senza --fuso)");
     }
-    lines.push_back(format<"Scarto dell'orologio: %s aggiunto alle ore del registro">(job.shift_text));
+    lines.push_back(format<"Scarto dell'orologio: %s aggiunto alle ore del registro">(clock_shift_text(job.shift)));
     const int64_t bridge_s = job.bridge / kMicro;
     lines.push_back(format<"Lacune colmate (fino a %ld s): %ld, %ld s in tutto: i loro secondi sono interpolati, non misurati">(
         bridge_s, job.bridged, job.bridged_seconds));
@@ -194,11 +202,7 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
     list(true, job.bridged);
     lines.push_back(format<"Lacune lasciate (oltre %ld s): %ld">(bridge_s, job.left));
     list(false, job.left);
-    if (job.left > 0)
-        lines.push_back(format<"  Dopo una lacuna lasciata il convertitore estrapola le righe per tanti secondi quanti ne dura la lacuna, "
-                               "e una lacuna a cavallo della fine di un minuto ferma la conversione. Due vie: --colma pi\xc3\xb9 grande "
-                               "(--colma %ld le colma tutte), o convertire a parte le righe dopo la lacuna.">(
-            job.left_longest / kMicro + 1));
+    if (job.left > 0) lines.push_back(left_advice(job));
     lines.push_back(format<"Scritti: %ld record, uno per secondo, in %s">(job.records, job.out_name));
     if (job.radar_read) radar_lines(job, lines);
     for (const std::string& n : job.notes) lines.push_back("Nota: " + n);

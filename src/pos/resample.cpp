@@ -4,22 +4,11 @@
 
 #include "pos/pos_job.h"
 #include "formats/radar_file.h"
+#include "matching/start_search.h"
+#include "terminal/terminal.h"
 #include "textio/format.h"
 
 namespace {
-
-constexpr int64_t kStepBin = 10000;        // the step is measured in hundredths of a second
-constexpr int64_t kStepBins = 6000;        // up to a minute; longer intervals count above it
-
-// The median of the intervals between kept fixes, from their counts in hundredths of a second.
-int64_t median_step(const std::vector<int64_t>& bins, int64_t total) {
-    int64_t seen = 0;
-    for (size_t i = 0; i < bins.size(); ++i) {
-        seen += bins[i];
-        if (2 * seen >= total) return static_cast<int64_t>(i) * kStepBin;
-    }
-    return kStepBins * kStepBin;
-}
 
 bool beyond_utm(double lat) { return lat > kUtmNorthmost || lat < kUtmSouthmost; }
 
@@ -46,25 +35,30 @@ std::string record_date_time(int64_t second) {
     return s;
 }
 
-// The minute of the day the converter's start search looks for: two before trace 0's, the hour
-// going back at the top of the hour.
-int start_minute_of(const int8_t stamp[4]) {
-    int h = stamp[0], m = stamp[1];
-    if (m >= 2) return h * 60 + m - 2;
-    return ((h + 23) % 24) * 60 + (m == 1 ? 59 : 58);
+// The one line of a run that the reader ended: its read error, or why its reader refuses the log
+// ("" when neither).
+std::string reader_failure(const PosJob& job) {
+    if (job.reader.read_error) return format<"Errore di lettura del file %s\n">(job.log_name);
+    if (!job.reader.refusal.empty()) return job.log_name + ": " + job.reader.refusal + "\n";
+    return "";
 }
 
-}  // namespace
+// Puts the reader back at the start of the log; false, with the message, when it cannot be.
+bool rewind(PosJob& job, std::string& message) {
+    if (log_rewind(job.reader)) return true;
+    message = format<"Errore di lettura del file %s\n">(job.log_name);
+    return false;
+}
 
-bool survey_log(PosJob& job, std::string& message) {
+// Tells the log's kind; false, with the message, when it is none that laygps-pos reads, or a .pos
+// given without the new name it must be written under.
+bool tell_kind(PosJob& job, std::string& message) {
     LogReader& r = job.reader;
     r.least = job.least;
     r.shift = job.shift;
     job.kind = log_sniff(r);
-    if (r.read_error) {
-        message = format<"Errore di lettura del file %s\n">(job.log_name);
-        return false;
-    }
+    message = reader_failure(job);
+    if (!message.empty()) return false;
     if (job.kind == LogKind::unknown) {
         message = r.sniffed_bytes == 0
                       ? format<"%s: il registro \xc3\xa8 vuoto\n">(job.log_name)
@@ -78,26 +72,77 @@ bool survey_log(PosJob& job, std::string& message) {
         return false;
     }
     job.project = job.kind != LogKind::pos || job.zone_forced;  // only a .pos has map coordinates
-    // The dates: the log's own, else the one given.
+    return true;
+}
+
+// Dates the log by its own dates, else by --data; false, with the message, when it has none and
+// --data is not given. The reader then stands at the start.
+bool date_log(PosJob& job, std::string& message) {
+    LogReader& r = job.reader;
     job.dated_by_log = log_learn_date(r);
-    bool undated_fixes = r.undated_epochs > 0;
+    message = reader_failure(job);
+    if (!message.empty()) return false;
     if (job.dated_by_log) {
         log_keep_dating(r);
         if (job.date_given) job.notes.push_back("--data non usata: il registro ha le sue date");
     } else if (job.date_given) {
         log_set_date(r, job.date_day);
-    } else if (undated_fixes) {
+    } else if (r.undated_epochs > 0) {
         message = format<"%s: il registro non ha date: dare quella del primo giorno con --data GG/MM/AAAA\n">(job.log_name);
         return false;
     }
-    log_rewind(r);
-    // The fixes: how many, their span, their step, their latitudes.
-    std::vector<int64_t> bins(kStepBins + 1, 0);
+    return rewind(job, message);
+}
+
+// The line of a log that kept no fix: what every fix was dropped for.
+std::string no_fix_message(const PosJob& job) {
+    const LogCounts& c = job.counts_read;
+    if (c.before_gps > 0)
+        return format<"%s: nessuna posizione utilizzabile nel registro: %ld posizioni datate prima del 6 gennaio 1980, quando "
+                      "comincia il tempo GPS (un ricevitore che non aveva ancora la data), nessuna dopo\n">(job.log_name,
+                                                                                                      c.before_gps);
+    std::string m = format<"%s: nessuna posizione utilizzabile nel registro: %ld righe lette, %ld posizioni senza fix (qualit\xc3\xa0 0 o 6-8, "
+                           "campi vuoti), %ld sotto la qualit\xc3\xa0 chiesta, %ld con checksum errato, %ld righe illeggibili">(
+        job.log_name, c.lines, c.no_fix, c.quality, c.checksum, c.unreadable);
+    if (c.untimed > 0)
+        m += format<", %ld posizioni senza ora (un percorso o dei punti segnati, non una traccia registrata)">(c.untimed);
+    if (c.no_checksum > 0) m += format<", %ld frasi senza checksum">(c.no_checksum);
+    if (c.leap_second > 0) m += format<", %ld nel secondo intercalare">(c.leap_second);
+    return m + "\n";
+}
+
+// Notes a GPS week rollover: dates that lie 1024 weeks before the leap table's day or more, or
+// that go back by 1024 weeks, each with where.
+void note_rollover(PosJob& job) {
+    const int64_t table_day = days_from_civil(kLeapTableYear, kLeapTableMonth, kLeapTableDay);
+    const int64_t weeks = kWeekRolloverDays * kDayMicros;
+    const std::string table = date_time_text(table_day * kDayMicros).substr(0, 10);
+    if (job.first / kDayMicros < table_day - kWeekRolloverDays)
+        job.notes.push_back(format<"il registro comincia il %s, pi\xc3\xb9 di 1024 settimane prima del %s: se il ricevitore ha perso "
+                                   "il conto delle settimane GPS (rollover), la data vera \xc3\xa8 1024 settimane dopo, il %s">(
+            date_time_text(job.first), table, date_time_text(job.first + weeks).substr(0, 10)));
+    const LogReader& r = job.reader;
+    if (r.back_longest > weeks - kDayMicros)
+        job.notes.push_back(format<"dopo la posizione delle %s le date tornano indietro di 1024 settimane (al %s): il ricevitore ha "
+                                   "perso il conto delle settimane GPS (rollover); le posizioni da l\xc3\xac sono scartate come "
+                                   "indietro nel tempo">(date_time_text(r.back_from), date_time_text(r.back_to)));
+}
+
+// The pass over every kept fix: how many, their span, their step, their latitudes. False, with
+// the message, when the log kept none or its reader ended it; false with message empty when an
+// interrupt came.
+bool count_fixes(PosJob& job, std::string& message) {
+    LogReader& r = job.reader;
+    StepCount steps;
     GnssFix fix;
     int64_t previous = 0;
     while (log_next(r, fix)) {
+        if (terminal_interrupted()) {
+            message.clear();
+            return false;
+        }
         if (job.fixes == 0) job.first = fix.time;
-        else bins[static_cast<size_t>(std::min((fix.time - previous + kStepBin / 2) / kStepBin, kStepBins))]++;
+        else step_count(steps, fix.time - previous);
         previous = job.last = fix.time;
         ++job.fixes;
         job.lat_least = std::min(job.lat_least, fix.lat);
@@ -108,19 +153,21 @@ bool survey_log(PosJob& job, std::string& message) {
         }
     }
     job.counts_read = r.counts;
-    if (r.read_error) {
-        message = format<"Errore di lettura del file %s\n">(job.log_name);
-        return false;
-    }
+    message = reader_failure(job);
+    if (!message.empty()) return false;
     if (job.fixes == 0) {
-        const LogCounts& c = r.counts;
-        message = format<"%s: nessuna posizione utilizzabile nel registro: %ld righe lette, %ld posizioni senza fix (qualit\xc3\xa0 0 o 6-8, "
-                         "campi vuoti), %ld sotto la qualit\xc3\xa0 chiesta, %ld con checksum errato, %ld righe illeggibili\n">(
-            job.log_name, c.lines, c.no_fix, c.quality, c.checksum, c.unreadable);
+        message = no_fix_message(job);
         return false;
     }
-    job.step = job.fixes > 1 ? std::max<int64_t>(median_step(bins, job.fixes - 1), kStepBin) : kMicro;
-    if (!job.project) return log_rewind(r);
+    job.step = step_of(steps);
+    note_rollover(job);
+    return true;
+}
+
+// The zone: --fuso's, else the standard zone of the middle fix in the log's order. False, with
+// the message, for a fix beyond UTM's latitudes, or a log in both hemispheres without --fuso;
+// false with message empty when an interrupt came.
+bool choose_zone(PosJob& job, std::string& message) {
     if (job.beyond) {
         message = format<"%s: la posizione delle %s, a %.6f gradi di latitudine, \xc3\xa8 oltre gli 84 gradi nord o gli 80 sud, dove UTM non vale\n">(
             job.log_name, date_time_text(job.beyond_fix.time), job.beyond_fix.lat);
@@ -128,71 +175,157 @@ bool survey_log(PosJob& job, std::string& message) {
     }
     if (job.zone_forced) {
         job.zone_why = "dato con --fuso";
-    } else {
-        if (job.lat_least < 0 && job.lat_most >= 0) {
-            message = format<"%s: il registro \xc3\xa8 in entrambi gli emisferi: dare il fuso con --fuso (per esempio 32N)\n">(
-                job.log_name);
+        char zone[4], other[4];
+        utm_zone_text(job.zone, zone);
+        utm_zone_text(UtmZone{job.zone.number, !job.zone.north}, other);
+        if (job.zone.north && job.lat_most < 0)
+            job.notes.push_back(format<"--fuso %s \xc3\xa8 un fuso dell'emisfero nord, ma ogni posizione del registro \xc3\xa8 a sud "
+                                       "dell'equatore: le coordinate nord vengono negative (il fuso del sud \xc3\xa8 %s)">(zone, other));
+        if (!job.zone.north && job.lat_least >= 0)
+            job.notes.push_back(format<"--fuso %s \xc3\xa8 un fuso dell'emisfero sud, ma ogni posizione del registro \xc3\xa8 a nord "
+                                       "dell'equatore: le coordinate nord hanno il falso nord del sud, 10000000 m (il fuso del nord "
+                                       "\xc3\xa8 %s)">(zone, other));
+        return true;
+    }
+    if (job.lat_least < 0 && job.lat_most >= 0) {
+        message = format<"%s: il registro \xc3\xa8 in entrambi gli emisferi: dare il fuso con --fuso (per esempio 32N)\n">(
+            job.log_name);
+        return false;
+    }
+    LogReader& r = job.reader;
+    GnssFix fix;
+    if (!rewind(job, message)) return false;
+    for (int64_t i = 0; i <= (job.fixes - 1) / 2 && log_next(r, fix); ++i) {
+        if (terminal_interrupted()) {
+            message.clear();
             return false;
         }
-        // The zone of the middle fix, in the order of the log.
-        log_rewind(r);
-        for (int64_t i = 0; i <= (job.fixes - 1) / 2 && log_next(r, fix); ++i) job.middle = fix;
-        job.zone = utm_zone(job.middle.lat, job.middle.lon);
-        job.zone_why = format<"il fuso della posizione di mezzo (%.6f, %.6f), delle %s">(job.middle.lat, job.middle.lon,
-                                                                                       date_time_text(job.middle.time));
+        job.middle = fix;
     }
-    return log_rewind(r);
+    message = reader_failure(job);
+    if (!message.empty()) return false;
+    job.zone = utm_zone(job.middle.lat, job.middle.lon);
+    job.zone_why = format<"il fuso della posizione di mezzo (%.6f, %.6f), delle %s">(job.middle.lat, job.middle.lon,
+                                                                                   date_time_text(job.middle.time));
+    return true;
 }
 
-bool write_records(PosJob& job, OutStream& out) {
-    LogReader& r = job.reader;
-    const int64_t gap = std::max(kOutageSteps * job.step, kLeastOutage);
-    const int start_minute = job.radar_read ? start_minute_of(job.stamp) : -1;
-    const double meridian = utm_central_meridian(job.zone.number);
+// The distance in degrees of a longitude from a meridian, either way round the globe.
+double degrees_from(double lon, double meridian) {
+    double d = std::fabs(lon - meridian);
+    return std::min(d, 360 - d);
+}
+
+// The writing of the records: the fixes before and after the seconds being written, and what the
+// writing found as it went.
+struct Writer {
+    PosJob& job;
+    OutStream& out;
+    int64_t gap = 0;         // kept fixes further apart are an outage
+    int start_minute = -1;   // the minute of the day the converter's start search needs, or -1
+    double meridian = 0;
+};
+
+// Writes the record of the whole second s between fixes p and q (p.time <= s <= q.time): the
+// position interpolated linearly in time, projected, or its x and y interpolated when the log has
+// them and is not projected again.
+void write_second(Writer& w, int64_t s, const GnssFix& p, const GnssFix& q) {
+    double f = q.time == p.time ? 0 : static_cast<double>(s * kMicro - p.time) / static_cast<double>(q.time - p.time);
+    double lat = p.lat + f * (q.lat - p.lat), lon = p.lon + f * (q.lon - p.lon), alt = p.alt + f * (q.alt - p.alt);
+    double x, y;
+    if (w.job.project) {
+        utm_forward(w.job.zone, lat, lon, x, y);
+    } else {
+        x = p.x + f * (q.x - p.x);
+        y = p.y + f * (q.y - p.y);
+    }
+    os_format<"%.8f,%.8f,%.3f,%.3f,%.2f,%s\n">(w.out, lat, lon, x, y, alt, record_date_time(s));
+    if (w.start_minute >= 0 && ((s % 86400 + 86400) % 86400) / 60 == w.start_minute) w.job.start_minute_found = true;
+    ++w.job.records;
+}
+
+// Counts the span between fixes a and b when it is an outage, bridged or left; true when its
+// seconds are to be written.
+bool take_span(PosJob& job, int64_t gap, const GnssFix& a, const GnssFix& b) {
+    const int64_t length = b.time - a.time;
+    if (length <= gap) return true;
+    const bool bridged = length <= job.bridge;
+    if (job.outages.size() < kMostOutagesListed) job.outages.push_back({a.time, b.time, bridged});
+    (bridged ? job.bridged : job.left)++;
+    (bridged ? job.bridged_seconds : job.left_seconds) += length / kMicro;
+    if (!bridged) {
+        job.left_longest = std::max(job.left_longest, length);
+        if (a.time / kDayMicros != b.time / kDayMicros) job.left_across_days = true;
+    }
+    return bridged;
+}
+
+// Writes the whole seconds in (a, b]: every one when the span is bridged (or no outage), else
+// b's own alone, if whole: a gap left is jumped, never walked. False when an interrupt came.
+bool write_span(Writer& w, const GnssFix& a, const GnssFix& b) {
+    // a's own second, if whole, is written already. Times are positive: they count from year 0.
+    const int64_t from = a.time / kMicro + 1, to = b.time / kMicro;
+    if (!take_span(w.job, w.gap, a, b)) {
+        if (to * kMicro == b.time) write_second(w, to, a, b);  // as bridged seconds are, to the bit
+        return true;
+    }
+    for (int64_t s = from; s <= to; ++s) {
+        if (terminal_interrupted()) return false;
+        write_second(w, s, a, b);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool survey_log(PosJob& job, std::string& message) {
+    if (!tell_kind(job, message) || !date_log(job, message)) return false;
+    if (!count_fixes(job, message)) return false;
+    if (job.project && !choose_zone(job, message)) return false;
+    return rewind(job, message);
+}
+
+bool write_records(PosJob& job, OutStream& out, std::string& message) {
+    Writer w{job, out};
+    w.gap = std::max(kOutageSteps * job.step, kLeastOutage);
+    if (job.radar_read) {
+        int hour, minute;
+        start_target(job.stamp, hour, minute);
+        w.start_minute = hour * 60 + minute;
+    }
+    w.meridian = utm_central_meridian(job.zone.number);
+    message.clear();
     GnssFix a, b;
     bool have_a = false;
-    // Writes the record of the whole second s between fixes a and b (a.time <= s <= b.time).
-    auto write_second = [&](int64_t s, const GnssFix& p, const GnssFix& q) {
-        double f = q.time == p.time ? 0 : static_cast<double>(s * kMicro - p.time) / static_cast<double>(q.time - p.time);
-        double lat = p.lat + f * (q.lat - p.lat), lon = p.lon + f * (q.lon - p.lon), alt = p.alt + f * (q.alt - p.alt);
-        double x, y;
+    while (log_next(job.reader, b)) {
+        if (terminal_interrupted()) return false;
         if (job.project) {
-            utm_forward(job.zone, lat, lon, x, y);
-        } else {
-            x = p.x + f * (q.x - p.x);
-            y = p.y + f * (q.y - p.y);
+            const double off = degrees_from(b.lon, w.meridian);
+            if (off > kSeriesWidth) {
+                char zone[4];
+                utm_zone_text(job.zone, zone);
+                message = format<"%s: la posizione delle %s, a %.6f gradi di longitudine, \xc3\xa8 a %.1f gradi dal meridiano "
+                                 "centrale del fuso %s: oltre i %.0f gradi la proiezione non tiene il millimetro; dare il fuso "
+                                 "giusto con --fuso">(job.log_name, date_time_text(b.time), b.lon, off, zone, kSeriesWidth) +
+                          "\n";
+                return false;
+            }
+            if (off > kUtmWidth) ++job.far_from_meridian;
         }
-        os_format<"%.8f,%.8f,%.3f,%.3f,%.2f,%s\n">(out, lat, lon, x, y, alt, record_date_time(s));
-        if (start_minute >= 0 && ((s % 86400 + 86400) % 86400) / 60 == start_minute) job.start_minute_found = true;
-        ++job.records;
-    };
-    while (log_next(r, b)) {
-        if (job.project && std::fabs(b.lon - meridian) > kUtmWidth && std::fabs(b.lon - meridian - 360) > kUtmWidth &&
-            std::fabs(b.lon - meridian + 360) > kUtmWidth)
-            ++job.far_from_meridian;
         if (!have_a) {
             have_a = true;
-            if (b.time % kMicro == 0) write_second(b.time / kMicro, b, b);
-            a = b;
-            continue;
-        }
-        // The whole seconds in (a, b]: a's own second, if whole, is written already. Times are
-        // positive: they count from year 0.
-        int64_t from = a.time / kMicro + 1, to = b.time / kMicro;
-        bool outage = b.time - a.time > gap;
-        bool bridged = !outage || b.time - a.time <= job.bridge;
-        if (outage) {
-            Outage o{a.time, b.time, bridged};
-            if (job.outages.size() < kMostOutagesListed) job.outages.push_back(o);
-            (bridged ? job.bridged : job.left)++;
-            (bridged ? job.bridged_seconds : job.left_seconds) += (b.time - a.time) / kMicro;
-            if (!bridged) job.left_longest = std::max(job.left_longest, b.time - a.time);
-        }
-        for (int64_t s = from; s <= to; ++s) {
-            if (!bridged && s * kMicro < b.time) continue;  // a gap left out: no record made up in it
-            write_second(s, a, b);
+            if (b.time % kMicro == 0) write_second(w, b.time / kMicro, b, b);
+        } else if (!write_span(w, a, b)) {
+            return false;
         }
         a = b;
     }
-    return !r.read_error;
+    message = reader_failure(job);
+    if (!message.empty()) return false;
+    if (job.records == 0) {
+        message = format<"%s: nessun secondo intero tra le posizioni tenute (dalle %s alle %s): nessun record da scrivere\n">(
+            job.log_name, date_time_text(job.first), date_time_text(job.last));
+        return false;
+    }
+    return true;
 }
