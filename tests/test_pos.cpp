@@ -398,6 +398,13 @@ TEST(LaygpsPos, BadInputsEndWithOneLineAndNothingWritten) {
         {"a folder out that is not there", fine, {"log.nmea", "sub/x.pos"}, "La cartella sub non c'\xc3\xa8: crearla"},
         {"the log itself", fine, {"log.nmea", "LOG.pos"}, "il registro stesso"},
         {"a .pos without its new name", "h\n45.0,9.0,1.0,2.0,3.0,12/05/2024,10:00:00\n", {"log.nmea"}, "dare anche il nome"},
+        {"UTF-16 text", std::string("\xff\xfe$\0G\0P\0\r\0\n\0", 12), {"log.nmea"}, "UTF-16"},
+        {"u-blox binary", std::string("\xb5\x62\x01\x07\x5c\x00", 6) + junk, {"log.nmea"}, "UBX"},
+        {"RINEX observations", "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n", {"log.nmea"},
+         "RINEX"},
+        {"an RTK solution in another time system",
+         "%  TT   latitude(deg) longitude(deg)  height(m)   Q  ns\n"
+         "2024/05/13 00:00:17.000   45.000000000    9.000000000   120.0000   1   8\n", {"log.nmea"}, "\"TT\""},
         {"no whole second between the fixes", between, {"log.nmea"}, "nessun secondo intero"},
         {"named as the .pos's temporary file", fine, {"log.pos.part", "log.pos"}, "il nome del file temporaneo di log.pos", "log.pos.part"},
         {"named as the report's temporary file", fine, {"log-pos.txt.part", "log"}, "il nome del file temporaneo di log-pos.txt",

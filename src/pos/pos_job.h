@@ -25,10 +25,9 @@ constexpr size_t kMostOutagesListed = 1000;  // outages named one by one; the re
 // at 67.8 degrees, on the equator), as GeographicLib's TransverseMercatorProj -s and -t show.
 constexpr double kSeriesWidth = 60;
 // GPS weeks were counted in 10 bits: a receiver that lost the count dates its fixes 1024 weeks
-// early. The leap seconds' table is known to the day below: a log older than it by more than 1024
-// weeks is named as such.
+// early. A log older than the day the leap seconds' table is known to (kLeapsKnownTo) by more than
+// 1024 weeks is named as such.
 constexpr int64_t kWeekRolloverDays = 1024 * 7;
-constexpr int kLeapTableYear = 2026, kLeapTableMonth = 12, kLeapTableDay = 21;
 
 struct Outage {
     int64_t from = 0, to = 0;  // the kept fixes on either side

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pos/pos_job.h"
+#include "gnss/gps_time.h"
 #include "formats/radar_file.h"
 #include "matching/start_search.h"
 #include "terminal/terminal.h"
@@ -114,7 +115,7 @@ std::string no_fix_message(const PosJob& job) {
 // Notes a GPS week rollover: dates that lie 1024 weeks before the leap table's day or more, or
 // that go back by 1024 weeks, each with where.
 void note_rollover(PosJob& job) {
-    const int64_t table_day = days_from_civil(kLeapTableYear, kLeapTableMonth, kLeapTableDay);
+    const int64_t table_day = kLeapsKnownTo;
     const int64_t weeks = kWeekRolloverDays * kDayMicros;
     const std::string table = date_time_text(table_day * kDayMicros).substr(0, 10);
     if (job.first / kDayMicros < table_day - kWeekRolloverDays)
