@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fd < 0) std::abort();
     OutStream out;
     os_open_fd(out, fd, "null", true);
-    write_records(job, out);
+    if (!write_records(job, out, message) && (message.empty() || message.back() != '\n')) std::abort();
     os_close(out);
     if (job.records < 0 || (job.fixes > 0 && job.last < job.first)) std::abort();
     report_lines(job, true);
