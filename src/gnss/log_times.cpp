@@ -8,11 +8,6 @@ namespace {
 constexpr int64_t kStepBin = 10000;  // a hundredth of a second
 constexpr int64_t kStepBins = 6000;  // a minute
 
-void put_two(std::string& s, int64_t v) {
-    s += static_cast<char>('0' + v / 10 % 10);
-    s += static_cast<char>('0' + v % 10);
-}
-
 // A part of a clock shift: one or two digits (hours), or exactly two (minutes, seconds), at most most.
 bool shift_part(std::string_view text, bool hours, int most, int& value) {
     if (text.empty() || text.size() > 2 || (!hours && text.size() != 2)) return false;
@@ -20,6 +15,19 @@ bool shift_part(std::string_view text, bool hours, int most, int& value) {
 }
 
 }  // namespace
+
+void put_two(std::string& s, int64_t v) {
+    s += static_cast<char>('0' + v / 10 % 10);
+    s += static_cast<char>('0' + v % 10);
+}
+
+void put_clock(std::string& s, int64_t seconds) {
+    put_two(s, seconds / 3600);
+    s += ':';
+    put_two(s, seconds / 60 % 60);
+    s += ':';
+    put_two(s, seconds % 60);
+}
 
 bool clock_shift_of(std::string_view text, int64_t& micros) {
     if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return false;
@@ -41,12 +49,7 @@ bool clock_shift_of(std::string_view text, int64_t& micros) {
 
 std::string clock_shift_text(int64_t micros) {
     std::string s = micros < 0 ? "-" : "+";
-    int64_t v = (micros < 0 ? -micros : micros) / kMicro;
-    put_two(s, v / 3600);
-    s += ':';
-    put_two(s, v / 60 % 60);
-    s += ':';
-    put_two(s, v % 60);
+    put_clock(s, (micros < 0 ? -micros : micros) / kMicro);
     return s;
 }
 

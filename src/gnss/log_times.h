@@ -11,6 +11,10 @@
 
 #include "gnss/gnss_fix.h"
 
+// Two digits, zero-padded (v below 100); hh:mm:ss of seconds below 100 hours.
+void put_two(std::string& s, int64_t v);
+void put_clock(std::string& s, int64_t seconds);
+
 // The clock shifts taken: from 12 hours back to 14 ahead, the range of the world's clocks.
 constexpr int64_t kShiftLeast = -12 * 3600 * kMicro, kShiftMost = 14 * 3600 * kMicro;
 

@@ -92,6 +92,5 @@ bool write_records(PosJob& job, OutStream& out, std::string& message);
 // The report's lines, in Italian, the last of them the converter's GPS step to give.
 std::vector<std::string> report_lines(const PosJob& job, bool whole);
 // Text helpers the report shares with the records.
-void put_two(std::string& s, int64_t v);          // two digits, zero-padded
 std::string clock_text_of(int64_t micros);        // hh:mm:ss.s of a time of the day
 std::string date_time_text(int64_t time);         // dd/mm/yyyy hh:mm:ss.s

@@ -94,19 +94,10 @@ std::string left_advice(const PosJob& job) {
 
 }  // namespace
 
-void put_two(std::string& s, int64_t v) {
-    s += static_cast<char>('0' + v / 10 % 10);
-    s += static_cast<char>('0' + v % 10);
-}
-
 std::string clock_text_of(int64_t micros) {
     int64_t c = micros % kDayMicros, s = c / kMicro, hundredths = c % kMicro / 10000;
     std::string out;
-    put_two(out, s / 3600);
-    out += ':';
-    put_two(out, s / 60 % 60);
-    out += ':';
-    put_two(out, s % 60);
+    put_clock(out, s);
     if (hundredths != 0) {
         out += '.';
         put_two(out, hundredths);

@@ -28,11 +28,7 @@ std::string record_date_time(int64_t second) {
     put_two(s, year / 100);
     put_two(s, year % 100);
     s += ',';
-    put_two(s, clock / 3600);
-    s += ':';
-    put_two(s, clock / 60 % 60);
-    s += ':';
-    put_two(s, clock % 60);
+    put_clock(s, clock);
     return s;
 }
 
