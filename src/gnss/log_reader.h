@@ -44,6 +44,9 @@ struct PosHeader {
     bool ours = false;
     std::string zone;         // "32N", or ""
     std::string shift;        // "+01:00:00", or ""
+    std::string date;         // the log's first day given with --data ("12/05/2024"), or ""
+    std::string day;          // the one day kept with --giorno, on the radar's clock, or ""
+    std::string lead_in;      // the seconds written before the first fix ("09:58:00-09:59:30"), or ""
     std::string source;       // the log it was made from, or ""
 };
 
@@ -243,4 +246,6 @@ bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated
 // The first line of a .pos, read for what laygps-pos wrote in it.
 PosHeader pos_header_of(std::string_view line);
 // The header laygps-pos writes: the converter's column names, then what laygps-pos says of the file.
-std::string pos_header_text(const std::string& zone, const std::string& shift, const std::string& source);
+// Its parts in the order fuso, scarto, data, giorno, avvio, sorgente, each where it is not empty
+// (scarto always); the source's control bytes as '?'.
+std::string pos_header_text(const PosHeader& h);

@@ -60,6 +60,10 @@ std::string duration_text(int64_t micros) {
     return format<"%ld h %ld min">(s / 3600, s / 60 % 60);
 }
 
+bool is_outage(int64_t interval, int64_t step) {
+    return step > 0 && interval > kOutageSteps * step && interval > kLeastOutage;
+}
+
 void step_count(StepCount& c, int64_t interval) {
     if (c.bins.empty()) c.bins.assign(kStepBins + 1, 0);
     int64_t bin = (interval + kStepBin / 2) / kStepBin;

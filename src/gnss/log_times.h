@@ -28,6 +28,12 @@ std::string clock_shift_text(int64_t micros);
 // The length of a span, rounded to the second: "12 s", "3 min 20 s", "1 h 5 min".
 std::string duration_text(int64_t micros);
 
+// An outage: two kept fixes further apart than kOutageSteps times the log's own step, and than
+// kLeastOutage (interval and step in microseconds; none where the step is not known, 0).
+constexpr int64_t kOutageSteps = 2;
+constexpr int64_t kLeastOutage = 2 * kMicro;
+bool is_outage(int64_t interval, int64_t step);
+
 // The step of a log: the median of the intervals between its fixes, measured in hundredths of a
 // second; an interval of a minute or more counts as a minute.
 struct StepCount {

@@ -62,17 +62,24 @@ PosHeader pos_header_of(std::string_view line) {
         std::string_view part = rest.substr(0, semi);
         if (part.substr(0, 5) == "fuso ") h.zone = std::string(part.substr(5));
         if (part.substr(0, 7) == "scarto ") h.shift = std::string(part.substr(7));
+        if (part.substr(0, 5) == "data ") h.date = std::string(part.substr(5));
+        if (part.substr(0, 7) == "giorno ") h.day = std::string(part.substr(7));
+        if (part.substr(0, 6) == "avvio ") h.lead_in = std::string(part.substr(6));
         if (semi == std::string_view::npos) break;
         rest = rest.substr(semi + 1);
     }
     return h;
 }
 
-std::string pos_header_text(const std::string& zone, const std::string& shift, const std::string& source) {
+std::string pos_header_text(const PosHeader& p) {
     std::string h = "latitudine,longitudine,est,nord,quota,data,ora";
     h += kMark;
-    if (!zone.empty()) h += "fuso " + zone + ";";
-    h += "scarto " + shift + ";sorgente ";
-    for (char c : source) h += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    if (!p.zone.empty()) h += "fuso " + p.zone + ";";
+    h += "scarto " + p.shift + ";";
+    if (!p.date.empty()) h += "data " + p.date + ";";
+    if (!p.day.empty()) h += "giorno " + p.day + ";";
+    if (!p.lead_in.empty()) h += "avvio " + p.lead_in + ";";
+    h += "sorgente ";
+    for (char c : p.source) h += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     return h;
 }

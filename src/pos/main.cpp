@@ -287,7 +287,9 @@ void check_names(const PosJob& job) {
     if (job.out_given) return;
     const std::string log_file = job.log_name.substr(name_start(job.log_name));
     const std::string made_from = source_of_pos(job.out_name);
-    if (!made_from.empty() && made_from != pos_header_of(pos_header_text("", "+00:00:00", log_file)).source)
+    PosHeader ours;
+    ours.source = log_file;
+    if (!made_from.empty() && made_from != pos_header_of(pos_header_text(ours)).source)
         fail(format<"%s: c'\xc3\xa8 gi\xc3\xa0, fatto da laygps-pos dal registro %s, non da %s: dare il nome di uscita "
                     "(laygps-pos %s NUOVO.pos)\n">(job.out_name, made_from, log_file, job.log_name));
 }
@@ -307,7 +309,11 @@ void write_outputs(PosJob& job) {
     open_part(1, job.report_name);
     char zone[4] = "";
     if (job.project) utm_zone_text(job.zone, zone);
-    os_write(pos, pos_header_text(zone, clock_shift_text(job.shift), job.log_name.substr(name_start(job.log_name))) + "\n");
+    PosHeader header;
+    header.zone = zone;
+    header.shift = clock_shift_text(job.shift);
+    header.source = job.log_name.substr(name_start(job.log_name));
+    os_write(pos, pos_header_text(header) + "\n");
     std::string message;
     const bool written = write_records(job, pos, message);
     stop_if_interrupted();

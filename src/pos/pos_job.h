@@ -12,10 +12,6 @@
 #include "gnss/utm.h"
 #include "textio/text_stream.h"
 
-// Two kept fixes further apart than this many times the log's own step, and than kLeastOutage,
-// are an outage (the same rule as the survey check's).
-constexpr int64_t kOutageSteps = 2;
-constexpr int64_t kLeastOutage = 2 * kMicro;
 constexpr int64_t kDefaultBridge = 600;    // seconds
 constexpr int64_t kMostBridge = 864000;    // seconds: the most --colma takes, ten days
 constexpr int64_t kMostBridgeAdvised = 3600;  // seconds: the report never advises bridging more

@@ -218,7 +218,6 @@ double degrees_from(double lon, double meridian) {
 struct Writer {
     PosJob& job;
     OutStream& out;
-    int64_t gap = 0;         // kept fixes further apart are an outage
     int start_minute = -1;   // the minute of the day the converter's start search needs, or -1
     double meridian = 0;
 };
@@ -243,9 +242,9 @@ void write_second(Writer& w, int64_t s, const GnssFix& p, const GnssFix& q) {
 
 // Counts the span between fixes a and b when it is an outage, bridged or left; true when its
 // seconds are to be written.
-bool take_span(PosJob& job, int64_t gap, const GnssFix& a, const GnssFix& b) {
+bool take_span(PosJob& job, const GnssFix& a, const GnssFix& b) {
     const int64_t length = b.time - a.time;
-    if (length <= gap) return true;
+    if (!is_outage(length, job.step)) return true;
     const bool bridged = length <= job.bridge;
     if (job.outages.size() < kMostOutagesListed) job.outages.push_back({a.time, b.time, bridged});
     (bridged ? job.bridged : job.left)++;
@@ -262,7 +261,7 @@ bool take_span(PosJob& job, int64_t gap, const GnssFix& a, const GnssFix& b) {
 bool write_span(Writer& w, const GnssFix& a, const GnssFix& b) {
     // a's own second, if whole, is written already. Times are positive: they count from year 0.
     const int64_t from = a.time / kMicro + 1, to = b.time / kMicro;
-    if (!take_span(w.job, w.gap, a, b)) {
+    if (!take_span(w.job, a, b)) {
         if (to * kMicro == b.time) write_second(w, to, a, b);  // as bridged seconds are, to the bit
         return true;
     }
@@ -284,7 +283,6 @@ bool survey_log(PosJob& job, std::string& message) {
 
 bool write_records(PosJob& job, OutStream& out, std::string& message) {
     Writer w{job, out};
-    w.gap = std::max(kOutageSteps * job.step, kLeastOutage);
     if (job.radar_read) {
         int hour, minute;
         start_target(job.stamp, hour, minute);
