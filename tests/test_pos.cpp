@@ -702,24 +702,230 @@ TEST(LaygpsPos, CountsOfSomeLogsNamed) {
     }
 }
 
+// Trace 0's time against a log of ten minutes from 09:00:00: the shift proposed, the day named,
+// the start search's minute checked with that shift, and the lead-in written or not, and why.
+struct RadarCase {
+    const char* what;
+    std::array<int, 4> stamp;
+    std::vector<std::string> args;   // before the log's name
+    std::vector<std::string> has, lacks;  // pieces of the report
+    std::string lead_in;             // the header's ";avvio ...;", or "" for none
+};
+
 TEST(LaygpsPos, RadarClockChecked) {
     const int64_t t = at(2024, 5, 12, 9, 0, 0);
     std::string log = rmc(t, 45, 9);
     for (int s = 0; s < 600; ++s) log += gga(t + s * kMicro, 45 + s * 1e-6, 9, 100);
+    const RadarCase cases[] = {
+        {"trace 0 at 11:03 local time, two hours from the log's UTC", {11, 3, 0, 0}, {},
+         {"Rifare con laygps-pos --scarto +02:00:00.", "La traccia 0 cade il 12/05/2024 (con quello scarto)"},
+         {"non ha il minuto", "Convertire", "Avvio"}, ""},
+        {"the same with that shift", {11, 3, 0, 0}, {"--scarto", "+02:00"}, {"La traccia 0 cade il 12/05/2024"},
+         {"ATTENZIONE", "Avvio"}, ""},
+        {"trace 0 in the middle of the log", {9, 5, 0, 0}, {}, {"La traccia 0 cade il 12/05/2024"}, {"ATTENZIONE", "Avvio"}, ""},
+        {"trace 0 a minute into the log", {9, 1, 0, 0}, {},
+         {"Avvio: la traccia 0 cade 1 min 0 s dopo la prima posizione",
+          "scritti 60 record dalle 08:59:00 alle 09:00:00, alla posizione della prima (non misurati)"},
+         {"ATTENZIONE"}, "08:59:00-09:00:00"},
+        {"trace 0 30 s before the first fix", {8, 59, 30, 0}, {},
+         {"Avvio: la traccia 0 cade 30 s prima della prima posizione", "scritti 180 record dalle 08:57:00 alle 09:00:00",
+          "La traccia 0 cade il 12/05/2024"},
+         {"ATTENZIONE"}, "08:57:00-09:00:00"},
+        {"trace 0 just after midnight, 20 s before a log from midnight", {0, 0, 10, 0}, {},
+         {"scritti 150 record dalle 23:58:00 alle 00:00:30"}, {"ATTENZIONE"}, "23:58:00-00:00:30"},
+        {"trace 0 30 s before the first fix, beyond --colma", {8, 59, 30, 0}, {"--colma", "10"},
+         {"non ha il minuto 8:57, due prima della traccia 0",
+          "Nessun avvio scritto: la traccia 0 cade 30 s prima della prima posizione, oltre --colma 10",
+          "rifare con laygps-pos --colma 30"},
+         {"Avvio:"}, ""},
+        {"trace 0 30 s before the first fix, two hours off", {10, 59, 30, 0}, {},
+         {"Rifare con laygps-pos --scarto +02:00:00.",
+          "Con quello scarto il registro comincia dopo il minuto 10:57, due prima della traccia 0: laygps-pos vi scriver\xc3\xa0 "
+          "un avvio non misurato."},
+         {"non ha il minuto", "Avvio:"}, ""},
+    };
+    for (const RadarCase& c : cases) {
+        TempDir dir;
+        std::string text = log;
+        if (std::string(c.what).find("midnight") != std::string::npos) {
+            text = "";
+            for (int s = 0; s < 600; ++s) text += rmc(at(2024, 5, 12, 0, 0, 30) + s * kMicro, 45, 9) +
+                                                  gga(at(2024, 5, 12, 0, 0, 30) + s * kMicro, 45, 9, 100);
+        }
+        dir.write("log.nmea", text);
+        dir.write("r.bin", radar_file(16, 1, {{0, c.stamp}}));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--radar", "r.bin", "--lungbin", "16", "log.nmea"});
+        RunResult r = run_pos(dir, args);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::string report = dir.read("log-pos.txt"), pos = dir.read("log.pos");
+        for (const std::string& piece : c.has) EXPECT_NE(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+        for (const std::string& piece : c.lacks) EXPECT_EQ(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+        const std::string header = pos.substr(0, pos.find('\n'));
+        if (c.lead_in.empty()) EXPECT_EQ(header.find(";avvio "), std::string::npos) << c.what << ": " << header;
+        else EXPECT_NE(header.find(";avvio " + c.lead_in + ";"), std::string::npos) << c.what << ": " << header;
+        EXPECT_EQ(r.out.find("Il convertitore comincia la ricerca dal minuto due prima"), std::string::npos) << c.what;
+    }
+}
+
+// A radar data file dropped with the log, in either place and any case, is --radar's; without
+// --lungbin the trace length is the one whose stamps run in order, or the report says there is none.
+struct RadarFileCase {
+    const char* what;
+    int lungbin;                     // the radar file's
+    std::vector<std::string> args;   // the whole command line
+    std::vector<std::string> has, lacks;
+    int status = 0;
+};
+
+TEST(LaygpsPos, RadarFileDroppedWithTheLog) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    std::string log;
+    for (int s = 0; s < 600; ++s) log += rmc(t + s * kMicro, 45, 9) + gga(t + s * kMicro, 45, 9, 100);
+    std::map<long, std::array<int, 4>> stamps;  // from 10:05:00, every 0.37 s
+    for (int n = 0; n < 20; ++n) stamps[n] = {10, 5, n * 37 / 100, n * 37 % 100};
+    const RadarFileCase cases[] = {
+        {"the log, then the radar file", 512, {"log.nmea", "R.BIN"},
+         {"Radar R.BIN: traccia 0 alle 10:05:00.00",
+          "Lunghezza delle tracce: 512 byte, l'unica provata con cui le ore del file radar vanno in ordine"}, {}},
+        {"the radar file, then the log", 2048, {"R.BIN", "log.nmea"}, {"Radar R.BIN", "Lunghezza delle tracce: 2048 byte"}, {}},
+        {"a length none of those tried", 16, {"log.nmea", "R.BIN"},
+         {"Lunghezza delle tracce: con nessuna di quelle provate (128, 256, 512, 1024, 1280, 2048, 4096) le ore del file radar "
+          "vanno in ordine"}, {}},
+        {"the length given", 16, {"--lungbin", "16", "--radar", "R.BIN", "log.nmea"}, {"Radar R.BIN"}, {"Lunghezza delle tracce"}},
+        {"two radar files", 512, {"--radar", "R.BIN", "log.nmea", "other.bin"}, {}, {}, 2},
+    };
+    for (const RadarFileCase& c : cases) {
+        TempDir dir;
+        dir.write("log.nmea", log);
+        dir.write("R.BIN", radar_file(c.lungbin, 20, stamps));
+        RunResult r = run_pos(dir, c.args);
+        ASSERT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        if (c.status != 0) continue;
+        EXPECT_TRUE(dir.exists("log.pos")) << c.what;
+        const std::string report = dir.read("log-pos.txt");
+        for (const std::string& piece : c.has) EXPECT_NE(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+        for (const std::string& piece : c.lacks) EXPECT_EQ(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+    }
+}
+
+// --qualita over a stretch of lower fixes: the outage they leave is never bridged, whatever
+// --colma, and the report names it and the next lower quality; a stretch with no fix at all is
+// bridged as ever.
+struct QualityCase {
+    const char* what;
+    int stretch;                     // the quality of the fixes from 10:02:00 to 10:02:59, or -1 for none
+    std::vector<std::string> args;
+    int64_t lines;                   // of the .pos: the header, then the records
+    std::vector<std::string> has, lacks;
+};
+
+TEST(LaygpsPos, FixesDroppedForQualityNeverBridged) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    const QualityCase cases[] = {
+        {"a float stretch, --qualita rtk", 5, {"--qualita", "rtk"}, 242,
+         {"Lacune lasciate per la qualit\xc3\xa0 (con posizioni sotto rtk, mai colmate): 1, 61 s in tutto",
+          "  dal 12/05/2024 10:01:59 al 12/05/2024 10:03:00 (1 min 1 s), scartate per qualit\xc3\xa0",
+          "rifare con laygps-pos --qualita float, la qualit\xc3\xa0 subito sotto", "Lacune colmate (fino a 600 s): 0"},
+         {}},
+        {"a float stretch, --qualita rtk and the longest --colma", 5, {"--qualita", "rtk", "--colma", "864000"}, 242,
+         {"scartate per qualit\xc3\xa0", "Lacune colmate (fino a 864000 s): 0"}, {}},
+        {"a dgps stretch, --qualita float", 2, {"--qualita", "float"}, 242, {"rifare con laygps-pos --qualita dgps"}, {}},
+        {"a float stretch, --qualita float", 5, {"--qualita", "float"}, 302, {}, {"scartate per qualit\xc3\xa0", "Lacune lasciate per"}},
+        {"no fix at all in the stretch, --qualita rtk", -1, {"--qualita", "rtk"}, 302, {"Lacune colmate (fino a 600 s): 1, 61 s"},
+         {"scartate per qualit\xc3\xa0"}},
+    };
+    for (const QualityCase& c : cases) {
+        std::string log;
+        for (int s = 0; s <= 300; ++s) {
+            const bool in = s >= 120 && s < 180;
+            if (in && c.stretch < 0) continue;
+            log += rmc(t + s * kMicro, 45 + s * 1e-6, 9) + gga(t + s * kMicro, 45 + s * 1e-6, 9, 100, in ? c.stretch : 4);
+        }
+        TempDir dir;
+        dir.write("log.nmea", log);
+        std::vector<std::string> args = c.args;
+        args.push_back("log.nmea");
+        RunResult r = run_pos(dir, args);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::string report = dir.read("log-pos.txt"), pos = dir.read("log.pos");
+        EXPECT_EQ(std::count(pos.begin(), pos.end(), '\n'), c.lines) << c.what;
+        for (const std::string& piece : c.has) EXPECT_NE(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+        for (const std::string& piece : c.lacks) EXPECT_EQ(report.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << report;
+        if (c.lines == 242) {
+            EXPECT_EQ(pos.find(",10:02:"), std::string::npos) << c.what << ": no record inside the stretch";
+        }
+    }
+}
+
+// A log of several days: the report names them where their hours meet, and --giorno keeps one
+// day on the radar's clock (and the fixes after its midnight up to the first gap left), the header
+// naming it; a day without fixes is refused with the log's days.
+struct DayCase {
+    const char* what;
+    std::string log;
+    std::vector<std::string> args;
+    int status;
+    int64_t records;
+    std::vector<std::string> has, lacks;  // of the report, or of the one line of a refusal
+    std::string header;                  // a piece of the .pos's header
+};
+
+TEST(LaygpsPos, DaysOfALogNamedAndOneKept) {
+    auto session = [](int64_t from, int seconds, double lat) {
+        std::string text;
+        for (int s = 0; s < seconds; ++s) text += rmc(from + s * kMicro, lat, 9) + gga(from + s * kMicro, lat, 9, 100);
+        return text;
+    };
+    const std::string two = session(at(2024, 5, 12, 10, 0, 0), 600, 45.01) + session(at(2024, 5, 13, 10, 0, 0), 600, 45);
+    const std::string across = session(at(2024, 5, 12, 23, 55, 0), 600, 45) + session(at(2024, 5, 13, 10, 0, 0), 60, 45);
+    const std::string undated = gga(at(2024, 5, 12, 23, 30, 0), 45, 9, 100) + gga(at(2024, 5, 12, 23, 30, 1), 45, 9, 100);
+    const DayCase cases[] = {
+        {"two days at the same hours", two, {}, 0, 1200,
+         {"Giorni: il registro ne ha 2 (12/05/2024, 13/05/2024), con ore in comune: il convertitore prende il primo giorno",
+          "rifare con laygps-pos --giorno GG/MM/AAAA"},
+         {"--colma 8"}, ";scarto +00:00:00;sorgente"},
+        {"the second day kept", two, {"--giorno", "13/05/2024"}, 0, 600,
+         {"Giorno: il 13/05/2024, dato con --giorno (sull'orologio del radar)", "600 scartate fuori dal giorno",
+          "dal 13/05/2024 10:00:00 al 13/05/2024 10:09:59"},
+         {"Lacune lasciate (oltre 600 s): 1"}, ";giorno 13/05/2024;"},
+        {"the first day kept", two, {"--giorno", "12/05/2024"}, 0, 600, {"600 scartate fuori dal giorno"}, {}, ";giorno 12/05/2024;"},
+        {"a session across midnight kept past it, up to the gap", across, {"--giorno", "12/05/2024"}, 0, 600,
+         {"60 scartate fuori dal giorno", "al 13/05/2024 00:04:59"}, {"Giorni:"}, ";giorno 12/05/2024;"},
+        {"the day on the radar's clock", across, {"--giorno", "13/05/2024", "--scarto", "+01:00"}, 0, 660,
+         {"0 scartate fuori dal giorno", "dal 13/05/2024 00:55:00"}, {}, ";giorno 13/05/2024;"},
+        {"a day without fixes", two, {"--giorno", "14/05/2024"}, 1, 0,
+         {"nessuna posizione il 14/05/2024, dato con --giorno (sull'orologio del radar, con lo scarto +00:00:00): i giorni del "
+          "registro sono 12/05/2024, 13/05/2024"}, {}, ""},
+        {"the date given with --data in the header", undated, {"--data", "12/05/2024"}, 0, 2, {}, {}, ";data 12/05/2024;"},
+    };
+    for (const DayCase& c : cases) {
+        TempDir dir;
+        dir.write("log.nmea", c.log);
+        std::vector<std::string> args = c.args;
+        args.push_back("log.nmea");
+        RunResult r = run_pos(dir, args);
+        ASSERT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        const std::string text = c.status == 0 ? dir.read("log-pos.txt") : r.err;
+        for (const std::string& piece : c.has) EXPECT_NE(text.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << text;
+        for (const std::string& piece : c.lacks) EXPECT_EQ(text.find(piece), std::string::npos) << c.what << ": " << piece << "\n" << text;
+        if (c.status != 0) continue;
+        const std::string pos = dir.read("log.pos");
+        EXPECT_EQ(std::count(pos.begin(), pos.end(), '\n') - 1, c.records) << c.what;
+        EXPECT_NE(pos.substr(0, pos.find('\n')).find(c.header), std::string::npos) << c.what << ": " << pos.substr(0, pos.find('\n'));
+    }
+    // With the radar: trace 0 falls on both days, or on the one kept.
     TempDir dir;
-    dir.write("log.nmea", log);
-    // Trace 0 at 11:03 local time: two hours from the log's UTC.
-    dir.write("r.bin", radar_file(16, 1, {{0, {11, 3, 0, 0}}}));
+    dir.write("log.nmea", two);
+    dir.write("r.bin", radar_file(16, 1, {{0, {10, 5, 0, 0}}}));
     RunResult r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "log.nmea"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("--scarto +02:00:00"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("non ha il minuto 11:01"), std::string::npos) << r.out;
-    r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "--scarto", "+02:00", "log.nmea"});
-    EXPECT_EQ(r.out.find("ATTENZIONE"), std::string::npos) << r.out;
-    // Trace 0 one minute into the log: the start search's minute is missing.
-    dir.write("r.bin", radar_file(16, 1, {{0, {9, 1, 0, 0}}}));
-    r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "log.nmea"});
-    EXPECT_NE(r.out.find("non ha il minuto 8:59"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("La traccia 0 cade in pi\xc3\xb9 giorni del registro: 12/05/2024, 13/05/2024. Il convertitore prende il "
+                         "primo; per un altro, rifare con laygps-pos --giorno GG/MM/AAAA."),
+              std::string::npos)
+        << r.out;
+    r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "--giorno", "13/05/2024", "log.nmea"});
+    EXPECT_NE(r.out.find("La traccia 0 cade il 13/05/2024\n"), std::string::npos) << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,23 +987,32 @@ double float_step(double v) {
     return std::nextafter(f, INFINITY) - f;
 }
 
+// How a survey is made around a log: laygps-pos's options (SURVEY.bin is the radar file), the
+// first trace's time from the first fix, and another day's log before the plan's own.
+struct SurveyRun {
+    std::vector<std::string> pos_args = {};
+    double first_trace = 180;
+    std::string log_before = "";
+};
+
 // Builds the survey, converts the log and then the survey with a step of 1, and checks every pick
-// that is not the method's own against the straight line between the receiver's fixes.
-void check_survey(const LogPlan& plan, const std::function<bool(double)>& checked, double share = 0.5) {
+// that is not the method's own against the straight line between the receiver's fixes (the first
+// fix's position before it).
+void check_survey(const LogPlan& plan, const std::function<bool(double)>& checked, double share = 0.5,
+                  const SurveyRun& how = {}) {
     Track track;
     track.straight = plan.straight;
     TempDir dir;
     std::string log = log_of(plan, track);
-    dir.write("rover.nmea", log);
-    RunResult r = run_pos(dir, {"rover.nmea", "survey.pos"});
-    ASSERT_EQ(r.status, 0) << plan.what << ": " << r.err;
+    dir.write("rover.nmea", how.log_before + log);
     std::vector<GnssFix> fixes = fixes_of(log);
     ASSERT_GT(fixes.size(), 10u);
     // Traces every 0.37 s from three minutes into the log to a minute before its end.
     std::map<long, std::array<int, 4>> stamps;
     std::vector<int64_t> times;
     std::string lay;
-    int64_t first = (fixes.front().time / kMicro + 180) * kMicro + 130000, end = fixes.back().time - 60 * kMicro;
+    int64_t first = fixes.front().time / kMicro * kMicro + std::llround(how.first_trace * kMicro) + 130000,
+            end = fixes.back().time - 60 * kMicro;
     for (int64_t t = first; t < end; t += 370000) {
         long n = static_cast<long>(times.size());
         int64_t c = t % kDayMicros;
@@ -808,6 +1023,10 @@ void check_survey(const LogPlan& plan, const std::function<bool(double)>& checke
     Survey s(dir.dir);
     s.radar(16, static_cast<long>(times.size()), stamps);
     s.layer(lay);
+    std::vector<std::string> args = how.pos_args;
+    args.insert(args.end(), {"rover.nmea", "survey.pos"});
+    RunResult r = run_pos(dir, args);
+    ASSERT_EQ(r.status, 0) << plan.what << ": " << r.err;
     // The converter built here: under Wine, LAYGPS_EXE names laygps-pos.exe.
     RunResult c = run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n1\n16\n");
     ASSERT_EQ(c.status, 0) << plan.what;
@@ -830,7 +1049,7 @@ void check_survey(const LogPlan& plan, const std::function<bool(double)>& checke
         while (b < fixes.size() && fixes[b].time < times[k]) ++b;
         ASSERT_LT(b, fixes.size());
         const GnssFix &fa = fixes[b - 1], &fb = fixes[b];
-        double f = static_cast<double>(times[k] - fa.time) / static_cast<double>(fb.time - fa.time);
+        double f = std::max(0.0, static_cast<double>(times[k] - fa.time) / static_cast<double>(fb.time - fa.time));
         double lat = fa.lat + f * (fb.lat - fa.lat), lon = fa.lon + f * (fb.lon - fa.lon), x, y;
         utm_forward(zone, lat, lon, x, y);
         // Columns: ora min sec hsec xutm yutm lat log gps_alt x(m), after the layer's three fields.
@@ -875,6 +1094,23 @@ TEST(LaygpsPos, LongGapLeftOutAndReported) {
     EXPECT_NE(r.out.find("--colma 1202"), std::string::npos) << r.out;
     r = run_pos(dir, {"--colma", "1300", "rover.nmea", "bridged.pos"});
     EXPECT_NE(r.out.find("Lacune colmate (fino a 1300 s): 1"), std::string::npos) << r.out;
+}
+
+// A survey whose trace 0 is 30 s before the first fix converts once laygps-pos --radar writes the
+// lead-in: its picks there at the first fix's position, every other on the receiver's fixes.
+TEST(LaygpsPos, LeadInLetsTheConverterStartBeforeTheLog) {
+    const LogPlan p{"trace 0 30 s before the first fix", at(2024, 5, 12, 10, 0, 0), kMicro};
+    check_survey(p, [](double) { return true; }, 0.5, {{"--radar", "survey.bin"}, -30});
+}
+
+// The survey of the second day of a two-day log, its first day 1 km away at the same hours: with
+// --giorno, every pick on the second day's fixes.
+TEST(LaygpsPos, SecondDayOfATwoDayLogKeptWithGiorno) {
+    const LogPlan first{"the first day", at(2024, 5, 12, 10, 0, 0), kMicro};
+    Track elsewhere;
+    elsewhere.lat0 += 0.01;
+    const LogPlan second{"the second day", at(2024, 5, 13, 10, 0, 0), kMicro};
+    check_survey(second, [](double) { return true; }, 0.5, {{"--giorno", "13/05/2024"}, 180, log_of(first, elsewhere)});
 }
 
 }  // namespace

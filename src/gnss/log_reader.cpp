@@ -125,6 +125,14 @@ bool next_line(LogReader& r, std::string_view& line) {
     }
 }
 
+// An epoch whose fixes were all dropped for quality, at its time: noted when it is later than the
+// last fix given, so that the span to the next one is known to hold it.
+void note_quality_drop(LogReader& r, int64_t time) {
+    if (r.have_last && time <= r.last_time) return;
+    if (!r.quality_seen || time < r.quality_from) r.quality_from = time;
+    r.quality_seen = true;
+}
+
 // The epoch gathered so far is whole: its day, its place in time, and its fix, if any.
 void close_epoch(LogReader& r) {
     if (!r.epoch.open) return;
@@ -144,7 +152,10 @@ void close_epoch(LogReader& r) {
         r.base_day = r.epoch.day - day_count;
         r.base_known = true;
     }
-    if (!r.epoch.has_fix) return;
+    if (!r.epoch.has_fix) {
+        if (r.epoch.quality_dropped && r.base_known) note_quality_drop(r, (r.base_day + day_count) * kDayMicros + clock + r.shift);
+        return;
+    }
     if (!r.base_known) {
         ++r.undated_epochs;
         return;
@@ -167,6 +178,8 @@ void close_epoch(LogReader& r) {
     }
     r.have_last = true;
     r.last_time = time;
+    r.ready_after_quality = r.quality_seen && r.quality_from < time;
+    r.quality_seen = false;
     r.ready = r.epoch.fix;
     r.ready.time = time;
     r.pending = true;
@@ -181,6 +194,7 @@ void open_epoch(LogReader& r, int64_t clock) {
     r.epoch.clock = clock;
     r.epoch.has_fix = false;
     r.epoch.dated = false;
+    r.epoch.quality_dropped = false;
 }
 
 void take_fix(LogReader& r, const GnssFix& fix) {
@@ -188,6 +202,7 @@ void take_fix(LogReader& r, const GnssFix& fix) {
         ++r.counts.repeat;
     } else if (fix.quality < r.least) {
         ++r.counts.quality;
+        r.epoch.quality_dropped = true;
     } else {
         r.epoch.fix = fix;
         r.epoch.has_fix = true;
@@ -251,6 +266,7 @@ void take_record(LogReader& r, int64_t clock, bool dated, int64_t day, const Gns
     r.epoch.dated = dated;
     r.epoch.day = day;
     r.epoch.has_fix = false;
+    r.epoch.quality_dropped = false;
     take_fix(r, fix);
     close_epoch(r);
 }
@@ -408,6 +424,7 @@ void reset_reading(LogReader& r) {
     r.have_last = false;
     r.back_longest = 0;
     r.pending = false;
+    r.quality_seen = r.ready_after_quality = r.after_quality = false;
     r.pos.header_done = false;
     r.rtk = RtkHeader{};
     r.gpx.point = GpxPoint{};
@@ -622,6 +639,7 @@ bool log_next(LogReader& r, GnssFix& fix) {
     }
     r.pending = false;
     fix = r.ready;
+    r.after_quality = r.ready_after_quality;
     return true;
 }
 

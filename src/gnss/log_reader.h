@@ -58,6 +58,7 @@ struct Epoch {
     GnssFix fix;
     bool dated = false;
     int64_t day = 0;
+    bool quality_dropped = false;  // a fix of it was dropped below the least quality
 };
 // Each format's own state while a log is read; only the kind's is used.
 struct PosState {
@@ -165,6 +166,12 @@ struct LogReader {
     int64_t back_from = 0, back_to = 0;  // that step: the fix given before it, and the fix dropped
     bool pending = false;          // a fix ready to be given
     GnssFix ready;
+    // Fixes dropped for quality between two fixes given: two values, whatever the log's length.
+    bool quality_seen = false;     // an epoch dropped for quality, later than the last fix given
+    int64_t quality_from = 0;      // the earliest such epoch's time
+    bool ready_after_quality = false;
+    bool after_quality = false;    // epochs dropped for quality lie between the fix given last and
+                                   // the one given before it (in time, after the one, before the other)
 
     PosState pos;
     NmeaState nmea;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/radar_file.h"
+#include "formats/radar_stamps.h"
 #include "gnss/text_fields.h"
 #include "os/console_device.h"
 #include "os/files.h"
@@ -33,8 +34,11 @@ constexpr std::string_view kUsage =
     "  --qualita Q          le posizioni tenute: rtk, float, dgps o gps (ognuna con le migliori; gps: tutte)\n"
     "  --colma S            colma le lacune fino a S secondi (600)\n"
     "  --data GG/MM/AAAA    la data di un registro che non ne ha\n"
-    "  --radar FILE.bin     controlla l'ora della traccia 0 del radar contro il registro\n"
-    "  --lungbin N          la lunghezza delle tracce del radar (1024)\n"
+    "  --giorno GG/MM/AAAA  tiene le posizioni di quel giorno (sull'orologio del radar), per un registro di pi\xc3\xb9 giorni\n"
+    "  --radar FILE.bin     controlla l'ora della traccia 0 del radar contro il registro, e scrive l'avvio\n"
+    "                       che serve al convertitore quando il registro comincia poco dopo il radar\n"
+    "                       (anche: laygps-pos REGISTRO FILE.bin)\n"
+    "  --lungbin N          la lunghezza delle tracce del radar (altrimenti quella con cui le ore vanno in ordine)\n"
     "Scrive USCITA.pos e il resoconto USCITA-pos.txt; nel convertitore dare poi un passo GPS di 1.\n";
 
 bool started = false;
@@ -96,12 +100,15 @@ void out_of_memory() {
     process_exit(1);
 }
 
-bool ends_with_pos(const std::string& s) {
+// Whether a name ends with an extension of four bytes (".pos"), in any case.
+bool ends_with(const std::string& s, const char* extension) {
     if (s.size() < 4) return false;
     std::string e = s.substr(s.size() - 4);
     for (char& c : e) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return e == ".pos";
+    return e == extension;
 }
+
+bool ends_with_pos(const std::string& s) { return ends_with(s, ".pos"); }
 
 size_t name_start(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
@@ -131,20 +138,31 @@ void take_option(PosJob& job, const std::string& name, const std::string& value)
         if (!date_of_text(value, DateForm::dmy, job.date_day) || job.date_day < days_from_civil(1980, 1, 6))
             usage_error("data non valida: " + value + " (GG/MM/AAAA, dal 06/01/1980, quando comincia il tempo GPS)");
         job.date_given = true;
+    } else if (name == "--giorno") {
+        if (!date_of_text(value, DateForm::dmy, job.day_kept)) usage_error("giorno non valido: " + value + " (GG/MM/AAAA)");
+        job.day_given = true;
     } else if (name == "--radar") {
         job.radar_name = value;
     } else if (name == "--lungbin") {
         if (!small_integer(value, n) || n > 32767) usage_error("lunghezza non valida per --lungbin: " + value);
         job.lungbin = n;
+        job.lungbin_given = true;
     } else {
         usage_error("opzione sconosciuta: " + name);
     }
 }
 
-// Trace 0's stamp, read where the converter reads it.
+// Trace 0's stamp, read where the converter reads it; without --lungbin, the trace lengths whose
+// stamps run in order, by laygps-mappa's rule (the one of them becomes the length).
 void read_radar(PosJob& job) {
     int fd = file_open_read(job.radar_name);
     if (fd == kNoFile) fail(format<"Impossibile aprire il file radar %s\n">(job.radar_name));
+    if (!job.lungbin_given) {
+        const int64_t size = file_size(fd);
+        for (int length : kTraceLengths)
+            if (runs_in_order(fd, size, length)) job.ordered_lengths.push_back(length);
+        if (job.ordered_lengths.size() == 1) job.lungbin = job.ordered_lengths[0];
+    }
     unsigned char bytes[4] = {};
     long got = file_read_at(fd, bytes, 4, stamp_offset(static_cast<int16_t>(job.lungbin), 0));
     file_close(fd);
@@ -220,6 +238,13 @@ std::vector<std::string> read_arguments(PosJob& job, const std::vector<std::stri
         names.push_back(a);
     }
     if (names.empty() || names.size() > 2) usage_error(names.empty() ? "manca il registro" : "troppi nomi");
+    // A log dropped together with a radar data file: the .bin is --radar's.
+    if (names.size() == 2 && ends_with(names[0], ".bin") != ends_with(names[1], ".bin")) {
+        if (!job.radar_name.empty()) usage_error("due file radar: --radar " + job.radar_name + " e " + names[ends_with(names[1], ".bin")]);
+        const size_t bin = ends_with(names[1], ".bin");
+        job.radar_name = names[bin];
+        names.erase(names.begin() + static_cast<long>(bin));
+    }
     return names;
 }
 
@@ -312,6 +337,10 @@ void write_outputs(PosJob& job) {
     PosHeader header;
     header.zone = zone;
     header.shift = clock_shift_text(job.shift);
+    if (job.date_given && !job.dated_by_log) header.date = date_time_text(job.date_day * kDayMicros).substr(0, 10);
+    if (job.day_given) header.day = date_time_text(job.day_kept * kDayMicros).substr(0, 10);
+    if (job.lead.what == LeadIn::written)
+        header.lead_in = clock_text_of(job.lead.from * kMicro) + "-" + clock_text_of(job.lead.to * kMicro);
     header.source = job.log_name.substr(name_start(job.log_name));
     os_write(pos, pos_header_text(header) + "\n");
     std::string message;

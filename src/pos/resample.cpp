@@ -13,6 +13,31 @@ namespace {
 
 bool beyond_utm(double lat) { return lat > kUtmNorthmost || lat < kUtmSouthmost; }
 
+constexpr int64_t kMinuteMicros = 60 * kMicro;
+
+void hold_minute(DayMinutes& m, int minute) { m.bits[minute / 64] |= uint64_t{1} << (minute % 64); }
+
+// Marks the minutes from the one of time from to the one of time to (microseconds, from year 0,
+// to not before from, and from not before the last marked), each on its day.
+void mark_minutes(LogDays& d, int64_t from, int64_t to) {
+    for (int64_t m = std::max(from / kMinuteMicros, d.last_minute + 1); m <= to / kMinuteMicros; ++m) {
+        const int64_t day = m / kDayMinutes;
+        if (d.last_minute < 0 || day != d.last_minute / kDayMinutes) {
+            if (d.days.size() < kMostDays) d.days.push_back({day, {}});
+            else ++d.beyond;
+        }
+        d.last_minute = m;
+        if (d.days.back().day == day) hold_minute(d.days.back().minutes, static_cast<int>(m % kDayMinutes));
+    }
+}
+
+// A kept fix's minutes: its own, and those back to the fix before it when the span between them is
+// written (bridged, or no outage) up to --colma.
+void mark_fix(const PosJob& job, LogDays& d, bool first, int64_t previous, int64_t time, bool after_quality) {
+    const bool joined = !first && time - previous <= job.bridge && !after_quality;
+    mark_minutes(d, joined ? previous : time, time);
+}
+
 // The date and time of a record: dd/mm/yyyy,hh:mm:ss, zero-padded as the converter's logs are.
 std::string record_date_time(int64_t second) {
     int64_t day = second / 86400, clock = second % 86400;
@@ -42,8 +67,31 @@ std::string reader_failure(const PosJob& job) {
 
 // Puts the reader back at the start of the log; false, with the message, when it cannot be.
 bool rewind(PosJob& job, std::string& message) {
+    job.kept_any = job.day_over = false;
+    job.out_of_day = 0;  // counted again by each pass; the writing's is the one reported
     if (log_rewind(job.reader)) return true;
     message = format<"Errore di lettura del file %s\n">(job.log_name);
+    return false;
+}
+
+// The next fix kept: with --giorno, those of that day, and those after its midnight up to the
+// first gap left; the others are dropped and counted. False at the end of the log.
+bool next_kept(PosJob& job, GnssFix& fix) {
+    while (log_next(job.reader, fix)) {
+        if (!job.day_given) return true;
+        const int64_t day = fix.time / kDayMicros;
+        bool keep = day == job.day_kept;
+        if (day > job.day_kept && !job.day_over) {
+            keep = job.kept_any && !gap_left(job, job.kept_last.time, fix.time, job.reader.after_quality);
+            job.day_over = !keep;
+        }
+        if (keep) {
+            job.kept_any = true;
+            job.kept_last = fix;
+            return true;
+        }
+        ++job.out_of_day;
+    }
     return false;
 }
 
@@ -125,38 +173,57 @@ void note_rollover(PosJob& job) {
                                    "indietro nel tempo">(date_time_text(r.back_from), date_time_text(r.back_to)));
 }
 
-// The pass over every kept fix: how many, their span, their step, their latitudes. False, with
-// the message, when the log kept none or its reader ended it; false with message empty when an
-// interrupt came.
-bool count_fixes(PosJob& job, std::string& message) {
+// The pass over every fix of the log (every) or over the fixes kept: with every, the log's days and
+// its step; over the fixes kept, their days, their count, span, qualities and latitudes. Without
+// --giorno one pass over every fix does both. False, with the message, when the log kept none or
+// its reader ended it; false with message empty when an interrupt came.
+bool count_fixes(PosJob& job, std::string& message, bool every) {
     LogReader& r = job.reader;
+    const bool kept = !every || !job.day_given;
     StepCount steps;
     GnssFix fix;
-    int64_t previous = 0;
-    while (log_next(r, fix)) {
+    int64_t previous = 0, read = 0;
+    while (every ? log_next(r, fix) : next_kept(job, fix)) {
         if (terminal_interrupted()) {
             message.clear();
             return false;
         }
-        if (job.fixes == 0) job.first = fix.time;
-        else step_count(steps, fix.time - previous);
-        previous = job.last = fix.time;
-        ++job.fixes;
-        job.lat_least = std::min(job.lat_least, fix.lat);
-        job.lat_most = std::max(job.lat_most, fix.lat);
-        if (!job.beyond && beyond_utm(fix.lat)) {
-            job.beyond = true;
-            job.beyond_fix = fix;
+        if (every) {
+            if (read > 0) step_count(steps, fix.time - previous);
+            mark_fix(job, job.log_days, read == 0, previous, fix.time, r.after_quality);
         }
+        if (kept) {
+            if (!every) mark_fix(job, job.days, job.fixes == 0, previous, fix.time, r.after_quality);
+            if (job.fixes == 0) job.first = fix.time;
+            job.last = fix.time;
+            ++job.fixes;
+            ++job.by_quality[static_cast<int>(fix.quality)];
+            job.lat_least = std::min(job.lat_least, fix.lat);
+            job.lat_most = std::max(job.lat_most, fix.lat);
+            if (!job.beyond && beyond_utm(fix.lat)) {
+                job.beyond = true;
+                job.beyond_fix = fix;
+            }
+        }
+        previous = fix.time;
+        ++read;
     }
     job.counts_read = r.counts;
     message = reader_failure(job);
     if (!message.empty()) return false;
-    if (job.fixes == 0) {
+    if (every && read == 0) {
         message = no_fix_message(job);
         return false;
     }
-    job.step = step_of(steps);
+    if (every) job.step = step_of(steps);
+    if (!kept) return true;
+    if (job.fixes == 0) {
+        message = format<"%s: nessuna posizione il %s, dato con --giorno (sull'orologio del radar, con lo scarto %s): "
+                         "i giorni del registro sono %s\n">(job.log_name, date_time_text(job.day_kept * kDayMicros).substr(0, 10),
+                                                         clock_shift_text(job.shift), days_named(job.log_days, 10));
+        return false;
+    }
+    if (every) job.days = job.log_days;
     note_rollover(job);
     return true;
 }
@@ -189,10 +256,9 @@ bool choose_zone(PosJob& job, std::string& message) {
             job.log_name);
         return false;
     }
-    LogReader& r = job.reader;
     GnssFix fix;
     if (!rewind(job, message)) return false;
-    for (int64_t i = 0; i <= (job.fixes - 1) / 2 && log_next(r, fix); ++i) {
+    for (int64_t i = 0; i <= (job.fixes - 1) / 2 && next_kept(job, fix); ++i) {
         if (terminal_interrupted()) {
             message.clear();
             return false;
@@ -218,7 +284,6 @@ double degrees_from(double lon, double meridian) {
 struct Writer {
     PosJob& job;
     OutStream& out;
-    int start_minute = -1;   // the minute of the day the converter's start search needs, or -1
     double meridian = 0;
 };
 
@@ -236,17 +301,23 @@ void write_second(Writer& w, int64_t s, const GnssFix& p, const GnssFix& q) {
         y = p.y + f * (q.y - p.y);
     }
     os_format<"%.8f,%.8f,%.3f,%.3f,%.2f,%s\n">(w.out, lat, lon, x, y, alt, record_date_time(s));
-    if (w.start_minute >= 0 && ((s % 86400 + 86400) % 86400) / 60 == w.start_minute) w.job.start_minute_found = true;
+    hold_minute(w.job.written_minutes, static_cast<int>(s % 86400 / 60));
     ++w.job.records;
 }
 
-// Counts the span between fixes a and b when it is an outage, bridged or left; true when its
-// seconds are to be written.
-bool take_span(PosJob& job, const GnssFix& a, const GnssFix& b) {
+// Counts the span between fixes a and b when it is an outage, bridged or left (after_quality: it
+// holds fixes dropped for quality, and is left whatever its length); true when its seconds are to
+// be written.
+bool take_span(PosJob& job, const GnssFix& a, const GnssFix& b, bool after_quality) {
     const int64_t length = b.time - a.time;
     if (!is_outage(length, job.step)) return true;
-    const bool bridged = length <= job.bridge;
-    if (job.outages.size() < kMostOutagesListed) job.outages.push_back({a.time, b.time, bridged});
+    const bool bridged = !gap_left(job, a.time, b.time, after_quality);
+    if (job.outages.size() < kMostOutagesListed) job.outages.push_back({a.time, b.time, bridged, after_quality});
+    if (after_quality) {
+        ++job.quality_gaps;
+        job.quality_seconds += length / kMicro;
+        return false;
+    }
     (bridged ? job.bridged : job.left)++;
     (bridged ? job.bridged_seconds : job.left_seconds) += length / kMicro;
     if (!bridged) {
@@ -261,7 +332,7 @@ bool take_span(PosJob& job, const GnssFix& a, const GnssFix& b) {
 bool write_span(Writer& w, const GnssFix& a, const GnssFix& b) {
     // a's own second, if whole, is written already. Times are positive: they count from year 0.
     const int64_t from = a.time / kMicro + 1, to = b.time / kMicro;
-    if (!take_span(w.job, a, b)) {
+    if (!take_span(w.job, a, b, w.job.reader.after_quality)) {
         if (to * kMicro == b.time) write_second(w, to, a, b);  // as bridged seconds are, to the bit
         return true;
     }
@@ -272,27 +343,88 @@ bool write_span(Writer& w, const GnssFix& a, const GnssFix& b) {
     return true;
 }
 
+// The lead-in: a record at every whole second from the start search's minute to the first fix, at
+// the first fix's position, so that the converter's search finds its minute. False when an
+// interrupt came.
+bool write_lead_in(Writer& w, const GnssFix& first) {
+    for (int64_t s = w.job.lead.from; s * kMicro < first.time; ++s) {
+        if (terminal_interrupted()) return false;
+        write_second(w, s, first, first);
+        ++w.job.lead_records;
+    }
+    return true;
+}
+
+int64_t day_clock(int64_t micros) { return (micros % kDayMicros + kDayMicros) % kDayMicros; }
+
 }  // namespace
+
+bool minute_held(const DayMinutes& m, int minute) { return (m.bits[minute / 64] >> (minute % 64)) & 1; }
+
+bool gap_left(const PosJob& job, int64_t from, int64_t to, bool after_quality) {
+    return is_outage(to - from, job.step) && (after_quality || to - from > job.bridge);
+}
+
+bool trace0_clock(const PosJob& job, int64_t& clock) {
+    const int8_t* t = job.stamp;
+    if (!job.radar_read || t[0] < 0 || t[0] > 23 || t[1] < 0 || t[1] > 59 || t[2] < 0 || t[2] > 59 || t[3] < 0 || t[3] > 99)
+        return false;
+    clock = ((t[0] * 60 + t[1]) * 60 + t[2]) * kMicro + t[3] * int64_t{10000};
+    return true;
+}
+
+LeadInPlan plan_lead_in(const PosJob& job, int64_t extra) {
+    LeadInPlan plan;
+    int64_t clock;
+    if (!trace0_clock(job, clock)) {
+        plan.what = LeadIn::no_time;
+        return plan;
+    }
+    // Trace 0's time nearest the first fix, and the start of the minute the search looks for
+    // before it (the converter's own rule: two minutes before trace 0's).
+    const int64_t c = day_clock(clock - extra);
+    int64_t t0 = job.first / kDayMicros * kDayMicros + c;
+    if (t0 > job.first + kDayMicros / 2) t0 -= kDayMicros;
+    else if (t0 < job.first - kDayMicros / 2) t0 += kDayMicros;
+    plan.trace0 = t0;
+    int hour, minute;
+    start_target(job.stamp, hour, minute);
+    int64_t start = t0 / kDayMicros * kDayMicros + day_clock((hour * 60 + minute) * kMinuteMicros - extra);
+    if (start > t0) start -= kDayMicros;
+    const int64_t first_record = (job.first + kMicro - 1) / kMicro;
+    if (start / kMicro + 60 > first_record) return plan;  // not_needed: the minute is among the records, if any
+    if (job.first - t0 > job.bridge) {
+        plan.what = LeadIn::too_early;
+        return plan;
+    }
+    const int trace_minute = static_cast<int>(c / kMinuteMicros);
+    for (const LogDay& d : job.days.days)
+        if (d.day != t0 / kDayMicros && minute_held(d.minutes, trace_minute)) {
+            plan.what = LeadIn::elsewhere;
+            return plan;
+        }
+    plan.what = LeadIn::written;
+    plan.from = start / kMicro;
+    plan.to = job.first / kMicro;
+    return plan;
+}
 
 bool survey_log(PosJob& job, std::string& message) {
     if (!tell_kind(job, message) || !date_log(job, message)) return false;
-    if (!count_fixes(job, message)) return false;
+    if (!count_fixes(job, message, true)) return false;
+    if (job.day_given && (!rewind(job, message) || !count_fixes(job, message, false))) return false;
     if (job.project && !choose_zone(job, message)) return false;
+    if (job.radar_read) job.lead = plan_lead_in(job, 0);
     return rewind(job, message);
 }
 
 bool write_records(PosJob& job, OutStream& out, std::string& message) {
     Writer w{job, out};
-    if (job.radar_read) {
-        int hour, minute;
-        start_target(job.stamp, hour, minute);
-        w.start_minute = hour * 60 + minute;
-    }
     w.meridian = utm_central_meridian(job.zone.number);
     message.clear();
     GnssFix a, b;
     bool have_a = false;
-    while (log_next(job.reader, b)) {
+    while (next_kept(job, b)) {
         if (terminal_interrupted()) return false;
         if (job.project) {
             const double off = degrees_from(b.lon, w.meridian);
@@ -309,6 +441,7 @@ bool write_records(PosJob& job, OutStream& out, std::string& message) {
         }
         if (!have_a) {
             have_a = true;
+            if (job.lead.what == LeadIn::written && !write_lead_in(w, b)) return false;
             if (b.time % kMicro == 0) write_second(w, b.time / kMicro, b, b);
         } else if (!write_span(w, a, b)) {
             return false;
