@@ -123,10 +123,12 @@ void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
     const LeadInPlan& lead = job.lead;
     if (lead.what == LeadIn::written) {
         const int64_t before = job.first - lead.trace0;
-        lines.push_back(format<"  Avvio: la traccia 0 cade %s %s prima posizione, e il convertitore comincia la ricerca dal minuto "
-                               "due prima: scritti %ld record dalle %s alle %s, alla posizione della prima (non misurati)">(
-            duration_text(before < 0 ? -before : before), before < 0 ? "dopo la" : "prima della", job.lead_records,
-            clock_text_of(lead.from * kMicro), clock_text_of(lead.to * kMicro)));
+        const std::string where = before > 0   ? duration_text(before) + " prima della prima posizione"
+                                  : before < 0 ? duration_text(-before) + " dopo la prima posizione"
+                                               : std::string("alla prima posizione");
+        lines.push_back(format<"  Avvio: la traccia 0 cade %s, e il convertitore comincia la ricerca dal minuto due prima: scritti "
+                               "%ld record dalle %s alle %s, alla posizione della prima (non misurati)">(
+            where, job.lead_records, clock_text_of(lead.from * kMicro), clock_text_of(lead.to * kMicro)));
     } else if (!clock_in_log(job, clock)) {
         int k = hours_to_log(job, clock);
         extra = k * 3600 * kMicro;
