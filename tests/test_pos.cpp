@@ -462,7 +462,8 @@ TEST(LaygpsPos, ArgumentsAndOptions) {
              {"--colma", "-3", "a"}, {"--data", "31/02/2024", "a"}, {"--nulla", "a"}, {"a", "--fuso"},
              {"--scarto", "+15", "a"}, {"--scarto", "-12:30", "a"}, {"--scarto", "+14:00:01", "a"}, {"--scarto", "+1:5", "a"},
              {"--scarto", "+123", "a"}, {"--scarto", "+01:00:", "a"}, {"--scarto", "+", "a"}, {"--scarto", "+01:60", "a"},
-             {"--colma", "864001", "a"}, {"--data", "05/01/1980", "a"}}) {
+             {"--colma", "864001", "a"}, {"--data", "05/01/1980", "a"}, {"--giorno", "31/02/2024", "a"},
+             {"--giorno", "2024-05-12", "a"}}) {
         RunResult r = run_pos(dir, bad);
         EXPECT_EQ(r.status, 2) << (bad.empty() ? "" : bad[0]);
         EXPECT_NE(r.err.find("uso: laygps-pos"), std::string::npos);
@@ -855,6 +856,44 @@ TEST(LaygpsPos, FixesDroppedForQualityNeverBridged) {
         if (c.lines == 242) {
             EXPECT_EQ(pos.find(",10:02:"), std::string::npos) << c.what << ": no record inside the stretch";
         }
+    }
+}
+
+// The reader tells, for each fix it gives, whether epochs dropped for quality lie between it and
+// the fix before: an epoch whose every fix was dropped, after the last fix given.
+struct AfterQualityCase {
+    const char* what;
+    std::string log;
+    std::vector<bool> after;         // for each fix given
+};
+
+TEST(LaygpsPos, FixesDroppedForQualityMarkTheSpanAfterThem) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    auto fix = [&](int s, int quality, const std::string& talker = "GP") { return gga(t + s * kMicro, 45, 9, 100, quality, talker); };
+    const std::string rtk = "%  UTC                   latitude(deg) longitude(deg)  height(m)   Q  ns\n"
+                            "2024/05/12 10:00:00.000   45.000000000    9.000000000   100.0000   1   9\n"
+                            "2024/05/12 10:00:01.000   45.000000000    9.000000000   100.0000   2   9\n"
+                            "2024/05/12 10:00:02.000   45.000000000    9.000000000   100.0000   1   9\n"
+                            "2024/05/12 10:00:03.000   45.000000000    9.000000000   100.0000   1   9\n";
+    const AfterQualityCase cases[] = {
+        {"a float epoch between two fixed ones", rmc(t, 45, 9) + fix(0, 4) + fix(1, 5) + fix(2, 4) + fix(3, 4), {false, true, false}},
+        {"a float fix and a fixed one in one epoch", rmc(t, 45, 9) + fix(0, 4) + fix(1, 5) + fix(1, 4, "GL") + fix(2, 4),
+         {false, false, false}},
+        {"a float epoch before the first fix", rmc(t, 45, 9) + fix(0, 5) + fix(1, 4) + fix(2, 4), {false, false}},
+        {"an epoch without a fix", rmc(t, 45, 9) + fix(0, 4) + fix(1, 0) + fix(2, 4), {false, false}},
+        {"an RTK solution's float line", rtk, {false, true, false}},
+    };
+    for (const AfterQualityCase& c : cases) {
+        LogReader r;
+        log_open_memory(r, c.log);
+        r.least = Quality::rtk;
+        log_sniff(r);
+        if (log_learn_date(r)) log_keep_dating(r);
+        log_rewind(r);
+        std::vector<bool> after;
+        GnssFix f;
+        while (log_next(r, f)) after.push_back(r.after_quality);
+        EXPECT_EQ(after, c.after) << c.what;
     }
 }
 

@@ -176,10 +176,10 @@ void close_epoch(LogReader& r) {
         }
         return;
     }
+    r.ready_after_quality = r.have_last && r.quality_seen && r.quality_from < time;
+    r.quality_seen = false;
     r.have_last = true;
     r.last_time = time;
-    r.ready_after_quality = r.quality_seen && r.quality_from < time;
-    r.quality_seen = false;
     r.ready = r.epoch.fix;
     r.ready.time = time;
     r.pending = true;
