@@ -965,6 +965,12 @@ TEST(LaygpsPos, DaysOfALogNamedAndOneKept) {
         << r.out;
     r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "--giorno", "13/05/2024", "log.nmea"});
     EXPECT_NE(r.out.find("La traccia 0 cade il 13/05/2024\n"), std::string::npos) << r.out;
+    // Between the two days: on neither.
+    dir.write("r.bin", radar_file(16, 1, {{0, {15, 0, 0, 0}}}));
+    r = run_pos(dir, {"--radar", "r.bin", "--lungbin", "16", "log.nmea"});
+    EXPECT_NE(r.out.find("ATTENZIONE: quell'ora cade in una lacuna del registro, tra due giorni o due sessioni"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("La traccia 0 cade"), std::string::npos) << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -142,7 +142,10 @@ void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
     const LeadInPlan shifted = extra == 0 ? lead : plan_lead_in(job, extra);
     const std::vector<int64_t> days = trace0_days(job, clock, extra, shifted);
     const char* with = extra == 0 ? "" : " (con quello scarto)";
-    if (days.size() == 1) {
+    if (days.empty() && extra == 0 && clock_in_log(job, clock)) {
+        lines.push_back("  ATTENZIONE: quell'ora cade in una lacuna del registro, tra due giorni o due sessioni: nessuna sua "
+                        "posizione in quel minuto.");
+    } else if (days.size() == 1) {
         lines.push_back(format<"  La traccia 0 cade il %s%s">(day_text(days[0]), with));
     } else if (days.size() > 1) {
         std::string named;
