@@ -1,7 +1,7 @@
 // Fuzz target: laygps-pos's passes over any bytes, as a receiver's log: telling its kind, its
 // dates, its fixes and its zone, then writing the record of every whole second into the null
 // device. The first byte chooses the options (a date given, a zone forced, the least quality, the
-// longest outage bridged). Every run must end soon: the Makefile gives this target a short time
+// longest outage bridged, one day kept, a clock shift). Every run must end soon: the Makefile gives this target a short time
 // limit per input, so that a loop walking a gap second by second shows at once.
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     job.least = static_cast<Quality>(1 + (options >> 3) % 4);
     job.bridge = (options & 0x20 ? 3600 : 600) * kMicro;
+    if (options & 0x40) {
+        job.day_given = true;
+        job.day_kept = days_from_civil(2024, 5, 12);
+    }
+    if (options & 0x80) job.shift = -(5 * 3600 + 30 * 60) * kMicro;
     log_open_memory(job.reader, bytes);
     std::string message;
     if (!survey_log(job, message)) {
