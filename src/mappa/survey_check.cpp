@@ -81,6 +81,7 @@ constexpr double kOnFix = 0.005;
 // The days of the log that a trace's time of the day can fall on, and where the log measured.
 struct Days {
     std::vector<double> starts;  // midnight of every day the log touches, as log times
+    std::vector<size_t> begins;  // the first of each day's times, and the end of the last day's
     size_t last = 0;             // the day of the pick placed before
     size_t first = 0;            // the first day a pick goes on: the header's giorno's, else the log's first
     bool named = false;          // the header names the survey's day (--giorno): no day is in doubt
@@ -89,10 +90,22 @@ struct Days {
     const std::vector<LogRecord>* log = nullptr;
     const std::vector<int64_t>* fixes = nullptr;
     double step = 0;
-    // The picks whose time fits more than one day where the log measured, and those days.
+    // The picks whose time fits more than one day where the log measured, and those days (all the
+    // days of the first kMostListed such picks: a survey's picks fit the same days).
     int64_t doubtful = 0;
     std::vector<bool> in_doubt;
+    std::vector<size_t> fitting;  // the days a pick fits, reused from pick to pick
+    bool fitting_known = false;
+    double fitting_clock = 0;     // the time of the day they are of
+    // Each day's reach: the times of the day where the log can have measured it, from its first
+    // record to its last (from midnight, or to the next, where the log runs on across it).
+    std::vector<double> reach_from, reach_to;
+    // For a log of many days: the days the log measured in each minute of the day, in order, so that
+    // a pick tries those alone.
+    std::vector<std::vector<uint32_t>> by_minute;
 };
+constexpr size_t kDaysScanned = 64;  // days a pick tries one by one; beyond, through by_minute
+constexpr int64_t kMostListed = 100;
 
 // The days of a log's times, in order, those times in seconds after scale.
 template <class Times>
@@ -100,10 +113,14 @@ Days days_of(const Times& times, double scale) {
     Days days;
     days.t0 = static_cast<double>(times.front()) * scale;
     days.t1 = static_cast<double>(times.back()) * scale;
-    for (const auto& t : times) {
-        double midnight = std::floor(static_cast<double>(t) * scale / kDay) * kDay;
-        if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
+    for (size_t i = 0; i < times.size(); ++i) {
+        double midnight = std::floor(static_cast<double>(times[i]) * scale / kDay) * kDay;
+        if (days.starts.empty() || days.starts.back() != midnight) {
+            days.starts.push_back(midnight);
+            days.begins.push_back(i);
+        }
     }
+    days.begins.push_back(times.size());
     days.in_doubt.assign(days.starts.size(), false);
     return days;
 }
@@ -114,25 +131,78 @@ size_t first_after(const std::vector<LogRecord>& log, double time) {
                                log.begin());
 }
 
-// Whether the log measured a time: it lies on a record, or between two records no outage apart.
-bool measured(const Days& days, double t) {
+// Whether the log measured a time of day d: it lies on a record, or between two records no outage
+// apart. Looked for among that day's records and their neighbours, so that a log of many days costs
+// each day a search of its own records.
+bool measured(const Days& days, size_t d, double t) {
+    size_t lo = days.begins[d] > 0 ? days.begins[d] - 1 : 0;
+    size_t hi = std::min(days.begins[d + 1] + 1, days.begins.back());
+    if (!(t >= days.starts[d] && t < days.starts[d] + kDay)) lo = 0, hi = days.begins.back();  // a clock past a day
     double before, after;
-    size_t j, n;
+    size_t j, n = hi;
     if (days.log) {
         const std::vector<LogRecord>& log = *days.log;
-        j = first_after(log, t);
-        n = log.size();
+        j = static_cast<size_t>(std::upper_bound(log.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                 log.begin() + static_cast<std::ptrdiff_t>(hi), t,
+                                                 [](double v, const LogRecord& r) { return v < r.time; }) -
+                                log.begin());
         before = j > 0 ? log[j - 1].time : 0;
         after = j < n ? log[j].time : 0;
     } else {
         const std::vector<int64_t>& f = *days.fixes;
-        j = static_cast<size_t>(std::upper_bound(f.begin(), f.end(), micros(t)) - f.begin());
-        n = f.size();
+        j = static_cast<size_t>(std::upper_bound(f.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                 f.begin() + static_cast<std::ptrdiff_t>(hi), micros(t)) -
+                                f.begin());
         before = j > 0 ? static_cast<double>(f[j - 1]) / 1e6 : 0;
         after = j < n ? static_cast<double>(f[j]) / 1e6 : 0;
     }
     if ((j > 0 && t - before <= kOnFix) || (j < n && after - t <= kOnFix)) return true;
     return j > 0 && j < n && !outage_of(after - before, days.step);
+}
+
+// The log's time n, in seconds.
+double time_of(const Days& days, size_t n) {
+    return days.log ? (*days.log)[n].time : static_cast<double>((*days.fixes)[n]) / 1e6;
+}
+
+// Each day's reach, once the log's times and step are known.
+void find_reach(Days& days) {
+    const size_t n = days.begins.back();
+    days.reach_from.assign(days.starts.size(), 0);
+    days.reach_to.assign(days.starts.size(), kDay);
+    for (size_t d = 0; d < days.starts.size(); ++d) {
+        const double first = time_of(days, days.begins[d]), last = time_of(days, days.begins[d + 1] - 1);
+        if (days.begins[d] == 0 || outage_of(first - time_of(days, days.begins[d] - 1), days.step))
+            days.reach_from[d] = first - days.starts[d] - kOnFix;
+        if (days.begins[d + 1] == n || outage_of(time_of(days, days.begins[d + 1]) - last, days.step))
+            days.reach_to[d] = last - days.starts[d] + kOnFix;
+    }
+}
+
+// The minutes of the day that each day measured, for a log of many days: every record's moment and
+// every interval between two records no outage apart, in each day it touches.
+void index_minutes(Days& days) {
+    if (days.starts.size() <= kDaysScanned) return;
+    days.by_minute.assign(24 * 60, {});
+    auto mark = [&](double a, double b) {
+        for (double midnight = std::floor(a / kDay) * kDay; midnight <= b; midnight += kDay) {
+            auto day = std::lower_bound(days.starts.begin(), days.starts.end(), midnight);
+            if (day == days.starts.end() || *day != midnight) continue;
+            const uint32_t d = static_cast<uint32_t>(day - days.starts.begin());
+            const double from = std::max(a, midnight) - midnight, to = std::min(b, midnight + kDay) - midnight;
+            for (int64_t m = static_cast<int64_t>(from / 60); m <= static_cast<int64_t>(to / 60) && m < 24 * 60; ++m) {
+                std::vector<uint32_t>& list = days.by_minute[static_cast<size_t>(m)];
+                if (list.empty() || list.back() != d) list.push_back(d);
+            }
+        }
+    };
+    const size_t n = days.begins.back();
+    for (size_t i = 0; i < n; ++i) {
+        stop_if_interrupted();
+        const double t = time_of(days, i);
+        mark(t - kOnFix, t + kOnFix);
+        if (i + 1 < n && !outage_of(time_of(days, i + 1) - t, days.step)) mark(t, time_of(days, i + 1));
+    }
 }
 
 // Places a trace's time of the day in the log's days, as the converter's search does: on the day
@@ -143,20 +213,35 @@ bool measured(const Days& days, double t) {
 bool place_in_log(Days& days, double clock, double& time) {
     const size_t none = days.starts.size();
     auto within = [&](size_t d) { double t = days.starts[d] + clock; return t >= days.t0 && t <= days.t1; };
-    auto fits = [&](size_t d) { return within(d) && measured(days, days.starts[d] + clock); };
-    size_t chosen = none, fitting = 0;
-    for (size_t d = days.first; d < none; ++d)
-        if (fits(d)) {
-            if (chosen == none) chosen = d;
-            ++fitting;
+    auto fits = [&](size_t d) {
+        return within(d) && clock >= days.reach_from[d] && clock <= days.reach_to[d] &&
+               measured(days, d, days.starts[d] + clock);
+    };
+    std::vector<size_t>& fitting = days.fitting;
+    const bool listing = days.doubtful < kMostListed;  // else two days are enough to tell a doubt
+    if (!days.fitting_known || days.fitting_clock != clock) {  // the same time as the pick before: the same days
+        fitting.clear();
+        auto enough = [&] { return (!listing && fitting.size() >= 2) || (days.named && !fitting.empty()); };
+        if (!days.by_minute.empty() && clock >= 0 && clock < kDay) {
+            for (uint32_t d : days.by_minute[static_cast<size_t>(clock / 60)])
+                if (!enough() && d >= days.first && fits(d)) fitting.push_back(d);
+        } else {
+            for (size_t d = days.first; d < none && !enough(); ++d)
+                if (fits(d)) fitting.push_back(d);
         }
-    if (fitting > 1 && !days.named) {
-        ++days.doubtful;
-        for (size_t d = days.first; d < none; ++d)
-            if (fits(d)) days.in_doubt[d] = true;
+        days.fitting_known = true;
+        days.fitting_clock = clock;
     }
+    if (fitting.size() > 1 && !days.named) {
+        if (listing)
+            for (size_t d : fitting) days.in_doubt[d] = true;
+        ++days.doubtful;
+    }
+    size_t chosen = fitting.empty() ? none : fitting.front();
     const bool last_usable = days.last >= days.first && days.last < none;
-    if (chosen != none && last_usable && fits(days.last)) chosen = days.last;
+    if (chosen != none && last_usable && days.last != chosen &&
+        (std::find(fitting.begin(), fitting.end(), days.last) != fitting.end() || fits(days.last)))
+        chosen = days.last;
     if (chosen == none && last_usable && within(days.last)) chosen = days.last;
     for (size_t d = days.first; chosen == none && d < none; ++d)
         if (within(d)) chosen = d;
@@ -312,6 +397,8 @@ Days check_against_truth_alone(SurveyMap& map) {
     Days days = days_of(map.truth_times, 1e-6);
     days.fixes = &map.truth_times;
     days.step = static_cast<double>(truth_step(map)) / 1e6;
+    find_reach(days);
+    index_minutes(days);
     for (Pick& p : map.picks) {
         if (!p.readable) continue;
         if (!place_in_log(days, p.clock(), p.time)) {
@@ -907,11 +994,13 @@ std::string day_text(double midnight) {
 void find_days(SurveyMap& map, const Days& days) {
     if (days.doubtful == 0) return;
     std::string list, first;
+    int64_t named = 0;  // the days named: the first ten, then how many in all
     for (size_t d = 0; d < days.starts.size(); ++d) {
         if (!days.in_doubt[d]) continue;
         if (list.empty()) first = day_text(days.starts[d]);
-        list += (list.empty() ? "" : ", ") + day_text(days.starts[d]);
+        if (named++ < 10) list += (list.empty() ? "" : ", ") + day_text(days.starts[d]);
     }
+    if (named > 10) list += format<", \xe2\x80\xa6 (%ld giorni)">(named);
     std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(days.doubtful)}, {"giorni", quoted(list)}};
     if (map.truth_in_place) {
         f.push_back({"registro", quoted(base_name(map.truth_name))});
@@ -1414,6 +1503,8 @@ void check_survey(SurveyMap& map) {
         days = days_of(times, 1);
         days.log = &map.log;
         days.step = map.step;
+        find_reach(days);
+        index_minutes(days);
         name_the_day(map, days);
         lead_in = lead_in_of(map);
         for (Pick& p : map.picks) {
