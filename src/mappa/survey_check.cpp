@@ -836,7 +836,7 @@ void find_unaligned(SurveyMap& map) {
 }
 
 // Without the GPS log: a trace more than twice the step from the fix it was matched to, the step
-// being the most common spacing of the matched fixes.
+// being the median spacing of the matched fixes, by the rule of the log's step.
 void check_by_match_log(SurveyMap& map) {
     std::vector<double> times;
     for (const Pick& k : map.picks)
