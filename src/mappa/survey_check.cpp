@@ -344,10 +344,6 @@ void check_against_log(const SurveyMap& map, Days& days, const LeadIn& lead_in, 
     if (!same) p.doubt = Doubt::deviation;
 }
 
-// Checks a pick against the receiver's own fixes, where the GPS log was made from them: their
-// latitude and longitude interpolated in full time between the two fixes around its time (the
-// GPS log's records are those fixes' values at whole seconds). Outside them, or in a span without
-// fixes (find_bridged's), it is left as the GPS log's check found it.
 // Where the receiver's fixes put a time (microseconds, as theirs count): their latitude and
 // longitude interpolated between the two fixes around it; false outside them.
 bool truth_position(const SurveyMap& map, int64_t at, Expected& e) {
@@ -371,6 +367,10 @@ double metres_to(const Pick& p, const Expected& e) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// Checks a pick against the receiver's own fixes, where the GPS log was made from them: their
+// latitude and longitude interpolated in full time between the two fixes around its time (the
+// GPS log's records are those fixes' values at whole seconds). Outside them, or in a span without
+// fixes (find_bridged's), it is left as the GPS log's check found it.
 void check_against_truth(const SurveyMap& map, Pick& p) {
     if (!p.timed || !p.placed) return;
     if (p.doubt != Doubt::none && p.doubt != Doubt::deviation) return;
