@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gnss/log_reader.h"
 #include "survey.h"
 
 namespace {
@@ -431,7 +432,12 @@ struct FieldSurvey {
     int lungbin = 512;
     long line_every = 1;                          // the layer lines name every so many traces
     std::string answers = "16.7\n1\n512\n";       // scans per metre, GPS step, trace length
+    std::string header = "latitudine,longitudine,est,nord,quota,data,ora";  // the GPS log's first line
+    std::string pos;                              // the GPS log in full, in place of the one made
 };
+
+// The header of a GPS log that laygps-pos made of rover.nmea, its parts after the shift given.
+const std::string kOurs = "latitudine,longitudine,est,nord,quota,data,ora;laygps-pos;fuso 32N;scarto +00:00:00;";
 
 double field_x(double t) { return 500000 + 1.2 * (t - 36000); }
 double field_y(double t) { return 5000000 + 150 * std::sin((t - 36000) / 200); }
@@ -459,7 +465,7 @@ std::vector<double> field_times(const FieldSurvey& f) {
 }
 
 void write_field_survey(const TempDir& dir, const FieldSurvey& f) {
-    std::string pos = "latitudine,longitudine,est,nord,quota,data,ora\n";
+    std::string pos = f.header + "\n";
     for (double t : field_times(f)) {
         long s = static_cast<long>(t);
         char line[200];
@@ -468,7 +474,7 @@ void write_field_survey(const TempDir& dir, const FieldSurvey& f) {
                       15 + s / 86400, s / 3600 % 24, s / 60 % 60, s % 60);
         pos += line;
     }
-    dir.write("survey.pos", pos);
+    dir.write("survey.pos", f.pos.empty() ? pos : f.pos);
     std::map<long, std::array<int, 4>> stamps;
     for (long n = 0; n < f.traces; ++n) {
         long c = std::lround((f.radar_from + n * f.trace_every) * 100);
@@ -566,6 +572,32 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
          {"\"lunghezza_traccia\""}, "survey.bin"},
         {"1024 answered for traces of 512 bytes", survey([](FieldSurvey& f) { f.answers = "16.7\n1\n1024\n"; }),
          {"\"causa\":\"oraimpossibile\",", "\"lunghezza_traccia\":512,"}, {}},
+        // The converter meets the start search first: the minute it looks for lies before the log.
+        {"the radar starts after the log ends, the minute searched before its start",
+         survey([](FieldSurvey& f) { f.log_from = 36090; f.log_to = 36110; f.radar_from = 36120; }),
+         {"\"causa\":\"ricercainiziale\",\"traccia0\":\"10:02:00.00\",\"minuto_cercato\":\"10:00\","}, {"registrofinito"}},
+        // The advice for a GPS log that laygps-pos made names its option, never laygps-pos alone.
+        {"a log of laygps-pos that starts late",
+         survey([](FieldSurvey& f) { f.log_from = 36180; f.header = kOurs + "sorgente rover.nmea"; }),
+         {"\"causa\":\"ricercainiziale\",", "\"consiglio\":\"Rifare il registro GPS con laygps-pos --radar survey.bin: controlla il "
+          "minuto delle 10:01 e,"},
+         {"rifarlo con laygps-pos", "scarto_probabile"}},
+        {"a log of laygps-pos an hour behind the radar",
+         survey([](FieldSurvey& f) { f.log_from = 32400; f.log_to = 33000; f.header = kOurs + "sorgente rover.nmea"; }),
+         {"\"causa\":\"registrofinito\",", "\"scarto_probabile\":\"+01:00:00\",",
+          "\"consiglio\":\"Rifare il registro GPS con laygps-pos --scarto +01:00:00: con le ore spostate così, il registro "
+          "ha il minuto delle 10:01.\""},
+         {}},
+        {"an outage that laygps-pos left",
+         survey([](FieldSurvey& f) { f.gaps = {{36262, 36278}}; f.header = kOurs + "sorgente rover.nmea"; }),
+         {"{\"tipo\":\"lacuna\",\"inizio\":\"10:04:22\",\"fine\":\"10:04:38\",",
+          "o rifare il registro GPS con laygps-pos --colma 16, che la colma con una retta.\""},
+         {"fino a 10 minuti"}},
+        {"5 s answered on a 3 s log", survey([](FieldSurvey& f) { f.step = 3; f.answers = "16.7\n5\n512\n"; }),
+         {"{\"tipo\":\"passo\",\"righe\":", "\"passo_registro\":3,"}, {}},
+        {"2 s answered on a 3 s log at seconds 1, 4, ..., 58",
+         survey([](FieldSurvey& f) { f.step = 3; f.offset = 1; f.answers = "16.7\n2\n512\n"; }),
+         {"{\"tipo\":\"passo\",\"righe\":", "\"passo_registro\":3,\"passo_dato\":2,", "{\"tipo\":\"disallineato\","}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -744,25 +776,30 @@ TEST(Mappa, AForeignMatchLogIsRefused) {
     EXPECT_EQ(occurrences(dir.read("g.geojson"), "\"controllo\":\"lacuna\""), 2u);
 }
 
-// A GGA and an RMC sentence of a fix, the time as hhmmss.ss.
-std::string gga_rmc(const char* when, double lat, double lon) {
+// A GGA and an RMC sentence of a fix, the time as hhmmss.ss, the date as ddmmyy.
+std::string gga_rmc(const char* when, double lat, double lon, const char* date = "120524") {
     const int la = static_cast<int>(lat), lo = static_cast<int>(lon);
     char gga[120], rmc[120];
     std::snprintf(gga, sizeof gga, "GPGGA,%s,%02d%010.7f,N,%03d%010.7f,E,4,08,0.9,100.0,M,47.0,M,,", when, la,
                   (lat - la) * 60, lo, (lon - lo) * 60);
-    std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,120524,,,A", when, la, (lat - la) * 60,
-                  lo, (lon - lo) * 60);
+    std::snprintf(rmc, sizeof rmc, "GPRMC,%s,A,%02d%010.7f,N,%03d%010.7f,E,0.5,0.0,%s,,,A", when, la, (lat - la) * 60,
+                  lo, (lon - lo) * 60, date);
     return with_checksum(gga) + with_checksum(rmc);
 }
 
-// A survey made from a receiver's log: laygps-pos makes survey.pos of rover.nmea, then a radar file
-// of traces from 10:02:10.00 every so many hundredths, a layer line for each, and the conversion
-// with a GPS step of 1.
-void survey_from_receivers_log(const TempDir& dir, const std::string& nmea, long traces, long every) {
-    dir.write("rover.nmea", nmea);
+// A survey made from a receiver's log: laygps-pos makes survey.pos of rover.nmea (with the options
+// given), then a radar file of traces from 10:02:10.00 every so many hundredths, a layer line for
+// each, and the conversion with a GPS step of 1. The GPS log can be changed before the conversion.
+void survey_from_receivers_log(const TempDir& dir, const std::string& nmea, long traces, long every,
+                               std::vector<std::string> options = {},
+                               std::string (*change)(const std::string& pos) = nullptr,
+                               const std::string& name = "rover.nmea") {
+    dir.write(name, nmea);
     RunOptions o;
-    o.args = {"rover.nmea", "survey.pos"};
+    o.args = std::move(options);
+    o.args.insert(o.args.end(), {name, "survey.pos"});
     ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
+    if (change) dir.write("survey.pos", change(dir.read("survey.pos")));
     std::map<long, std::array<int, 4>> stamps;
     for (long n = 0; n < traces; ++n) {
         long c = 3613000 + n * every;
@@ -1101,6 +1138,241 @@ TEST(Mappa, ChromiumRendersTheDemoPage) {
     for (size_t p = info.out.find("STATISTICS_STDDEV="); p != std::string::npos; p = info.out.find("STATISTICS_STDDEV=", p + 1))
         varies = varies || std::strtod(info.out.c_str() + p + 18, nullptr) > 1.0;
     EXPECT_TRUE(varies) << info.out;
+}
+
+// A logger that appends every recording to one file: two days at the same hours, the second's
+// track a kilometre east. The converter takes the first day that has the minute it searches, and
+// the check, which follows it, says that the picks' time fits both days; a GPS log of the second
+// day alone, as laygps-pos --giorno writes it, names the day and puts the picks there.
+std::string two_days_record(int day, int t, bool nmea) {
+    const double x = field_x(t) + (day == 13 ? 1000 : 0), y = field_y(t);
+    const double lat = 45 + (y - 5000000) / 111195.0, lon = 9 + (x - 500000) / 78626.0;
+    char line[200];
+    if (nmea) {
+        std::snprintf(line, sizeof line, "%02d%02d%02d.00", t / 3600, t / 60 % 60, t % 60);
+        return gga_rmc(line, lat, lon, day == 12 ? "120524" : "130524");
+    }
+    std::snprintf(line, sizeof line, "%.9f,%.9f,%.3f,%.3f,100.00,%02d/05/2024,%d:%02d:%02d\n", lat, lon, x, y, day, t / 3600,
+                  t / 60 % 60, t % 60);
+    return line;
+}
+
+TEST(Mappa, ALogOfTwoDaysAtTheSameHours) {
+    std::string both = "latitudine,longitudine,est,nord,quota,data,ora\n", nmea;
+    std::string second = kOurs + "giorno 13/05/2024;sorgente rover.nmea\n";
+    for (int day : {12, 13})
+        for (int t = 36000; t <= 36600; ++t) {
+            both += two_days_record(day, t, false);
+            nmea += two_days_record(day, t, true);
+            if (day == 13) second += two_days_record(day, t, false);
+        }
+    struct Case {
+        const char* name;
+        std::string pos;
+        std::vector<std::string> args;
+        std::vector<std::string> found, absent;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"both days, the GPS log", both, {"survey", "survey"},
+         {"\"controlli\":[\n{\"tipo\":\"giorni\",\"righe\":300,\"giorni\":\"12/05/2024, 13/05/2024\",",
+          "la conversione prende il primo giorno che ha il minuto cercato, il 12/05/2024,",
+          "\"consiglio\":\"Rifare il registro GPS con laygps-pos --giorno GG/MM/AAAA", "\"xutm\":500240.000,"},
+         {}, "del 12/5/2024"},
+        {"both days, the receiver's log in place", both, {"survey", "rover.nmea"},
+         {"{\"tipo\":\"giorni\",\"righe\":300,\"giorni\":\"12/05/2024, 13/05/2024\",\"registro\":\"rover.nmea\","},
+         {"\"controllo\":\""}, "del 12/5/2024"},
+        // The second day alone, checked against the receiver's fixes of both days: on the 13th.
+        {"the day kept with --giorno", second, {"survey", "survey"}, {"\"controlli\":[],", "\"xutm\":501240.000,"},
+         {"\"controllo\":\""}, "del 13/5/2024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FieldSurvey f;
+        f.pos = c.pos;
+        write_field_survey(dir, f);
+        dir.write("rover.nmea", nmea);
+        RunResult r = mappa(dir, c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string g = dir.read("survey.geojson");
+        for (const std::string& t : c.found) EXPECT_NE(g.find(t), std::string::npos) << t << "\n" << g.substr(0, 1500);
+        for (const std::string& t : c.absent) EXPECT_EQ(g.find(t), std::string::npos) << t;
+        const std::string page = dir.read("survey.html");
+        EXPECT_NE(page.find(c.page), std::string::npos) << c.page;
+        EXPECT_EQ(page.find("Nessun problema") == std::string::npos, g.find("\"controlli\":[]") == std::string::npos)
+            << "a survey whose days are in doubt is never called clean";
+    }
+}
+
+// A lead-in in a GPS log of laygps-pos (as --radar writes it when trace 0 lies before the first
+// fix): a record at every second from the converter's start minute to the first fix, at that fix's
+// position, and the span in the header. The survey converts, and its picks there are lacuna, with
+// the receiver's log beside the GPS log or without it.
+// The header of a GPS log of laygps-pos (its lines end in CR LF), read, changed and written again.
+std::string with_header(const std::string& pos, void (*change)(PosHeader& h)) {
+    const size_t end = pos.find("\r\n");
+    PosHeader h = pos_header_of(pos.substr(0, end));
+    change(h);
+    return pos_header_text(h) + pos.substr(end);
+}
+
+std::string with_lead_in(const std::string& pos) {
+    const size_t first = pos.find('\n') + 1, first_end = pos.find('\n', first) + 1;
+    const std::string record = pos.substr(first, first_end - first);  // the first fix's, at 10:02:40
+    std::string lead;
+    for (int t = 36000; t < 36160; ++t) {
+        char clock[16];
+        std::snprintf(clock, sizeof clock, "%02d:%02d:%02d\r\n", t / 3600, t / 60 % 60, t % 60);
+        lead += record.substr(0, record.rfind(',') + 1) + clock;
+    }
+    return with_header(pos.substr(0, first) + lead + pos.substr(first),
+                       [](PosHeader& h) { h.lead_in = "10:00:00-10:02:39"; });
+}
+
+TEST(Mappa, TheLeadInIsNoMeasuredPosition) {
+    TempDir dir;
+    std::string nmea;
+    for (int t = 36160; t <= 36400; ++t) {  // from 10:02:40, 30 s after trace 0
+        char when[24];
+        std::snprintf(when, sizeof when, "%02d%02d%02d.00", t / 3600, t / 60 % 60, t % 60);
+        nmea += gga_rmc(when, 45 + (t - 36160) * 1e-5, 9 + (t - 36160) * 2e-5);
+    }
+    survey_from_receivers_log(dir, nmea, 300, 50, {}, with_lead_in);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(dir.read("survey.out").find("\r\n1,L1,0,10.5,10,2,10,0,"), std::string::npos) << "trace 0 converted";
+    for (bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "with the receiver's log" : "without it");
+        if (!beside) ::unlink(dir.path("rover.nmea").c_str());
+        RunResult r = mappa(dir, {"survey", "survey"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("registro del ricevitore") != std::string::npos, beside) << r.out;
+        const std::string g = dir.read("survey.geojson");
+        EXPECT_NE(g.find("{\"tipo\":\"lacuna\",\"inizio\":\"10:00:00\",\"fine\":\"10:02:39\",\"secondi\":159.0,\"righe\":60,"
+                         "\"avvio\":true,\"testo\":\"Avvio del registro GPS dalle 10:00:00 alle 10:02:39 (2 min 39 s):"),
+                  std::string::npos)
+            << g.substr(0, 1500);
+        EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 60u) << "traces 0 to 59, 10:02:10.00 to 10:02:39.50";
+        EXPECT_EQ(occurrences(g, "\"controllo\":\""), 60u);
+    }
+}
+
+// Each coordinate within two float steps of its own value: at 140 degrees east a longitude's
+// steps are 1.5e-5 degrees, 1.7 m of latitude, which once let a latitude 2 m off through; a
+// latitude's own steps are 4 times finer. (A longitude there cannot be told to better than its
+// own steps: 2 of them are 2.8 m.)
+TEST(Mappa, EachCoordinateWithinItsOwnFloatSteps) {
+    TempDir dir;
+    auto lat = [](double t) { return 35.68 + 1e-5 * (t - 36000); };
+    auto lon = [](double t) { return 139.76 + 1e-5 * (t - 36000); };
+    std::string pos = "header\n";
+    for (int t = 36000; t <= 36060; ++t) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,0,0,40.0,12/5/2024,%d:%d:%d\n", lat(t), lon(t), t / 3600, t / 60 % 60, t % 60);
+        pos += line;
+    }
+    dir.write("j.pos", pos);
+    const struct { double north, east; const char* check; } picks[] = {
+        {0, 0, "null"}, {0.5, 0, "null"}, {2, 0, "\"scarto\""}, {-2, 0, "\"scarto\""}, {0, 2, "null"}, {0, 4, "\"scarto\""},
+    };
+    const double metres = 111195, across = 0.8122;  // metres in a degree of latitude; the cosine of 35.68 degrees
+    std::string out = kHeader + "\r\n";
+    for (int k = 0; k < 6; ++k) {
+        const double t = 36010.5 + 5 * k;
+        out += table_line(k + 1, "L1", t, 0, 0, lat(t) + picks[k].north / metres, lon(t) + picks[k].east / (metres * across));
+    }
+    dir.write("j.out", out);
+    ASSERT_EQ(mappa(dir, {"j", "j"}).status, 0);
+    const std::string g = dir.read("j.geojson");
+    size_t at = 0;
+    for (const auto& p : picks) {
+        at = g.find("\"controllo\":", at) + 12;
+        EXPECT_EQ(g.substr(at, g.find(',', at) - at), p.check) << p.north << " m north, " << p.east << " m east";
+    }
+}
+
+// An RTK solution named .pos, as its post-processing software names it, given in place of the GPS
+// log: read by its content as a receiver's log, and every pick checked against its fixes.
+TEST(Mappa, AReceiversLogNamedPosIsReadAsOne) {
+    TempDir dir;
+    std::string rtk = "%  UTC                   latitude(deg) longitude(deg)  height(m)   Q  ns\n";
+    for (int k = 0; k <= 300; ++k) {
+        const int t = 36000 + k;
+        char line[160];
+        std::snprintf(line, sizeof line, "2024/05/12 %02d:%02d:%02d.000   %.9f   %.9f   100.0000   1   9\n", t / 3600,
+                      t / 60 % 60, t % 60, 45 + k * 1e-5, 9 + k * 2e-5);
+        rtk += line;
+    }
+    survey_from_receivers_log(dir, rtk, 200, 50, {}, nullptr, "rover.pos");
+    if (HasFatalFailure()) return;
+    for (const char* given : {"rover", "rover.pos"}) {
+        SCOPED_TRACE(given);
+        RunResult r = mappa(dir, {"survey", given});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("registro del ricevitore: 301 posizioni da rover.pos\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("registro GPS"), std::string::npos) << r.out;
+        const std::string g = dir.read("survey.geojson");
+        EXPECT_NE(g.find("\"controlli\":[\n{\"tipo\":\"parziale\",\"registro\":\"rover.pos\","), std::string::npos) << g.substr(0, 800);
+        EXPECT_EQ(occurrences(g, "\"controllo\":null"), 200u) << "every pick where the receiver was";
+    }
+}
+
+// A receiver's log without dates of its own (GGA alone), dated with laygps-pos --data: the GPS
+// log's header records the day, and the map reads the receiver's log beside it on that day, so
+// that the span the GPS log bridged is found in it.
+std::string with_date(const std::string& pos) {
+    return with_header(pos, [](PosHeader& h) { h.date = "12/05/2024"; });  // as laygps-pos writes --data's day
+}
+
+TEST(Mappa, TheHeadersDateReadsAReceiversLogWithoutDates) {
+    TempDir dir;
+    std::string nmea;
+    for (int k = 0; k <= 300; ++k) {
+        if (k > 180 && k < 210) continue;  // the receiver's outage, 10:03:00 to 10:03:30
+        int t = 36000 + k;
+        char when[24];
+        std::snprintf(when, sizeof when, "%02d%02d%02d.00", t / 3600, t / 60 % 60, t % 60);
+        const std::string both = gga_rmc(when, 45 + k * 1e-5, 9 + k * 2e-5);
+        nmea += both.substr(0, both.find('\n') + 1);  // the GGA sentence alone: no date
+    }
+    survey_from_receivers_log(dir, nmea, 300, 50, {"--data", "12/05/2024"}, with_date);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(dir.read("survey.pos").find(";data 12/05/2024;"), std::string::npos);
+    RunResult r = mappa(dir, {"survey", "survey"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string g = dir.read("survey.geojson");
+    EXPECT_NE(g.find("{\"tipo\":\"lacuna\",\"inizio\":\"10:03:00\",\"fine\":\"10:03:30\",\"secondi\":30.0,\"righe\":59,"
+                     "\"registro\":\"rover.nmea\","),
+              std::string::npos)
+        << g.substr(0, 1500);
+    EXPECT_EQ(occurrences(g, "\"controllo\":\"lacuna\""), 59u);
+}
+
+// A receiver's log on UTC given in place for a survey on the radar's local clock, two hours ahead:
+// every pick lies outside it, and the finding gives the shift that puts them all on it as the
+// likely cause. The GPS log of the conversion, which carries the shift, finds them all in place.
+TEST(Mappa, AReceiversLogHoursOffTheRadarNamesTheShift) {
+    TempDir dir;
+    std::string nmea;
+    for (int k = 0; k <= 300; ++k) {
+        int t = 28800 + k;  // 08:00:00 UTC
+        char when[24];
+        std::snprintf(when, sizeof when, "%02d%02d%02d.00", t / 3600, t / 60 % 60, t % 60);
+        nmea += gga_rmc(when, 45 + k * 1e-5, 9 + k * 2e-5);
+    }
+    survey_from_receivers_log(dir, nmea, 200, 50, {"--scarto", "+02"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(mappa(dir, {"survey", "rover.nmea"}).status, 0);
+    std::string g = dir.read("survey.geojson");
+    EXPECT_NE(g.find("{\"tipo\":\"fuori\",\"righe\":200,\"registro_inizio\":\"08:00:00\",\"registro_fine\":\"08:05:00\","
+                     "\"scarto_probabile\":\"+02:00:00\",\"testo\":"),
+              std::string::npos)
+        << g.substr(0, 1500);
+    EXPECT_NE(g.find("laygps-pos --scarto +02:00:00."), std::string::npos);
+    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+    g = dir.read("survey.geojson");
+    EXPECT_EQ(occurrences(g, "\"controllo\":null"), 200u) << g.substr(0, 1500);
+    EXPECT_EQ(g.find("scarto_probabile"), std::string::npos);
 }
 
 }  // namespace

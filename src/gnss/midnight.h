@@ -15,11 +15,21 @@ struct MidnightRule {
                      // again just after midnight
 };
 
+// The two thresholds of the clock going back: a log's (a receiver's log, a .pos), half a day; the
+// radar's trace times as laygps-mappa reads them back from the output table, 20 hours, since a
+// trace length answered wrong reads the stamps from the samples, and those go back by any amount.
+constexpr int64_t kLogMidnightBack = kDayMicros / 2;
+constexpr int64_t kTraceMidnightBack = 20 * 3600 * kMicro;
+
 // A receiver's log (NMEA, IGC): an epoch more than half a day ahead is later the same day (a long
 // pause), unless it is a late epoch of the day before sent again in the first ten minutes.
-constexpr MidnightRule kReceiverMidnight{kDayMicros / 2, 10 * 60 * kMicro};
+constexpr MidnightRule kReceiverMidnight{kLogMidnightBack, 10 * 60 * kMicro};
 // A .pos read back by laygps-mappa: its records without a date.
-constexpr MidnightRule kPosMidnight{kDayMicros / 2, 0};
+constexpr MidnightRule kPosMidnight{kLogMidnightBack, 0};
+// The trace times of the output table, in the order of the trace numbers: one falling by more than
+// 20 hours has passed midnight; one rising by more than 20 hours is of the day before (as
+// days_moved tells, asked the other way round).
+constexpr MidnightRule kTraceMidnight{kTraceMidnightBack, 0};
 // The radar's stamps crossing midnight: going back by half a day or more (they are hundredths of a
 // second, so by more than half a day less a microsecond).
 constexpr MidnightRule kRadarMidnight{kDayMicros / 2 - 1, 0};

@@ -310,6 +310,8 @@ int main(int argc, char** argv) {
     if (!pos.empty() && !map.truth_in_place) {
         if (!map.pos_name.empty())
             say<"registro GPS: %ld record da %s\n">(static_cast<int64_t>(map.log.size()), shown(map.pos_name, 1));
+        else if (map.truth_kind != LogKind::unknown && file_name_taken(pos + ".pos"))  // a receiver's log as POS.pos
+            say<"%s.pos: n\xc3\xa9 un registro GPS n\xc3\xa9 un registro del ricevitore che si possa leggere\n">(shown(pos, 1));
         else if (file_name_taken(pos + ".pos"))
             say<"registro GPS %s.pos: non \xc3\xa8 un file che si possa leggere\n">(shown(pos, 1));
         else if (file_name_taken(pos))

@@ -90,12 +90,14 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
 namespace {
 
 // The fixes of a receiver's log NAME, open in r and sniffed as a kind laygps-pos reads but its
-// own, with SHIFT added to their times, into map's truth; closes r. False when it has fewer than
-// two fixes.
-bool read_fixes(LogReader& r, const std::string& name, int64_t shift, SurveyMap& map) {
+// own, with SHIFT added to their times, into map's truth; closes r. A log without dates of its own
+// is dated, as laygps-pos dated it, from the day of its first fix when given (date >= 0). False
+// when it has fewer than two fixes.
+bool read_fixes(LogReader& r, const std::string& name, int64_t shift, int64_t date, SurveyMap& map) {
     r.shift = shift;
     r.least = Quality::gps;
     if (log_learn_date(r)) log_keep_dating(r);
+    else if (date >= 0) log_set_date(r, date);
     log_rewind(r);
     GnssFix fix;
     while (log_next(r, fix)) {
@@ -122,12 +124,15 @@ void read_receivers_log(SurveyMap& map) {
     int64_t shift = 0;
     if (!h.ours || h.source.empty() || h.source.find_first_of("/\\") != std::string::npos || !clock_shift_of(h.shift, shift))
         return;
+    // The day laygps-pos was given with --data for a log without dates: the header records it.
+    int64_t date = -1;
+    if (!h.date.empty() && !date_of_text(h.date, DateForm::dmy, date)) date = -1;
     const std::string name = map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source;
     LogReader r;
     if (!log_open(r, name)) return;
     const LogKind kind = log_sniff(r);
     if (kind == LogKind::unknown || kind == LogKind::pos) log_close(r);
-    else read_fixes(r, name, shift, map);
+    else read_fixes(r, name, shift, date, map);
 }
 
 LogKind read_log_in_place(const std::string& name, SurveyMap& map) {
@@ -139,7 +144,7 @@ LogKind read_log_in_place(const std::string& name, SurveyMap& map) {
         read_gps_log(name, map);
         if (!map.pos_name.empty()) read_receivers_log(map);
     } else if (kind != LogKind::unknown) {
-        map.truth_in_place = read_fixes(r, name, 0, map);
+        map.truth_in_place = read_fixes(r, name, 0, -1, map);
         map.truth_kind = kind;
     }
     return kind;

@@ -9,6 +9,8 @@
 
 #include "gnss/gnss_fix.h"
 #include "gnss/log_times.h"
+#include "gnss/midnight.h"
+#include "gnss/text_fields.h"
 #include "mappa/survey_map.h"
 #include "matching/start_search.h"
 #include "textio/format.h"
@@ -17,26 +19,36 @@ namespace {
 
 constexpr double kDay = 86400;
 
-// The table's position agrees with the log's when each coordinate lies within two float steps of
-// the pair's larger coordinate (a single-precision pair is as fine as its coarser value: it was
-// rounded at the fix read and at the result), plus the printed decimals.
+// A span of seconds in microseconds, as the rules of gnss/ count them.
+int64_t micros(double seconds) { return std::llround(seconds * 1e6); }
+
+// One coordinate of the table agrees with the log's when it lies within two float steps of its own
+// value (the converter reads each coordinate of the fixes into single precision, interpolates it
+// on its own and rounds the result: three roundings of half a step), plus the printed decimals.
+bool agrees_in(double table, double expected, double printed) {
+    return std::fabs(table - expected) <= 2 * float_step(std::max(std::fabs(table), std::fabs(expected))) + printed;
+}
 bool agrees(double table_a, double table_b, double expected_a, double expected_b, double printed) {
-    double larger = std::max({std::fabs(table_a), std::fabs(table_b), std::fabs(expected_a), std::fabs(expected_b)});
-    double allowed = 2 * float_step(larger) + printed;
-    return std::fabs(table_a - expected_a) <= allowed && std::fabs(table_b - expected_b) <= allowed;
+    return agrees_in(table_a, expected_a, printed) && agrees_in(table_b, expected_b, printed);
 }
 
-// The most common positive spacing of consecutive times, counted in milliseconds; 0 for none.
-double most_common_step(const std::vector<double>& times) {
-    std::map<int64_t, int64_t> counts;
-    for (size_t i = 1; i < times.size(); ++i) {
-        double d = times[i] - times[i - 1];
-        if (d > 0 && d < kDay) ++counts[static_cast<int64_t>(std::floor(d * 1000 + 0.5))];
-    }
-    int64_t step = 0, most = 0;
-    for (const auto& [d, n] : counts)
-        if (n > most) { step = d; most = n; }
-    return step / 1000.0;
+// The step of some times in seconds, by the rule of the log's step (gnss/log_times.h): the median
+// of the positive intervals between consecutive times; 0 when there are none.
+double step_of_times(const std::vector<double>& times) {
+    StepCount c;
+    for (size_t i = 1; i < times.size(); ++i)
+        if (times[i] > times[i - 1]) step_count(c, micros(times[i] - times[i - 1]));
+    return c.intervals == 0 ? 0 : static_cast<double>(step_of(c)) / 1e6;
+}
+
+// The outage rule (gnss/log_times.h) of an interval and a step in seconds.
+bool outage_of(double interval, double step) { return is_outage(micros(interval), micros(step)); }
+
+// The days a trace time moves on from the one before it in the order of the trace numbers, by the
+// trace times' midnight rule: 1 past a midnight, -1 for a jump ahead into the day before, else 0.
+int trace_days_moved(double before, double clock) {
+    const int64_t a = micros(before), b = micros(clock);
+    return days_moved(a, b, kTraceMidnight) - days_moved(b, a, kTraceMidnight);
 }
 
 double median(std::vector<double> v) {
@@ -51,14 +63,6 @@ double apart(double a, double b) {
     return d > kDay / 2 ? kDay - d : d;
 }
 
-bool is_outage(double gap, double step) { return step > 0 && gap > 2 * step && gap > 2; }
-
-size_t first_after(const std::vector<LogRecord>& log, double time) {
-    return static_cast<size_t>(std::upper_bound(log.begin(), log.end(), time,
-                                                [](double t, const LogRecord& r) { return t < r.time; }) -
-                               log.begin());
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 std::string integer(int64_t n) { return std::to_string(n); }
 std::string decimals(double v, int places) {
@@ -71,13 +75,37 @@ void add(SurveyMap& map, std::string tipo, std::vector<std::pair<std::string, st
     map.findings.push_back({std::move(tipo), std::move(figures), std::move(text), std::move(advice)});
 }
 
-// The day of the log that holds a trace's time of the day: the one of the trace before it when
-// that fits, else the first that does.
+// A pick within this of a fix is on that fix (the table's hundredths, and the log's decimals).
+constexpr double kOnFix = 0.005;
+
+// The days of the log that a trace's time of the day can fall on, and where the log measured.
 struct Days {
     std::vector<double> starts;  // midnight of every day the log touches, as log times
-    size_t last = 0;
+    std::vector<size_t> begins;  // the first of each day's times, and the end of the last day's
+    size_t last = 0;             // the day of the pick placed before
+    size_t first = 0;            // the first day a pick goes on: the header's giorno's, else the log's first
+    bool named = false;          // the header names the survey's day (--giorno): no day is in doubt
     double t0 = 0, t1 = 0;       // the log's first and last times
+    // The log's times: the GPS log's records, or else the receiver's fixes, with their step.
+    const std::vector<LogRecord>* log = nullptr;
+    const std::vector<int64_t>* fixes = nullptr;
+    double step = 0;
+    // The picks whose time fits more than one day where the log measured, and those days (all the
+    // days of the first kMostListed such picks: a survey's picks fit the same days).
+    int64_t doubtful = 0;
+    std::vector<bool> in_doubt;
+    std::vector<size_t> fitting;  // the days a pick fits, reused from pick to pick
+    bool fitting_known = false;
+    double fitting_clock = 0;     // the time of the day they are of
+    // Each day's reach: the times of the day where the log can have measured it, from its first
+    // record to its last (from midnight, or to the next, where the log runs on across it).
+    std::vector<double> reach_from, reach_to;
+    // For a log of many days: the days the log measured in each minute of the day, in order, so that
+    // a pick tries those alone.
+    std::vector<std::vector<uint32_t>> by_minute;
 };
+constexpr size_t kDaysScanned = 64;  // days a pick tries one by one; beyond, through by_minute
+constexpr int64_t kMostListed = 100;
 
 // The days of a log's times, in order, those times in seconds after scale.
 template <class Times>
@@ -85,21 +113,189 @@ Days days_of(const Times& times, double scale) {
     Days days;
     days.t0 = static_cast<double>(times.front()) * scale;
     days.t1 = static_cast<double>(times.back()) * scale;
-    for (const auto& t : times) {
-        double midnight = std::floor(static_cast<double>(t) * scale / kDay) * kDay;
-        if (days.starts.empty() || days.starts.back() != midnight) days.starts.push_back(midnight);
+    for (size_t i = 0; i < times.size(); ++i) {
+        double midnight = std::floor(static_cast<double>(times[i]) * scale / kDay) * kDay;
+        if (days.starts.empty() || days.starts.back() != midnight) {
+            days.starts.push_back(midnight);
+            days.begins.push_back(i);
+        }
     }
+    days.begins.push_back(times.size());
+    days.in_doubt.assign(days.starts.size(), false);
     return days;
 }
 
-bool place_in_log(Days& days, double clock, double& time) {
-    const double t0 = days.t0, t1 = days.t1;
-    auto fits = [&](size_t d) { double t = days.starts[d] + clock; return t >= t0 && t <= t1; };
-    if (fits(days.last)) { time = days.starts[days.last] + clock; return true; }
-    for (size_t d = 0; d < days.starts.size(); ++d)
-        if (fits(d)) { days.last = d; time = days.starts[d] + clock; return true; }
-    return false;
+size_t first_after(const std::vector<LogRecord>& log, double time) {
+    return static_cast<size_t>(std::upper_bound(log.begin(), log.end(), time,
+                                                [](double t, const LogRecord& r) { return t < r.time; }) -
+                               log.begin());
 }
+
+// Whether the log measured a time of day d: it lies on a record, or between two records no outage
+// apart. Looked for among that day's records and their neighbours, so that a log of many days costs
+// each day a search of its own records.
+bool measured(const Days& days, size_t d, double t) {
+    size_t lo = days.begins[d] > 0 ? days.begins[d] - 1 : 0;
+    size_t hi = std::min(days.begins[d + 1] + 1, days.begins.back());
+    if (!(t >= days.starts[d] && t < days.starts[d] + kDay)) lo = 0, hi = days.begins.back();  // a clock past a day
+    double before, after;
+    size_t j, n = hi;
+    if (days.log) {
+        const std::vector<LogRecord>& log = *days.log;
+        j = static_cast<size_t>(std::upper_bound(log.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                 log.begin() + static_cast<std::ptrdiff_t>(hi), t,
+                                                 [](double v, const LogRecord& r) { return v < r.time; }) -
+                                log.begin());
+        before = j > 0 ? log[j - 1].time : 0;
+        after = j < n ? log[j].time : 0;
+    } else {
+        const std::vector<int64_t>& f = *days.fixes;
+        j = static_cast<size_t>(std::upper_bound(f.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                 f.begin() + static_cast<std::ptrdiff_t>(hi), micros(t)) -
+                                f.begin());
+        before = j > 0 ? static_cast<double>(f[j - 1]) / 1e6 : 0;
+        after = j < n ? static_cast<double>(f[j]) / 1e6 : 0;
+    }
+    if ((j > 0 && t - before <= kOnFix) || (j < n && after - t <= kOnFix)) return true;
+    return j > 0 && j < n && !outage_of(after - before, days.step);
+}
+
+// The log's time n, in seconds.
+double time_of(const Days& days, size_t n) {
+    return days.log ? (*days.log)[n].time : static_cast<double>((*days.fixes)[n]) / 1e6;
+}
+
+// Each day's reach, once the log's times and step are known.
+void find_reach(Days& days) {
+    const size_t n = days.begins.back();
+    days.reach_from.assign(days.starts.size(), 0);
+    days.reach_to.assign(days.starts.size(), kDay);
+    for (size_t d = 0; d < days.starts.size(); ++d) {
+        const double first = time_of(days, days.begins[d]), last = time_of(days, days.begins[d + 1] - 1);
+        if (days.begins[d] == 0 || outage_of(first - time_of(days, days.begins[d] - 1), days.step))
+            days.reach_from[d] = first - days.starts[d] - kOnFix;
+        if (days.begins[d + 1] == n || outage_of(time_of(days, days.begins[d + 1]) - last, days.step))
+            days.reach_to[d] = last - days.starts[d] + kOnFix;
+    }
+}
+
+// The minutes of the day that each day measured, for a log of many days: every record's moment and
+// every interval between two records no outage apart, in each day it touches.
+void index_minutes(Days& days) {
+    if (days.starts.size() <= kDaysScanned) return;
+    days.by_minute.assign(24 * 60, {});
+    auto mark = [&](double a, double b) {
+        for (double midnight = std::floor(a / kDay) * kDay; midnight <= b; midnight += kDay) {
+            auto day = std::lower_bound(days.starts.begin(), days.starts.end(), midnight);
+            if (day == days.starts.end() || *day != midnight) continue;
+            const uint32_t d = static_cast<uint32_t>(day - days.starts.begin());
+            const double from = std::max(a, midnight) - midnight, to = std::min(b, midnight + kDay) - midnight;
+            for (int64_t m = static_cast<int64_t>(from / 60); m <= static_cast<int64_t>(to / 60) && m < 24 * 60; ++m) {
+                std::vector<uint32_t>& list = days.by_minute[static_cast<size_t>(m)];
+                if (list.empty() || list.back() != d) list.push_back(d);
+            }
+        }
+    };
+    const size_t n = days.begins.back();
+    for (size_t i = 0; i < n; ++i) {
+        stop_if_interrupted();
+        const double t = time_of(days, i);
+        mark(t - kOnFix, t + kOnFix);
+        if (i + 1 < n && !outage_of(time_of(days, i + 1) - t, days.step)) mark(t, time_of(days, i + 1));
+    }
+}
+
+// Places a trace's time of the day in the log's days, as the converter's search does: on the day
+// of the pick before when the log measured it there, else on the first day where it did; where it
+// did on none, on a day whose span holds it (in an outage), the pick before's first. From the
+// header's giorno on, when it names one. A time that the log measured on more than one day is in
+// doubt. False when no day holds it.
+bool place_in_log(Days& days, double clock, double& time) {
+    const size_t none = days.starts.size();
+    auto within = [&](size_t d) { double t = days.starts[d] + clock; return t >= days.t0 && t <= days.t1; };
+    auto fits = [&](size_t d) {
+        return within(d) && clock >= days.reach_from[d] && clock <= days.reach_to[d] &&
+               measured(days, d, days.starts[d] + clock);
+    };
+    std::vector<size_t>& fitting = days.fitting;
+    const bool listing = days.doubtful < kMostListed;  // else two days are enough to tell a doubt
+    if (!days.fitting_known || days.fitting_clock != clock) {  // the same time as the pick before: the same days
+        fitting.clear();
+        auto enough = [&] { return (!listing && fitting.size() >= 2) || (days.named && !fitting.empty()); };
+        if (!days.by_minute.empty() && clock >= 0 && clock < kDay) {
+            for (uint32_t d : days.by_minute[static_cast<size_t>(clock / 60)])
+                if (!enough() && d >= days.first && fits(d)) fitting.push_back(d);
+        } else {
+            for (size_t d = days.first; d < none && !enough(); ++d)
+                if (fits(d)) fitting.push_back(d);
+        }
+        days.fitting_known = true;
+        days.fitting_clock = clock;
+    }
+    if (fitting.size() > 1 && !days.named) {
+        if (listing)
+            for (size_t d : fitting) days.in_doubt[d] = true;
+        ++days.doubtful;
+    }
+    size_t chosen = fitting.empty() ? none : fitting.front();
+    const bool last_usable = days.last >= days.first && days.last < none;
+    if (chosen != none && last_usable && days.last != chosen &&
+        (std::find(fitting.begin(), fitting.end(), days.last) != fitting.end() || fits(days.last)))
+        chosen = days.last;
+    if (chosen == none && last_usable && within(days.last)) chosen = days.last;
+    for (size_t d = days.first; chosen == none && d < none; ++d)
+        if (within(d)) chosen = d;
+    if (chosen == none) return false;
+    days.last = chosen;
+    time = days.starts[chosen] + clock;
+    return true;
+}
+
+// The header's giorno (--giorno: the survey's day on the radar's clock), among the log's days.
+void name_the_day(const SurveyMap& map, Days& days) {
+    const PosHeader h = pos_header_of(map.pos_header);
+    int64_t day;
+    if (!h.ours || h.day.empty() || !date_of_text(h.day, DateForm::dmy, day)) return;
+    for (size_t d = 0; d < days.starts.size(); ++d)
+        if (days.starts[d] == static_cast<double>(day) * kDay) {
+            days.first = days.last = d;
+            days.named = true;
+        }
+}
+
+// The lead-in that laygps-pos wrote before the log's first fix, as the header's avvio names it
+// (HH:MM:SS-HH:MM:SS, its first second and its last): from its first second up to the first time
+// the log measured after it, the first record after its last second, or the receiver's first fix.
+struct LeadIn {
+    bool known = false;
+    double from = 0, end = 0, to = 0;  // log times: its first second, its last, the first measured after
+};
+
+LeadIn lead_in_of(const SurveyMap& map) {
+    LeadIn l;
+    const PosHeader h = pos_header_of(map.pos_header);
+    const size_t dash = h.lead_in.find('-');
+    int64_t from, end;
+    if (!h.ours || map.log.empty() || dash == std::string::npos || !colon_clock_of(h.lead_in.substr(0, dash), from) ||
+        !colon_clock_of(h.lead_in.substr(dash + 1), end) || from >= kDayMicros || end >= kDayMicros)
+        return l;
+    // On the day that puts its first second nearest the log's first record, where laygps-pos wrote it.
+    const double first = map.log.front().time;
+    l.from = std::floor(first / kDay) * kDay + static_cast<double>(from) / 1e6;
+    if (l.from > first + kDay / 2) l.from -= kDay;
+    if (l.from < first - kDay / 2) l.from += kDay;
+    l.end = l.from + static_cast<double>((end - from + kDayMicros) % kDayMicros) / 1e6;
+    const size_t j = first_after(map.log, l.end + kOnFix);
+    l.to = j < map.log.size() ? map.log[j].time : l.end;
+    if (!map.truth_times.empty()) {
+        const double fix = static_cast<double>(map.truth_times.front()) / 1e6;
+        if (fix > l.end && fix < l.to) l.to = fix;
+    }
+    l.known = true;
+    return l;
+}
+
+bool in_lead_in(const LeadIn& l, double time) { return l.known && time >= l.from - kOnFix && time < l.to - kOnFix; }
 
 // Where the GPS log puts a pick, interpolated in full time between its bracketing records.
 struct Expected {
@@ -119,11 +315,8 @@ double metres_apart(const SurveyMap& map, const Pick& p, const Expected& e) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// A pick within this of a fix is on that fix (the table's hundredths, and the log's decimals).
-constexpr double kOnFix = 0.005;
-
 // Checks one pick against the GPS log, and places its time in the log when it has one.
-void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
+void check_against_log(const SurveyMap& map, Days& days, const LeadIn& lead_in, Pick& p) {
     double& time = p.time;
     if (!place_in_log(days, p.clock(), time)) {
         if (p.doubt == Doubt::none) p.doubt = Doubt::outside;
@@ -142,7 +335,7 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
         p.off_metres = std::isfinite(off) && off < 3e38 ? static_cast<float>(off) : 3e38f;
     }
     if (p.doubt != Doubt::none) return;
-    if (is_outage(gap, map.step) && time - a.time > kOnFix && b.time - time > kOnFix) {
+    if ((outage_of(gap, map.step) && time - a.time > kOnFix && b.time - time > kOnFix) || in_lead_in(lead_in, time)) {
         p.doubt = Doubt::outage;
         return;
     }
@@ -151,35 +344,61 @@ void check_against_log(const SurveyMap& map, Days& days, Pick& p) {
     if (!same) p.doubt = Doubt::deviation;
 }
 
+// Where the receiver's fixes put a time (microseconds, as theirs count): their latitude and
+// longitude interpolated between the two fixes around it; false outside them.
+bool truth_position(const SurveyMap& map, int64_t at, Expected& e) {
+    const std::vector<int64_t>& t = map.truth_times;
+    if (t.size() < 2) return false;
+    size_t j = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), at) - t.begin());
+    if (j == t.size() && at == t.back()) --j;
+    if (j == 0 || j >= t.size()) return false;
+    const size_t i = j - 1;
+    const double gap = static_cast<double>(t[j] - t[i]), w = (static_cast<double>(at - t[i])) / gap;
+    const double la = map.truth_lat[i] * 1e-7, lb = map.truth_lat[j] * 1e-7;
+    const double oa = map.truth_lon[i] * 1e-7, ob = map.truth_lon[j] * 1e-7;
+    e = Expected{0, 0, la + (lb - la) * w, oa + (ob - oa) * w};
+    return true;
+}
+
+// Metres from a pick's latitude and longitude to a place's.
+double metres_to(const Pick& p, const Expected& e) {
+    double c = cos_degrees(e.lat);
+    double dx = (p.lon - e.lon) * kMetresPerDegree * c, dy = (p.lat - e.lat) * kMetresPerDegree;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 // Checks a pick against the receiver's own fixes, where the GPS log was made from them: their
 // latitude and longitude interpolated in full time between the two fixes around its time (the
 // GPS log's records are those fixes' values at whole seconds). Outside them, or in a span without
 // fixes (find_bridged's), it is left as the GPS log's check found it.
 void check_against_truth(const SurveyMap& map, Pick& p) {
-    const std::vector<int64_t>& t = map.truth_times;
-    if (!p.timed || !p.placed || t.size() < 2) return;
+    if (!p.timed || !p.placed) return;
     if (p.doubt != Doubt::none && p.doubt != Doubt::deviation) return;
-    const int64_t at = std::llround(p.time * 1e6);
-    size_t j = static_cast<size_t>(std::upper_bound(t.begin(), t.end(), at) - t.begin());
-    if (j == t.size() && at == t.back()) --j;
-    if (j == 0 || j >= t.size()) return;
-    const size_t i = j - 1;
-    const double gap = static_cast<double>(t[j] - t[i]), w = (static_cast<double>(at - t[i])) / gap;
-    const double la = map.truth_lat[i] * 1e-7, lb = map.truth_lat[j] * 1e-7;
-    const double oa = map.truth_lon[i] * 1e-7, ob = map.truth_lon[j] * 1e-7;
-    Expected e{0, 0, la + (lb - la) * w, oa + (ob - oa) * w};
-    double c = cos_degrees(e.lat);
-    double dx = (p.lon - e.lon) * kMetresPerDegree * c, dy = (p.lat - e.lat) * kMetresPerDegree;
-    double off = std::sqrt(dx * dx + dy * dy);
+    Expected e;
+    if (!truth_position(map, std::llround(p.time * 1e6), e)) return;
+    double off = metres_to(p, e);
     p.off_metres = std::isfinite(off) && off < 3e38 ? static_cast<float>(off) : 3e38f;
     // The table's latitude and longitude are single-precision; the fixes', a centimetre.
     p.doubt = agrees(p.lat, p.lon, e.lat, e.lon, 1e-9 + 2e-7) ? Doubt::none : Doubt::deviation;
 }
 
+// The receiver's log's step as laygps-pos measures it, so that the same outages are found.
+int64_t truth_step(const SurveyMap& map) {
+    StepCount spacing;
+    const std::vector<int64_t>& t = map.truth_times;
+    for (size_t i = 1; i < t.size(); ++i) step_count(spacing, t[i] - t[i - 1]);
+    return step_of(spacing);
+}
+
 // Checks the picks against the receiver's log given in place of the GPS log: each pick's time
-// placed in the log's days, and its position against the fixes around it.
-void check_against_truth_alone(SurveyMap& map) {
+// placed in the log's days, and its position against the fixes around it. The days, with the
+// picks in doubt among them.
+Days check_against_truth_alone(SurveyMap& map) {
     Days days = days_of(map.truth_times, 1e-6);
+    days.fixes = &map.truth_times;
+    days.step = static_cast<double>(truth_step(map)) / 1e6;
+    find_reach(days);
+    index_minutes(days);
     for (Pick& p : map.picks) {
         if (!p.readable) continue;
         if (!place_in_log(days, p.clock(), p.time)) {
@@ -189,6 +408,52 @@ void check_against_truth_alone(SurveyMap& map) {
         p.timed = true;
         check_against_truth(map, p);
     }
+    return days;
+}
+
+constexpr double kOnTrack = 5;     // metres: a pick this near the receiver's track is on it
+constexpr size_t kMostTried = 200; // picks tried with each shift of whole hours
+
+// For a receiver's log given in place, whose every pick checked is away from it or outside it: the
+// one shift of whole hours (within the world's clocks) that puts every pick tried on its track,
+// its fixes' times moved by so much (the radar's clock and the receiver's differ, and the
+// conversion's GPS log was shifted); 0 when none or several do.
+int64_t in_place_shift(const SurveyMap& map, const Days& base) {
+    if (!map.truth_in_place || base.starts.empty()) return 0;
+    std::vector<size_t> off;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& p = map.picks[i];
+        if (!p.readable || !p.placed) continue;
+        if (p.doubt == Doubt::none) return 0;
+        if (p.doubt == Doubt::outside || p.doubt == Doubt::deviation) off.push_back(i);
+    }
+    if (off.empty()) return 0;
+    std::vector<size_t> tried;
+    const size_t every = std::max<size_t>(1, off.size() / kMostTried);
+    for (size_t k = 0; k < off.size(); k += every) tried.push_back(off[k]);
+    int64_t found = 0;
+    int fitting = 0;
+    for (int64_t h = kShiftLeast / (3600 * kMicro); h <= kShiftMost / (3600 * kMicro); ++h) {
+        if (h == 0) continue;
+        stop_if_interrupted();
+        Days days = base;
+        days.last = days.first;
+        bool all = true;
+        for (size_t i : tried) {
+            const Pick& p = map.picks[i];
+            double time;
+            Expected e;
+            const double clock = std::fmod(p.clock() - static_cast<double>(h) * 3600 + 2 * kDay, kDay);
+            all = place_in_log(days, clock, time) && truth_position(map, std::llround(time * 1e6), e) &&
+                  metres_to(p, e) <= kOnTrack;
+            if (!all) break;
+        }
+        if (all) {
+            found = h * 3600 * kMicro;
+            ++fitting;
+        }
+    }
+    return fitting == 1 ? found : 0;
 }
 
 // The doubts that the table alone shows, in their order.
@@ -218,6 +483,29 @@ std::string truth_words(const SurveyMap& map) {
     return map.truth_name.empty() ? std::string("registro GPS") : "registro del ricevitore " + base_name(map.truth_name);
 }
 
+// Whether the GPS log is one that laygps-pos made (its header says so): the advice then names the
+// option of laygps-pos that mends a fault, never laygps-pos itself.
+bool made_by_laygps_pos(const SurveyMap& map) {
+    return !map.pos_name.empty() && !map.truth_in_place && pos_header_of(map.pos_header).ours;
+}
+
+// The clock shift the GPS log's header says laygps-pos added (0 when it says none).
+int64_t header_shift(const SurveyMap& map) {
+    int64_t shift = 0;
+    if (made_by_laygps_pos(map) && !clock_shift_of(pos_header_of(map.pos_header).shift, shift)) shift = 0;
+    return shift;
+}
+
+// What mends an outage of so many seconds in the GPS log, for the advice: laygps-pos, which bridges
+// outages of up to 10 minutes; for a GPS log that laygps-pos made, and so left it, --colma with its
+// whole seconds, up to an hour (a longer straight line is no survey's track): "" beyond.
+std::string bridge_words(const SurveyMap& map, double seconds) {
+    if (!made_by_laygps_pos(map)) return "rifare il registro GPS con laygps-pos, che colma le lacune fino a 10 minuti";
+    if (!(seconds > 0 && seconds <= 3600)) return "";
+    return format<"rifare il registro GPS con laygps-pos --colma %ld, che la colma con una retta">(
+        static_cast<int64_t>(std::ceil(seconds)));
+}
+
 bool zero_stamp(const int16_t s[4]) { return s[0] == 0 && s[1] == 0 && s[2] == 0 && s[3] == 0; }
 
 // Whether a time of the day lies within two minutes after midnight: where 00:00:00.00 is a time
@@ -225,11 +513,12 @@ bool zero_stamp(const int16_t s[4]) { return s[0] == 0 && s[1] == 0 && s[2] == 0
 bool just_after_midnight(double clock) { return std::fmod(clock, kDay) < 120; }
 
 // A trace time against the latest good one before it (in trace order): a time, unwrapped across
-// midnight onto the latest's day, or -1 when it cannot be the radar's: back in time, a jump by more
-// than the log's span, or 00:00:00.00 after a trace of the day.
+// midnight (the trace times' rule) onto the latest's day, or -1 when it cannot be the radar's: back
+// in time, a jump by more than the log's span, or 00:00:00.00 after a trace of the day.
 double radar_time(double latest, double clock, bool zero, double span) {
-    double t = std::floor(latest / kDay) * kDay + clock;
-    if (t < latest - kDay / 2) t += kDay;
+    const double midnight = std::floor(latest / kDay) * kDay;
+    double t = midnight + clock;
+    if (days_moved(micros(latest - midnight), micros(clock), kTraceMidnight) > 0) t += kDay;
     if (zero && !just_after_midnight(latest) && std::fmod(latest, kDay) < kDay - 120) return -1;
     if (t < latest - 0.5) return -1;
     if (span > 0 && t - latest > span + 120) return -1;
@@ -253,8 +542,9 @@ bool times_in_order(SurveyMap& map, std::vector<size_t>& bad) {
         if (last) {
             double before = last->clock();
             if (p.trace < last->trace) return false;
-            if (before - c > 72000) day += kDay;
-            else if (c < before || c - before > 72000) return false;
+            const int moved = trace_days_moved(before, c);
+            if (moved > 0) day += kDay;
+            else if (c < before || moved < 0) return false;
         }
         if (zero_stamp(p.stamp) && last && !zero_stamp(last->stamp) && !just_after_midnight(last->clock()) &&
             last->clock() < kDay - 120)
@@ -272,7 +562,7 @@ bool times_in_order(SurveyMap& map, std::vector<size_t>& bad) {
     for (size_t i = 0, k = 0; i < map.picks.size(); ++i) {
         const Pick& p = map.picks[i];
         if (!p.readable || !p.trace_known) continue;
-        if (last && last->clock() - p.clock() > 72000) day += kDay;
+        if (last && trace_days_moved(last->clock(), p.clock()) > 0) day += kDay;
         if (k++ == count / 2) middle = p.clock() + day;
         last = &p;
     }
@@ -281,7 +571,7 @@ bool times_in_order(SurveyMap& map, std::vector<size_t>& bad) {
     for (size_t i = 0; i < map.picks.size(); ++i) {
         Pick& p = map.picks[i];
         if (!p.readable || !p.trace_known) continue;
-        if (last && last->clock() - p.clock() > 72000) day += kDay;
+        if (last && trace_days_moved(last->clock(), p.clock()) > 0) day += kDay;
         last = &p;
         if (std::fabs(p.clock() + day - middle) <= span + 120) continue;
         if (p.doubt == Doubt::none) p.doubt = Doubt::bad_time;
@@ -316,8 +606,9 @@ void mark_bad_times(SurveyMap& map, std::vector<size_t>& bad) {
     for (size_t k = 0; k < order.size(); ++k) {
         if (out[k]) continue;
         double c = map.picks[order[k]].clock();
-        if (any && previous - c > 72000 && day < 127) ++day;
-        if (any && c - previous > 72000 && day > -127) --day;
+        const int moved = any ? trace_days_moved(previous, c) : 0;
+        if (moved > 0 && day < 127) ++day;
+        if (moved < 0 && day > -127) --day;
         previous = c;
         any = true;
         shift[k] = static_cast<int8_t>(day);
@@ -545,15 +836,15 @@ void find_unaligned(SurveyMap& map) {
 }
 
 // Without the GPS log: a trace more than twice the step from the fix it was matched to, the step
-// being the most common spacing of the matched fixes.
+// being the median spacing of the matched fixes, by the rule of the log's step.
 void check_by_match_log(SurveyMap& map) {
     std::vector<double> times;
     for (const Pick& k : map.picks)
         if (k.fix_time_known && (times.empty() || times.back() != k.fix_seconds)) times.push_back(k.fix_seconds);
-    map.step = most_common_step(times);
+    map.step = step_of_times(times);
     if (map.step <= 0) return;
     for (Pick& p : map.picks)
-        if (p.doubt == Doubt::none && p.fix_time_known && is_outage(apart(p.clock(), p.fix_seconds), map.step))
+        if (p.doubt == Doubt::none && p.fix_time_known && outage_of(apart(p.clock(), p.fix_seconds), map.step))
             p.doubt = Doubt::outage;
 }
 
@@ -601,6 +892,13 @@ int64_t count_of(const SurveyMap& map, Doubt d) {
     return n;
 }
 
+// What to do of the lines in an outage of the GPS log of so many seconds.
+std::string outage_advice(const SurveyMap& map, double seconds) {
+    const std::string bridge = bridge_words(map, seconds);
+    return "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle" +
+           (bridge.empty() ? std::string(".") : ", o " + bridge + ".");
+}
+
 // The log's outages from the first pick on, to the last pick or, when the run stopped early, to
 // the end of the log (what is left to convert lies there too); each with every line whose trace
 // time falls inside it, whatever its position, a line on a fix not counted.
@@ -611,7 +909,7 @@ void find_outages(SurveyMap& map) {
     const std::vector<LogRecord>& log = map.log;
     std::vector<size_t> outages;  // the record that opens each
     for (size_t i = 1; i < log.size(); ++i)
-        if (is_outage(log[i].time - log[i - 1].time, map.step) && log[i].time >= first && log[i - 1].time <= last)
+        if (outage_of(log[i].time - log[i - 1].time, map.step) && log[i].time >= first && log[i - 1].time <= last)
             outages.push_back(i - 1);
     std::vector<int64_t> inside(outages.size());
     for (const Pick& p : map.picks) {
@@ -628,8 +926,7 @@ void find_outages(SurveyMap& map) {
         add(map, "lacuna",
             {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", seconds}, {"righe", integer(inside[n])}},
             format<"Lacuna del registro GPS dalle %s alle %s (%s s): %ld righe vi cadono.">(from, to, seconds, inside[n]),
-            "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle, o rifare il registro GPS "
-            "con laygps-pos, che colma le lacune fino a 10 minuti.");
+            outage_advice(map, b.time - a.time));
     }
 }
 
@@ -639,12 +936,10 @@ void find_outages(SurveyMap& map) {
 void find_bridged(SurveyMap& map) {
     const std::vector<int64_t>& t = map.truth_times;
     if (t.size() < 2) return;
-    StepCount spacing;  // the log's step as laygps-pos measures it, so that the same spans are found
-    for (size_t i = 1; i < t.size(); ++i) step_count(spacing, t[i] - t[i - 1]);
-    const int64_t step = step_of(spacing);
+    const int64_t step = truth_step(map);
     std::vector<size_t> opens;  // the fix before each gap
     for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i + 1] - t[i] > 2 * step && t[i + 1] - t[i] > 2 * kMicro) opens.push_back(i);
+        if (is_outage(t[i + 1] - t[i], step)) opens.push_back(i);
     std::vector<int64_t> inside(opens.size());
     constexpr int64_t kOnFixMicros = 5000;
     for (Pick& p : map.picks) {
@@ -676,6 +971,68 @@ void find_bridged(SurveyMap& map) {
                          "registro GPS: %ld righe vi cadono.">(log, from, to, length, inside[n]),
             "Le righe nella lacuna non hanno una posizione misurata: controllarle o scartarle.");
     }
+}
+
+// A day of the log, as the findings name it: its date, DD/MM/YYYY as --giorno takes it, where the
+// log is dated (its times after the count's first year), else its place among the log's days.
+std::string day_text(double midnight) {
+    const int64_t day = static_cast<int64_t>(std::floor(midnight / kDay));
+    if (day < 365) return format<"giorno %ld">(day + 1);
+    int64_t year;
+    int month, dd;
+    civil_from_days(day, year, month, dd);
+    std::string s;
+    put_two(s, dd);
+    s += '/';
+    put_two(s, month);
+    return s + '/' + std::to_string(year);
+}
+
+// The picks whose trace time the log measured on more than one day: the converter takes the first
+// day that has the minute it searches, and the check follows it, so a survey of another day is
+// placed a day off without a doubt showing. Never where the header names the survey's day.
+void find_days(SurveyMap& map, const Days& days) {
+    if (days.doubtful == 0) return;
+    std::string list, first;
+    int64_t named = 0;  // the days named: the first ten, then how many in all
+    for (size_t d = 0; d < days.starts.size(); ++d) {
+        if (!days.in_doubt[d]) continue;
+        if (list.empty()) first = day_text(days.starts[d]);
+        if (named++ < 10) list += (list.empty() ? "" : ", ") + day_text(days.starts[d]);
+    }
+    if (named > 10) list += format<", \xe2\x80\xa6 (%ld giorni)">(named);
+    std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(days.doubtful)}, {"giorni", quoted(list)}};
+    if (map.truth_in_place) {
+        f.push_back({"registro", quoted(base_name(map.truth_name))});
+        add(map, "giorni", std::move(f),
+            format<"%ld righe hanno un'ora della traccia che il %s ha in più giorni (%s): sono controllate sul primo, il "
+                   "%s.">(days.doubtful, truth_words(map), list, first),
+            "Se il rilievo è di un altro giorno, fare il registro GPS con laygps-pos --giorno GG/MM/AAAA (il giorno del "
+            "rilievo) e convertire con quello.");
+        return;
+    }
+    add(map, "giorni", std::move(f),
+        format<"%ld righe hanno un'ora della traccia che il registro GPS ha in più giorni (%s): la conversione prende il "
+               "primo giorno che ha il minuto cercato, il %s, e il controllo lo segue. Se il rilievo è di un altro giorno, "
+               "le posizioni sono sbagliate.">(days.doubtful, list, first),
+        "Rifare il registro GPS con laygps-pos --giorno GG/MM/AAAA (il giorno del rilievo, sull'orologio del radar) e "
+        "convertire di nuovo.");
+}
+
+// The lead-in of the GPS log that laygps-pos wrote, with the lines whose trace time falls inside it,
+// whatever their position.
+void find_lead_in(SurveyMap& map, const LeadIn& l) {
+    if (!l.known) return;
+    int64_t inside = 0;
+    for (const Pick& p : map.picks) inside += p.timed && p.doubt != Doubt::bad_time && in_lead_in(l, p.time);
+    const std::string from = clock_text(l.from), to = clock_text(l.end);
+    add(map, "lacuna",
+        {{"inizio", quoted(from)}, {"fine", quoted(to)}, {"secondi", decimals(l.end - l.from, 1)}, {"righe", integer(inside)},
+         {"avvio", "true"}},
+        format<"Avvio del registro GPS dalle %s alle %s (%s): laygps-pos vi ha scritto la prima posizione del ricevitore, "
+               "perché la ricerca iniziale della conversione trovi il suo minuto; %ld righe vi cadono.">(
+            from, to, duration_text(micros(l.end - l.from)), inside),
+        "Le righe nell'avvio non hanno una posizione misurata: controllarle o scartarle.");
 }
 
 // A trace's stamp as hh:mm:ss.cc.
@@ -794,6 +1151,7 @@ Stop stop_of(const SurveyMap& map) {
     }
     s.cause = "ricerca";
     size_t j = first_after(map.log, t);
+    double gap = 0;  // the outage's seconds, when the trace lies in one
     if (j > 0 && j < map.log.size()) {
         const LogRecord &a = map.log[j - 1], &b = map.log[j];
         s.figures.push_back({"lacuna_inizio", quoted(clock_text(a.time))});
@@ -801,13 +1159,39 @@ Stop stop_of(const SurveyMap& map) {
         s.text = format<"Il registro GPS è finito cercando la traccia %s delle %s: il registro salta dalle %s alle %s, e la "
                         "conversione cerca solo nel minuto della traccia (una lacuna che arriva alla fine di un minuto).">(
             trace, when, clock_text(a.time), clock_text(b.time));
+        gap = b.time - a.time;
     } else {
         s.text = format<"Il registro GPS è finito cercando la traccia %s delle %s, che il registro (%s) non ha dopo il "
                         "minuto della ricerca iniziale.">(trace, when, log_span_text(map));
     }
-    s.advice = "Convertire a parte le righe dopo la lacuna, o rifare il registro GPS con laygps-pos, che colma le lacune "
-               "fino a 10 minuti.";
+    const std::string bridge = bridge_words(map, gap);
+    s.advice = "Convertire a parte le righe dopo la lacuna" + (bridge.empty() ? std::string(".") : ", o " + bridge + ".");
     return s;
+}
+
+// The clock shift of whole hours, added to the one the GPS log's header names, that gives the log a
+// record in the minute the start search looks for (a shift within the world's clocks); the header's
+// own when none or several do.
+int64_t start_shift(const SurveyMap& map) {
+    int hour, minute;
+    start_target(map.radar.first, hour, minute);
+    const int64_t already = header_shift(map), hour_micros = 3600 * kMicro;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return already;
+    std::vector<bool> has(24 * 60);
+    for (const LogClock& c : map.log_clocks)
+        if (c.hh >= 0 && c.hh < 24 && c.mm >= 0 && c.mm < 60) has[static_cast<size_t>(c.hh * 60 + c.mm)] = true;
+    int64_t found = already;
+    int fitting = 0;
+    for (int k = -26; k <= 26; ++k) {
+        const int64_t total = already + k * hour_micros;
+        if (k == 0 || total < kShiftLeast || total > kShiftMost) continue;
+        const int from = ((hour - k) % 24 + 24) % 24;  // the hour the log's records have before the shift
+        if (has[static_cast<size_t>(from * 60 + minute)]) {
+            found = total;
+            ++fitting;
+        }
+    }
+    return fitting == 1 ? found : already;
 }
 
 // A run that stopped in its start search: why the log lacks the minute two before trace 0.
@@ -838,26 +1222,49 @@ Stop start_stop_of(const SurveyMap& map) {
     size_t found;
     const double clock = stamp_clock(map.radar.first);
     double t = std::floor(map.log.back().time / kDay) * kDay + clock;
+    // The minute searched, on the day of the log's first record: before that record, the search
+    // failed before the radar's start could matter, whether or not the radar started after the log.
+    int hour, minute_of;
+    start_target(map.radar.first, hour, minute_of);
+    const double searched = std::floor(map.log.front().time / kDay) * kDay + hour * 3600.0 + minute_of * 60.0;
+    const bool ours = made_by_laygps_pos(map);
     if (start_record(map.log_clocks, map.radar.first, found)) {
         s.text = intro + format<" La traccia 0 è delle %s e il registro GPS (%s) ha il minuto delle %s: la conversione ha "
                                 "forse usato un altro registro GPS o un altro file .bin.">(first, log_span_text(map), minute);
         s.advice = "Convertire di nuovo con questo registro GPS e questo file .bin.";
-    } else if (t > map.log.back().time && !just_after_midnight(clock)) {
-        s.cause = "registrofinito";
-        s.text = format<"Nessuna riga convertita: il rilievo radar comincia alle %s (traccia 0), dopo la fine del registro "
-                        "GPS (%s).">(first, log_span_text(map));
-        s.advice = format<"Usare il registro GPS del rilievo: deve coprirlo dalle %s, due minuti prima della traccia 0.">(minute);
-    } else if (just_after_midnight(clock)) {
+        return s;
+    }
+    if (just_after_midnight(clock)) {
         s.cause = "mezzanotte";
         s.text = intro + format<" La traccia 0 è delle %s, nei due minuti dopo la mezzanotte: la ricerca cerca le %s del "
                                 "giorno prima, che il registro GPS (%s) non ha.">(first, minute, log_span_text(map));
         s.advice = "Aggiungere al registro GPS gli ultimi minuti del giorno prima (laygps-pos legge i registri del "
                    "ricevitore di più giorni), o convertire a parte le prime tracce.";
+        return s;
+    }
+    if (t > map.log.back().time && searched >= map.log.front().time) {
+        s.cause = "registrofinito";
+        s.text = format<"Nessuna riga convertita: il rilievo radar comincia alle %s (traccia 0), dopo la fine del registro "
+                        "GPS (%s).">(first, log_span_text(map));
+        s.advice = format<"Usare il registro GPS del rilievo: deve coprirlo dalle %s, due minuti prima della traccia 0.">(minute);
     } else {
         s.text = intro + format<" La traccia 0 è delle %s: la ricerca cerca le %s, che il registro GPS (%s) non ha.">(
             first, minute, log_span_text(map));
-        s.advice = format<"Il registro GPS deve coprire il rilievo dalle %s: usare quello giusto, o rifarlo con laygps-pos "
-                          "dal registro del ricevitore.">(minute);
+        s.advice = ours ? format<"Rifare il registro GPS con laygps-pos --radar %s: controlla il minuto delle %s e, quando la "
+                                 "traccia 0 è poco prima della prima posizione, scrive i secondi che mancano (l'avvio).">(
+                              base_name(map.radar.name), minute)
+                        : format<"Il registro GPS deve coprire il rilievo dalle %s: usare quello giusto, o rifarlo con "
+                                 "laygps-pos dal registro del ricevitore.">(minute);
+    }
+    // A clock shift by whole hours that gives the log the minute: the radar's clock and the log's differ.
+    const int64_t shift = start_shift(map);
+    if (shift != header_shift(map)) {
+        const std::string text = clock_shift_text(shift);
+        s.figures.push_back({"scarto_probabile", quoted(text)});
+        s.advice = ours ? format<"Rifare il registro GPS con laygps-pos --scarto %s: con le ore spostate così, il registro ha "
+                                 "il minuto delle %s.">(text, minute)
+                        : format<"Con le ore spostate di %s il registro GPS ha il minuto delle %s: rifarlo con laygps-pos "
+                                 "--scarto %s dal registro del ricevitore.">(text, minute, text);
     }
     return s;
 }
@@ -905,6 +1312,14 @@ constexpr const char* kRemakeLog =
     "Rifare il registro GPS con laygps-pos (un record a ogni secondo intero), poi convertire di nuovo con il passo del "
     "GPS di 1.";
 
+// What mends a GPS log's records or the picks away from them: laygps-pos's log, a record at every
+// whole second, converted with a step of 1; for a log laygps-pos made, the step of 1 alone.
+std::string remake_advice(const SurveyMap& map) {
+    return made_by_laygps_pos(map) ? "Convertire di nuovo con il passo del GPS di 1: il registro GPS di laygps-pos ha un "
+                                     "record a ogni secondo intero."
+                                   : kRemakeLog;
+}
+
 void find_log_faults(SurveyMap& map) {
     int64_t fractional = 0, repeated = 0;
     for (size_t i = 0; i < map.log.size(); ++i) {
@@ -921,17 +1336,17 @@ void find_log_faults(SurveyMap& map) {
         else if (cause == "decimali")
             text += ": i secondi del registro GPS hanno i decimali, che la conversione non legge.";
         else text += ".";
-        add(map, "nonnumeriche", {{"righe", integer(nan)}, {"causa", quoted(cause)}}, std::move(text), kRemakeLog);
+        add(map, "nonnumeriche", {{"righe", integer(nan)}, {"causa", quoted(cause)}}, std::move(text), remake_advice(map));
     }
     if (fractional > 0)
         add(map, "decimali", {{"record", integer(fractional)}},
             format<"%ld record del registro GPS hanno i decimali nei secondi: la conversione prende i decimali per "
                    "l'inizio del record dopo.">(fractional),
-            kRemakeLog);
+            remake_advice(map));
     if (repeated > 0)
         add(map, "ripetizioni", {{"record", integer(repeated)}},
             format<"%ld record del registro GPS ripetono l'ora del record prima (un registro più veloce di 1 Hz).">(repeated),
-            kRemakeLog);
+            remake_advice(map));
 }
 
 // Line numbers for a finding: the first hundred.
@@ -941,7 +1356,21 @@ std::string first_lines(const SurveyMap& map, const std::vector<size_t>& which) 
     return "[" + t + "]";
 }
 
-void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times) {
+// What the findings of picks outside or away from a receiver's log given in place say of a shift of
+// whole hours that puts them all on it: a figure, a sentence and the advice.
+void add_shift_words(int64_t shift, std::vector<std::pair<std::string, std::string>>& f, std::string& text,
+                     std::string& advice) {
+    if (shift == 0) return;
+    const std::string t = clock_shift_text(shift);
+    f.push_back({"scarto_probabile", quoted(t)});
+    text += format<" Con le ore del registro spostate di %s ogni riga sta dove il registro la mette: la conversione ha "
+                   "probabilmente usato un registro GPS fatto con laygps-pos --scarto %s.">(t, t);
+    advice = format<"Controllare con il registro GPS (.pos) della conversione, che ha lo scarto nell'intestazione; se lo "
+                    "scarto tra l'orologio del radar e quello del ricevitore non è %s, rifare il registro GPS con "
+                    "laygps-pos --scarto e convertire di nuovo.">(t);
+}
+
+void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times, int64_t shift) {
     if (!bad_times.empty()) {
         std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(static_cast<int64_t>(bad_times.size()))},
                                                               {"linee", first_lines(map, bad_times)}};
@@ -955,10 +1384,11 @@ void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times) {
     if (int64_t n = count_of(map, Doubt::outside); n > 0) {
         std::vector<std::pair<std::string, std::string>> f = {{"righe", integer(n)}};
         add_log_span(map, f);
-        add(map, "fuori", std::move(f),
-            format<"%ld righe hanno l'ora della traccia fuori dal %s, che va %s.">(
-                n, map.truth_in_place ? truth_words(map) : std::string("registro GPS"), log_span_text(map)),
-            "Usare il registro GPS che copre tutto il rilievo.");
+        std::string text = format<"%ld righe hanno l'ora della traccia fuori dal %s, che va %s.">(
+            n, map.truth_in_place ? truth_words(map) : std::string("registro GPS"), log_span_text(map));
+        std::string advice = "Usare il registro GPS che copre tutto il rilievo.";
+        add_shift_words(shift, f, text, advice);
+        add(map, "fuori", std::move(f), std::move(text), std::move(advice));
     }
     std::vector<size_t> deviated;
     for (size_t i = 0; i < map.picks.size(); ++i)
@@ -968,10 +1398,17 @@ void find_doubts(SurveyMap& map, const std::vector<size_t>& bad_times) {
         double largest;
         add_distances(map, deviated, f, largest);
         if (!map.truth_name.empty()) f.push_back({"registro", quoted(base_name(map.truth_name))});
-        add(map, "scarti", std::move(f),
-            format<"%ld righe stanno lontano da dove il %s le mette, fino a %s m.">(
-                static_cast<int64_t>(deviated.size()), truth_words(map), decimals(largest, 2)),
-            kRemakeLog);
+        std::string text = format<"%ld righe stanno lontano da dove il %s le mette, fino a %s m.">(
+            static_cast<int64_t>(deviated.size()), truth_words(map), decimals(largest, 2));
+        // Against the receiver's fixes (beside the GPS log or in its place alike), the GPS log's records,
+        // even laygps-pos's at every whole second, cut across a fast track.
+        std::string advice = !map.truth_name.empty()
+                                 ? "Tra due record del registro GPS la conversione va in linea retta, e il ricevitore no: "
+                                   "controllare queste righe (un registro GPS di laygps-pos, un record a ogni secondo "
+                                   "intero, va convertito con il passo del GPS di 1)."
+                                 : remake_advice(map);
+        add_shift_words(shift, f, text, advice);
+        add(map, "scarti", std::move(f), std::move(text), std::move(advice));
     }
     if (int64_t n = count_of(map, Doubt::impossible); n > 0)
         add(map, "impossibili", {{"righe", integer(n)}},
@@ -1057,18 +1494,26 @@ void check_survey(SurveyMap& map) {
     std::vector<size_t> bad_times;
     mark_bad_times(map, bad_times);
     bool full = map.log.size() >= 2;
+    Days days;
+    LeadIn lead_in;
     if (full) {
         std::vector<double> times;
         for (const LogRecord& r : map.log) times.push_back(r.time);
-        map.step = most_common_step(times);
-        Days days = days_of(times, 1);
+        map.step = step_of_times(times);
+        days = days_of(times, 1);
+        days.log = &map.log;
+        days.step = map.step;
+        find_reach(days);
+        index_minutes(days);
+        name_the_day(map, days);
+        lead_in = lead_in_of(map);
         for (Pick& p : map.picks) {
             if (!p.readable) continue;
-            check_against_log(map, days, p);
+            check_against_log(map, days, lead_in, p);
             check_against_truth(map, p);
         }
     } else if (map.truth_in_place) {
-        check_against_truth_alone(map);
+        days = check_against_truth_alone(map);
         const std::string log = base_name(map.truth_name);
         add(map, "parziale", {{"registro", quoted(log)}},
             format<"Controllo sul registro del ricevitore %s, senza il registro GPS: le posizioni sono controllate, la "
@@ -1082,6 +1527,7 @@ void check_survey(SurveyMap& map) {
                                  : "Controllo parziale: il registro GPS non ha almeno due record leggibili.",
             "Indicare il registro GPS (.pos) per il controllo di ogni riga.");
     }
+    find_days(map, days);
     for (const Pick& p : map.picks) {
         if (!p.timed || p.doubt == Doubt::bad_time) continue;
         map.span_first = map.span_known ? std::min(map.span_first, p.time) : p.time;
@@ -1097,6 +1543,7 @@ void check_survey(SurveyMap& map) {
             "Usare il file .log scritto con questa tabella, o nessuno.");
     stop_if_interrupted();
     find_early_end(map);
+    find_lead_in(map, lead_in);
     if (full || map.truth_in_place) find_bridged(map);
     if (full) {
         find_outages(map);
@@ -1106,7 +1553,7 @@ void check_survey(SurveyMap& map) {
     }
     find_log_faults(map);
     stop_if_interrupted();
-    find_doubts(map, bad_times);
+    find_doubts(map, bad_times, in_place_shift(map, days));
 }
 
 const char* doubt_word(Doubt d) {
