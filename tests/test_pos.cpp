@@ -1038,6 +1038,7 @@ struct SurveyRun {
     std::vector<std::string> pos_args = {};
     double first_trace = 180;
     std::string log_before = "";
+    std::function<void(const TempDir&)> then = {};  // what else to check of the converted survey
 };
 
 // Builds the survey, converts the log and then the survey with a step of 1, and checks every pick
@@ -1106,6 +1107,7 @@ void check_survey(const LogPlan& plan, const std::function<bool(double)>& checke
         ++compared;
     }
     EXPECT_GT(compared, static_cast<size_t>(static_cast<double>(times.size()) * share)) << plan.what;
+    if (how.then) how.then(dir);
 }
 
 TEST(LaygpsPos, ConverterPlacesEveryPickOnTheReceiversFixes) {
@@ -1145,7 +1147,16 @@ TEST(LaygpsPos, LongGapLeftOutAndReported) {
 // lead-in: its picks there at the first fix's position, every other on the receiver's fixes.
 TEST(LaygpsPos, LeadInLetsTheConverterStartBeforeTheLog) {
     const LogPlan p{"trace 0 30 s before the first fix", at(2024, 5, 12, 10, 0, 0), kMicro};
-    check_survey(p, [](double) { return true; }, 0.5, {{"--radar", "survey.bin"}, -30});
+    // laygps-mappa, reading the lead-in from the header laygps-pos wrote, calls its picks lacuna.
+    const auto mapped = [](const TempDir& dir) {
+        EXPECT_NE(dir.read("survey.pos").find(";avvio "), std::string::npos);
+        RunOptions o;
+        o.args = {"survey", "survey"};
+        RunResult m = run_program(LAYGPS_MAPPA_BIN, dir.dir, "", o);
+        ASSERT_EQ(m.status, 0) << m.err;
+        EXPECT_NE(dir.read("survey.geojson").find("\"avvio\":true"), std::string::npos);
+    };
+    check_survey(p, [](double) { return true; }, 0.5, {{"--radar", "survey.bin"}, -30, "", mapped});
 }
 
 // The survey of the second day of a two-day log, its first day 1 km away at the same hours: with
