@@ -128,9 +128,7 @@ TEST(NmeaReader, MidnightRule) {
         {"back by more than half a day", kReceiverMidnight, clock_at(12, 0, 0.000001), 0, 1},
         {"a .pos: no epoch is sent again", kPosMidnight, clock_at(0, 0, 1), clock_at(23, 59, 59), 0},
         {"a .pos passing midnight", kPosMidnight, clock_at(23, 59, 59), clock_at(0, 0, 0.5), 1},
-        {"radar stamps back by half a day", kRadarMidnight, clock_at(12, 0, 0.25), clock_at(0, 0, 0.25), 1},
-        {"radar stamps back by less", kRadarMidnight, clock_at(11, 59, 59.99), 0, 0},
-        {"trace times back by 20 hours", kTraceMidnight, clock_at(20, 0, 0.01), clock_at(0, 0, 0.01), 0},
+        {"trace times (the radar's stamps, the table's) back by 20 hours", kTraceMidnight, clock_at(20, 0, 0.01), clock_at(0, 0, 0.01), 0},
         {"trace times back by more than 20 hours", kTraceMidnight, clock_at(20, 0, 0.02), clock_at(0, 0, 0.01), 1},
     };
     for (const MidnightCase& c : cases) EXPECT_EQ(days_moved(c.previous, c.clock, c.rule), c.moved) << c.what;

@@ -39,7 +39,7 @@ bool runs_in_order(int fd, int64_t size, int length) {
         if (zero && n > 0 && std::fmod(previous, 86400) < 86280) return false;
         double c = s[0] * 3600.0 + s[1] * 60.0 + s[2] + s[3] / 100.0 + day;
         if (n > 0 && c < previous) {
-            bool midnight = days_moved(std::llround(previous * 1e6), std::llround(c * 1e6), kRadarMidnight) > 0;
+            bool midnight = days_moved(std::llround(previous * 1e6), std::llround(c * 1e6), kTraceMidnight) > 0;
             if (day > 0 || !midnight) return false;
             day = 86400;
             c += day;

@@ -26,13 +26,10 @@ constexpr int64_t kTraceMidnightBack = 20 * 3600 * kMicro;
 constexpr MidnightRule kReceiverMidnight{kLogMidnightBack, 10 * 60 * kMicro};
 // A .pos read back by laygps-mappa: its records without a date.
 constexpr MidnightRule kPosMidnight{kLogMidnightBack, 0};
-// The trace times of the output table, in the order of the trace numbers: one falling by more than
-// 20 hours has passed midnight; one rising by more than 20 hours is of the day before (as
-// days_moved tells, asked the other way round).
+// Trace times: the radar's stamps in the order of their traces, and the output table's: one falling
+// by more than 20 hours has passed midnight; one rising by more than 20 hours is of the day before
+// (as days_moved tells, asked the other way round).
 constexpr MidnightRule kTraceMidnight{kTraceMidnightBack, 0};
-// The radar's stamps crossing midnight: going back by half a day or more (they are hundredths of a
-// second, so by more than half a day less a microsecond).
-constexpr MidnightRule kRadarMidnight{kDayMicros / 2 - 1, 0};
 
 // The days a clock moves on from the one before it (both microseconds of the day, as a rule's
 // reader counts them): 1 past a midnight, -1 back to the day before, 0 the same day.
