@@ -21,6 +21,28 @@ void put_two(std::string& s, int64_t v) {
     s += static_cast<char>('0' + v % 10);
 }
 
+void put_date(std::string& s, int64_t day) {
+    int64_t year;
+    int month, d;
+    civil_from_days(day, year, month, d);
+    put_two(s, d);
+    s += '/';
+    put_two(s, month);
+    s += '/';
+    if (year >= 0 && year <= 9999) {
+        put_two(s, year / 100);
+        put_two(s, year % 100);
+    } else {
+        s += format<"%ld">(year);
+    }
+}
+
+std::string date_text(int64_t day) {
+    std::string s;
+    put_date(s, day);
+    return s;
+}
+
 void put_clock(std::string& s, int64_t seconds) {
     put_two(s, seconds / 3600);
     s += ':';

@@ -14,6 +14,9 @@
 // Two digits, zero-padded (v below 100); hh:mm:ss of seconds below 100 hours.
 void put_two(std::string& s, int64_t v);
 void put_clock(std::string& s, int64_t seconds);
+// DD/MM/YYYY of a day (days_from_civil), as the .pos records and --giorno write it.
+void put_date(std::string& s, int64_t day);
+std::string date_text(int64_t day);
 
 // The clock shifts taken: from 12 hours back to 14 ahead, the range of the world's clocks.
 constexpr int64_t kShiftLeast = -12 * 3600 * kMicro, kShiftMost = 14 * 3600 * kMicro;

@@ -978,14 +978,9 @@ void find_bridged(SurveyMap& map) {
 std::string day_text(double midnight) {
     const int64_t day = static_cast<int64_t>(std::floor(midnight / kDay));
     if (day < 365) return format<"giorno %ld">(day + 1);
-    int64_t year;
-    int month, dd;
-    civil_from_days(day, year, month, dd);
     std::string s;
-    put_two(s, dd);
-    s += '/';
-    put_two(s, month);
-    return s + '/' + std::to_string(year);
+    put_date(s, day);
+    return s;
 }
 
 // The picks whose trace time the log measured on more than one day: the converter takes the first

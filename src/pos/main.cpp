@@ -337,8 +337,8 @@ void write_outputs(PosJob& job) {
     PosHeader header;
     header.zone = zone;
     header.shift = clock_shift_text(job.shift);
-    if (job.date_given && !job.dated_by_log) header.date = date_time_text(job.date_day * kDayMicros).substr(0, 10);
-    if (job.day_given) header.day = date_time_text(job.day_kept * kDayMicros).substr(0, 10);
+    if (job.date_given && !job.dated_by_log) header.date = date_text(job.date_day);
+    if (job.day_given) header.day = date_text(job.day_kept);
     if (job.lead.what == LeadIn::written)
         header.lead_in = clock_text_of(job.lead.from * kMicro) + "-" + clock_text_of(job.lead.to * kMicro);
     header.source = job.log_name.substr(name_start(job.log_name));

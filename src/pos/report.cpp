@@ -36,8 +36,6 @@ int hours_to_log(const PosJob& job, int64_t clock) {
     return 0;
 }
 
-std::string day_text(int64_t day) { return date_time_text(day * kDayMicros).substr(0, 10); }
-
 // hh:mm of a minute of the day, the hour without its zero, as the converter's search writes it.
 std::string minute_text(int hour, int minute) {
     std::string text = format<"%d:">(hour);
@@ -146,10 +144,10 @@ void radar_lines(const PosJob& job, std::vector<std::string>& lines) {
         lines.push_back("  ATTENZIONE: quell'ora cade in una lacuna del registro, tra due giorni o due sessioni: nessuna sua "
                         "posizione in quel minuto.");
     } else if (days.size() == 1) {
-        lines.push_back(format<"  La traccia 0 cade il %s%s">(day_text(days[0]), with));
+        lines.push_back(format<"  La traccia 0 cade il %s%s">(date_text(days[0]), with));
     } else if (days.size() > 1) {
         std::string named;
-        for (int64_t d : days) named += (named.empty() ? "" : ", ") + day_text(d);
+        for (int64_t d : days) named += (named.empty() ? "" : ", ") + date_text(d);
         lines.push_back(format<"  La traccia 0 cade in pi\xc3\xb9 giorni del registro%s: %s. Il convertitore prende il primo; per un "
                                "altro, rifare con laygps-pos --giorno GG/MM/AAAA.">(with, named));
     }
@@ -229,7 +227,7 @@ std::string days_named(const LogDays& d, size_t most) {
     size_t shown = 0;
     for (const LogDay& day : d.days) {
         if (shown == most) break;
-        text += (shown++ ? ", " : "") + day_text(day.day);
+        text += (shown++ ? ", " : "") + date_text(day.day);
     }
     const int64_t more = d.beyond + static_cast<int64_t>(d.days.size() - shown);
     if (more > 0) text += format<" e altri %ld">(more);
@@ -237,15 +235,8 @@ std::string days_named(const LogDays& d, size_t most) {
 }
 
 std::string date_time_text(int64_t time) {
-    int64_t year;
-    int month, day;
-    civil_from_days(time / kDayMicros, year, month, day);
     std::string out;
-    put_two(out, day);
-    out += '/';
-    put_two(out, month);
-    out += '/';
-    out += format<"%ld">(year);
+    put_date(out, time / kDayMicros);
     return out + " " + clock_text_of(time);
 }
 
@@ -295,10 +286,10 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
         format_fixed(static_cast<long double>(job.step) / kMicro, 2), date_time_text(job.first), date_time_text(job.last),
         duration_text(job.last - job.first)));
     lines.push_back(job.dated_by_log ? std::string(dates)
-                                     : format<"Date: dal %s, data con --data">(date_time_text(job.date_day * kDayMicros).substr(0, 10)));
+                                     : format<"Date: dal %s, data con --data">(date_text(job.date_day)));
     if (job.day_given)
         lines.push_back(format<"Giorno: il %s, dato con --giorno (sull'orologio del radar): tenute le sue posizioni e quelle dopo la "
-                               "sua mezzanotte fino alla prima lacuna lasciata; %ld scartate fuori dal giorno">(day_text(job.day_kept),
+                               "sua mezzanotte fino alla prima lacuna lasciata; %ld scartate fuori dal giorno">(date_text(job.day_kept),
                                                                                                        job.out_of_day));
     const size_t days_cap = whole ? kMostDays : kOutagesOnConsole;
     if (days_overlap(job.log_days)) {

@@ -42,16 +42,8 @@ void mark_fix(const PosJob& job, LogDays& d, bool first, int64_t previous, int64
 std::string record_date_time(int64_t second) {
     int64_t day = second / 86400, clock = second % 86400;
     if (clock < 0) { clock += 86400; --day; }
-    int64_t year;
-    int month, d;
-    civil_from_days(day, year, month, d);
     std::string s;
-    put_two(s, d);
-    s += '/';
-    put_two(s, month);
-    s += '/';
-    put_two(s, year / 100);
-    put_two(s, year % 100);
+    put_date(s, day);
     s += ',';
     put_clock(s, clock);
     return s;
@@ -161,11 +153,11 @@ std::string no_fix_message(const PosJob& job) {
 void note_rollover(PosJob& job) {
     const int64_t table_day = kLeapsKnownTo;
     const int64_t weeks = kWeekRolloverDays * kDayMicros;
-    const std::string table = date_time_text(table_day * kDayMicros).substr(0, 10);
+    const std::string table = date_text(table_day);
     if (job.first / kDayMicros < table_day - kWeekRolloverDays)
         job.notes.push_back(format<"il registro comincia il %s, pi\xc3\xb9 di 1024 settimane prima del %s: se il ricevitore ha perso "
                                    "il conto delle settimane GPS (rollover), la data vera \xc3\xa8 1024 settimane dopo, il %s">(
-            date_time_text(job.first), table, date_time_text(job.first + weeks).substr(0, 10)));
+            date_time_text(job.first), table, date_text((job.first + weeks) / kDayMicros)));
     const LogReader& r = job.reader;
     if (r.back_longest > weeks - kDayMicros)
         job.notes.push_back(format<"dopo la posizione delle %s le date tornano indietro di 1024 settimane (al %s): il ricevitore ha "
@@ -219,7 +211,7 @@ bool count_fixes(PosJob& job, std::string& message, bool every) {
     if (!kept) return true;
     if (job.fixes == 0) {
         message = format<"%s: nessuna posizione il %s, dato con --giorno (sull'orologio del radar, con lo scarto %s): "
-                         "i giorni del registro sono %s\n">(job.log_name, date_time_text(job.day_kept * kDayMicros).substr(0, 10),
+                         "i giorni del registro sono %s\n">(job.log_name, date_text(job.day_kept),
                                                          clock_shift_text(job.shift), days_named(job.log_days, 10));
         return false;
     }
