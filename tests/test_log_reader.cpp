@@ -136,15 +136,18 @@ TEST(LogReader, SameFixesWhateverTheBlock) {
     for (int s = 0; s < 20; ++s) nmea += gga(t + s * kMicro, 45 + s * 1e-5, 9, 100) + (s == 7 ? std::string(5000, 'x') + "\r" : "");
     std::string crs = nmea;
     for (char& c : crs) c = c == '\n' ? '\r' : c;
+    // Lines of a longest line's length and about it, each ended by a CR alone.
+    std::string edges = rmc(t, 45, 9);
+    for (int s = 0; s < 6; ++s) edges += std::string(4094 + s, 'x') + "\r" + gga(t + s * kMicro, 45 + s * 1e-5, 9, 100);
     std::string gpx = "<gpx><trk><trkseg>";
     for (int s = 0; s < 20; ++s)
         gpx += "<trkpt lat=\"45." + std::to_string(s) + "\" lon=\"9\"><!-- a > b --><time><![CDATA[2024-05-12T10:00:" +
                (s < 10 ? "0" : "") + std::to_string(s) + "Z]]></time></trkpt>";
     gpx += "</trkseg></trk></gpx>";
-    for (const std::string* log : {&nmea, &crs, &gpx}) {
+    for (const std::string* log : {&nmea, &crs, &gpx, &edges}) {
         Reading whole = read_log(*log);
-        ASSERT_GT(whole.fixes.size(), 10u);
-        for (size_t block : {1, 2, 3, 7, 64, 4097}) {
+        ASSERT_GT(whole.fixes.size(), log == &edges ? 5u : 10u);
+        for (size_t block : {1, 2, 3, 7, 64, 4097, 4098, 4099}) {
             Reading b = read_log(*log, block);
             ASSERT_EQ(b.fixes.size(), whole.fixes.size()) << block;
             for (size_t i = 0; i < b.fixes.size(); ++i) {

@@ -15,6 +15,9 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;        // bytes read from a file at a time
 constexpr size_t kLongestLine = 4096;     // a longer line is no sentence nor record
+// The bytes a buffer holds beyond a block: a longest line, its CR LF, and one more byte, so that a
+// line is always told whole or too long before the buffer is full.
+constexpr size_t kHeldBytes = kLongestLine + 3;
 constexpr size_t kSniffBytes = 1 << 20;   // the bytes looked at to tell the kind
 constexpr int64_t kLoneRecordGap = 3600 * kMicro;  // an IGC record this far from both its neighbours is out of order
 constexpr size_t kLongestPrefix = 32;     // a GPX element's namespace prefix, looked back for
@@ -26,6 +29,18 @@ bool buffered(const LogReader& r) { return r.fd >= 0 || r.block > 0; }
 
 const unsigned char* data_of(const LogReader& r) {
     return buffered(r) ? r.buf.data() : reinterpret_cast<const unsigned char*>(r.memory.data());
+}
+
+// A .pos is read by the converter's text rules: a Ctrl-Z byte ends the data, as if the file ended
+// there, and every CR is dropped wherever it stands. Cuts the bytes at a Ctrl-Z among those from
+// `from` on, the ones not looked at yet.
+void end_at_ctrl_z(LogReader& r, size_t from) {
+    if (r.kind != LogKind::pos || r.end <= from) return;
+    const unsigned char* d = data_of(r);
+    if (const void* z = std::memchr(d + from, 0x1A, r.end - from)) {
+        r.end = static_cast<size_t>(static_cast<const unsigned char*>(z) - d);
+        r.source_done = true;
+    }
 }
 
 // Reads more of the source behind the bytes not yet taken; false when nothing more came.
@@ -54,19 +69,8 @@ bool refill(LogReader& r) {
         return false;
     }
     r.end += static_cast<size_t>(got);
+    end_at_ctrl_z(r, r.end - static_cast<size_t>(got));
     return true;
-}
-
-// A .pos is read by the converter's text rules: a Ctrl-Z byte ends the data, as if the file ended
-// there, and every CR is dropped wherever it stands. Cuts the bytes at a Ctrl-Z among those in the
-// buffer.
-void end_at_ctrl_z(LogReader& r) {
-    if (r.kind != LogKind::pos || r.end == r.start) return;
-    const unsigned char* d = data_of(r);
-    if (const void* z = std::memchr(d + r.start, 0x1A, r.end - r.start)) {
-        r.end = static_cast<size_t>(static_cast<const unsigned char*>(z) - d);
-        r.source_done = true;
-    }
 }
 
 // A line of a .pos, its CRs dropped (in a copy, when it has any).
@@ -78,50 +82,72 @@ std::string_view without_crs(LogReader& r, std::string_view line) {
     return r.scratch;
 }
 
-// The next line, without its line end; false at the end. A line ends at an LF, a CR LF, or (but
-// in a .pos) a CR alone, as old receivers and Macs wrote them. A line too long to be of use is
-// passed over a block at a time and counted as unreadable.
-bool next_line(LogReader& r, std::string_view& line) {
-    for (;;) {
-        end_at_ctrl_z(r);
-        const unsigned char* d = data_of(r);
-        const unsigned char* lf =
-            r.end > r.start ? static_cast<const unsigned char*>(std::memchr(d + r.start, '\n', r.end - r.start)) : nullptr;
-        size_t stop = lf ? static_cast<size_t>(lf - d) : r.end, next = stop + 1;
-        if (r.kind != LogKind::pos) {
-            // A CR ends the line unless an LF follows it; a CR last in the bytes waits for the next.
-            const void* cr = std::memchr(d + r.start, '\r', stop - r.start);
-            size_t at = cr ? static_cast<size_t>(static_cast<const unsigned char*>(cr) - d) : stop;
-            while (cr && at + 1 < stop && d[at + 1] == '\r') ++at;  // CRs before an LF belong to it
-            if (cr && at + 1 < r.end && d[at + 1] != '\n') {
-                lf = d + at;
-                next = at + 1;
-                stop = static_cast<size_t>(static_cast<const unsigned char*>(cr) - d);
-            } else if (cr && at + 1 == r.end && !r.source_done) {
-                lf = nullptr;  // the byte after it is not read yet
-                stop = r.end;
-            }
+// Where the line that begins at bytes ends, looking at n bytes: the index of its line end, and in
+// next the index after it. A line ends at an LF, at a CR followed by an LF (CRs before them belong
+// to the end) or, but in a .pos, at a CR followed by anything else, as old receivers and Macs
+// wrote them. n when none is within the bytes; n with next 0 when the last byte is a CR whose
+// meaning the next byte tells (more is to come).
+size_t line_end(const unsigned char* bytes, size_t n, bool cr_ends, size_t& next) {
+    next = 0;
+    if (!cr_ends) {
+        const void* lf = std::memchr(bytes, '\n', n);
+        if (!lf) return n;
+        size_t i = static_cast<size_t>(static_cast<const unsigned char*>(lf) - bytes);
+        next = i + 1;
+        return i;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (bytes[i] == '\n') {
+            next = i + 1;
+            return i;
         }
-        if (lf || r.source_done) {
-            size_t from = r.start;
-            r.start = lf ? next : stop;
-            if (!lf && from == stop && !r.skipping) return false;
-            ++r.counts.lines;
-            if (r.skipping || stop - from > kLongestLine) {
-                r.skipping = false;
-                ++r.counts.unreadable;
+        if (bytes[i] != '\r') continue;
+        if (i + 1 == n) return n;  // the next byte decides
+        if (bytes[i + 1] == '\r' || bytes[i + 1] == '\n') continue;
+        next = i + 1;
+        return i;
+    }
+    return n;
+}
+
+// The next line, without its line end and the CRs before it; false at the end. A line ends as
+// line_end says. Each line costs the reading of its own bytes; a line too long to be of use is
+// passed over, without being held, and counted as unreadable.
+bool next_line(LogReader& r, std::string_view& line) {
+    const bool cr_ends = r.kind != LogKind::pos;
+    for (;;) {
+        const unsigned char* d = data_of(r);
+        const size_t from = r.start, n = r.end - r.start;
+        const size_t look = std::min(n, kLongestLine + 2);  // a longest line and its CR LF
+        size_t next;
+        size_t at = line_end(d + from, look, cr_ends, next);
+        if (at == look && look < n) {
+            // No end within a longest line's reach: a line too long; the last byte looked at is
+            // kept, a CR whose meaning the next byte tells.
+            r.skipping = true;
+            r.start += look - 1;
+            continue;
+        }
+        if (at == look) {
+            if (!r.source_done) {
+                refill(r);
                 continue;
             }
-            while (stop > from && d[stop - 1] == '\r') --stop;
-            line = std::string_view(reinterpret_cast<const char*>(d + from), stop - from);
-            if (r.kind == LogKind::pos) line = without_crs(r, line);
-            return true;
+            if (n == 0 && !r.skipping) return false;
+            next = n;  // the last line, without a line end
         }
-        if (r.end - r.start > kLongestLine) {
-            r.skipping = true;
-            r.start = r.end;
+        size_t stop = from + at;
+        r.start = from + next;
+        ++r.counts.lines;
+        while (stop > from && d[stop - 1] == '\r') --stop;
+        if (r.skipping || stop - from > kLongestLine) {
+            r.skipping = false;
+            ++r.counts.unreadable;
+            continue;
         }
-        refill(r);
+        line = std::string_view(reinterpret_cast<const char*>(d + from), stop - from);
+        if (!cr_ends) line = without_crs(r, line);
+        return true;
     }
 }
 
@@ -380,19 +406,21 @@ bool next_gpx_piece(LogReader& r) {
         size_t n = gpx_step(bytes, r.source_done, r.gpx.point, r.gpx.points, l);
         if (n == 0) {
             if (r.source_done || (!refill(r) && r.source_done && r.end == r.start)) {
-                r.counts.lines += r.gpx.line_open;  // the last line, without a line end
-                r.gpx.line_open = false;
+                r.counts.lines += r.gpx.line_open || r.gpx.after_cr;  // the last line, without a line end
+                r.gpx.line_open = r.gpx.after_cr = false;
                 return false;
             }
             continue;
         }
-        // Lines end at an LF, a CR LF or a CR alone, as in the logs read by lines.
+        // Lines end as in the logs read by lines (line_end): at an LF, and at CRs followed by
+        // anything else.
         for (size_t i = 0; i < n; ++i) {
             const bool lf = bytes[i] == '\n', cr = bytes[i] == '\r';
-            r.counts.lines += cr || (lf && !r.gpx.after_cr);
+            if (!lf && !cr && r.gpx.after_cr) ++r.counts.lines;
+            r.counts.lines += lf;
             r.gpx.after_cr = cr;
+            r.gpx.line_open = !lf && !cr;
         }
-        r.gpx.line_open = bytes[n - 1] != '\n' && bytes[n - 1] != '\r';
         r.start += n;
         take_gpx(r, l);
         return true;
@@ -414,6 +442,7 @@ void reset_reading(LogReader& r) {
     r.memory_taken = 0;
     r.source_done = !buffered(r);
     if (!buffered(r)) r.end = r.memory.size();
+    end_at_ctrl_z(r, 0);
     r.skipping = false;
     r.midnights = 0;
     r.last_clock = -1;
@@ -440,7 +469,7 @@ bool log_open(LogReader& r, const std::string& name) {
     r.fd = file_open_read(name);
     if (r.fd == kNoFile) return false;
     r.block = 0;
-    r.buf.assign(kBlock + kLongestLine, 0);
+    r.buf.assign(kBlock + kHeldBytes, 0);
     reset_reading(r);
     return true;
 }
@@ -456,7 +485,7 @@ void log_open_memory_blocks(LogReader& r, std::string_view bytes, size_t block) 
     r.fd = -1;
     r.block = block > 0 ? block : 1;
     r.memory = bytes;
-    r.buf.assign(r.block + kLongestLine + 1, 0);
+    r.buf.assign(r.block + kHeldBytes, 0);
     reset_reading(r);
 }
 

@@ -69,7 +69,7 @@ struct GpxState {
     std::string points = "trkpt";  // the points read: trkpt, else rtept, else wpt
     GpxPoint point;
     bool line_open = false;        // bytes taken since the last line end: a last line without one
-    bool after_cr = false;         // the last byte taken was a CR: an LF after it ends no line
+    bool after_cr = false;         // the last bytes taken were CRs: the byte after them tells the line's end
 };
 struct NmeaState {
     bool checksums = false;        // most sentences of the log carry a checksum (told with the kind,
