@@ -726,14 +726,14 @@ TEST(LaygpsPos, RadarClockChecked) {
         {"trace 0 in the middle of the log", {9, 5, 0, 0}, {}, {"La traccia 0 cade il 12/05/2024"}, {"ATTENZIONE", "Avvio"}, ""},
         {"trace 0 a minute into the log", {9, 1, 0, 0}, {},
          {"Avvio: la traccia 0 cade 1 min 0 s dopo la prima posizione",
-          "scritti 60 record dalle 08:59:00 alle 09:00:00, alla posizione della prima (non misurati)"},
-         {"ATTENZIONE"}, "08:59:00-09:00:00"},
+          "scritti 60 record dalle 08:59:00 alle 08:59:59, alla posizione della prima (non misurati)"},
+         {"ATTENZIONE"}, "08:59:00-08:59:59"},
         {"trace 0 30 s before the first fix", {8, 59, 30, 0}, {},
-         {"Avvio: la traccia 0 cade 30 s prima della prima posizione", "scritti 180 record dalle 08:57:00 alle 09:00:00",
+         {"Avvio: la traccia 0 cade 30 s prima della prima posizione", "scritti 180 record dalle 08:57:00 alle 08:59:59",
           "La traccia 0 cade il 12/05/2024"},
-         {"ATTENZIONE"}, "08:57:00-09:00:00"},
+         {"ATTENZIONE"}, "08:57:00-08:59:59"},
         {"trace 0 just after midnight, 20 s before a log from midnight", {0, 0, 10, 0}, {},
-         {"scritti 150 record dalle 23:58:00 alle 00:00:30"}, {"ATTENZIONE"}, "23:58:00-00:00:30"},
+         {"scritti 150 record dalle 23:58:00 alle 00:00:29"}, {"ATTENZIONE"}, "23:58:00-00:00:29"},
         {"trace 0 30 s before the first fix, beyond --colma", {8, 59, 30, 0}, {"--colma", "10"},
          {"non ha il minuto 8:57, due prima della traccia 0",
           "Nessun avvio scritto: la traccia 0 cade 30 s prima della prima posizione, oltre --colma 10",
@@ -1149,7 +1149,8 @@ TEST(LaygpsPos, LeadInLetsTheConverterStartBeforeTheLog) {
     const LogPlan p{"trace 0 30 s before the first fix", at(2024, 5, 12, 10, 0, 0), kMicro};
     // laygps-mappa, reading the lead-in from the header laygps-pos wrote, calls its picks lacuna.
     const auto mapped = [](const TempDir& dir) {
-        EXPECT_NE(dir.read("survey.pos").find(";avvio "), std::string::npos);
+        // The span's last second is the last one written before the first fix, at 10:00:00.
+        EXPECT_NE(dir.read("survey.pos").find(";avvio 09:57:00-09:59:59;"), std::string::npos) << dir.read("survey.pos").substr(0, 200);
         RunOptions o;
         o.args = {"survey", "survey"};
         RunResult m = run_program(LAYGPS_MAPPA_BIN, dir.dir, "", o);

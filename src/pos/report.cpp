@@ -79,7 +79,8 @@ std::string no_lead_in(const PosJob& job, const LeadInPlan& lead) {
             return text + " Serve un registro che cominci prima.";
         }
         case LeadIn::elsewhere:
-            return " Nessun avvio scritto: la traccia 0 cade anche in un altro giorno del registro. Serve un registro che cominci prima.";
+            return " Nessun avvio scritto: la traccia 0 cade anche in un altro giorno del registro. Rifare con laygps-pos --giorno "
+                   "GG/MM/AAAA, il giorno del rilievo.";
         default:
             return " Il minuto cade in una lacuna del registro, o dopo la sua fine: serve un registro che lo contenga.";
     }
@@ -342,7 +343,8 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
         if (job.quality_gaps > static_cast<int64_t>(shown))
             lines.push_back(format<"  e altre %ld">(job.quality_gaps - static_cast<int64_t>(shown)));
         lines.push_back(format<"  Come dopo ogni lacuna lasciata, il convertitore vi estrapola le righe. Per tenere le posizioni misurate "
-                               "che vi cadono, rifare con laygps-pos --qualita %s, la qualit\xc3\xa0 subito sotto.">(
+                               "che vi cadono, rifare con laygps-pos --qualita %s, la qualit\xc3\xa0 subito sotto (se la lacuna resta, le "
+                               "posizioni vi sono di una qualit\xc3\xa0 pi\xc3\xb9 bassa ancora).">(
             quality_word(lower_quality(job.least))));
     }
     lines.push_back(format<"Scritti: %ld record, uno per secondo, in %s">(job.records, job.out_name));

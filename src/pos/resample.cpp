@@ -397,7 +397,7 @@ LeadInPlan plan_lead_in(const PosJob& job, int64_t extra) {
         }
     plan.what = LeadIn::written;
     plan.from = start / kMicro;
-    plan.to = job.first / kMicro;
+    plan.to = (job.first - 1) / kMicro;  // the last second written before the first fix
     return plan;
 }
 
