@@ -36,15 +36,6 @@ if(WIN32)
     add_custom_target(manual_html ALL DEPENDS ${manual_pages})
     install(FILES ${manual_pages} DESTINATION .)
   endif()
-  # laygps-pos.exe's two DLLs of GCC beside it, with their licences: libquadmath is LGPL 2.1,
-  # libgcc GPL 3 with GCC's runtime library exception (Debian's copyright file of the runtime).
-  foreach(dll libquadmath-0.dll libgcc_s_seh-1.dll)
-    install(FILES $<TARGET_FILE_DIR:laygps-pos>/${dll} DESTINATION .)
-  endforeach()
-  install(FILES /usr/share/common-licenses/LGPL-2.1 DESTINATION licenze RENAME libquadmath-LGPL-2.1.txt)
-  install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licenze RENAME libgcc-GPL-3.txt)
-  install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-win32-runtime/copyright DESTINATION licenze
-          RENAME gcc-runtime-copyright.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME laygps-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

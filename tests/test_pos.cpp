@@ -285,38 +285,57 @@ TEST(LaygpsPos, FourFormsOfOneTrackAgree) {
 }
 
 TEST(LaygpsPos, ProjectionAgreesWithGeographicLib) {
-    // A grid over every zone, both hemispheres, up to 4 degrees off the central meridian, against
-    // GeographicLib's exact transverse Mercator (TransverseMercatorProj, exact by default).
+    // Within a millimetre of GeographicLib's exact transverse Mercator (TransverseMercatorProj, exact
+    // by default) over the range that laygps-pos projects: 80 degrees south to 84 north, up to 60
+    // degrees from the central meridian, in every zone and both hemispheres; and south-western
+    // Norway and Svalbard in the zones that stretch over them.
+    struct Place {
+        UtmZone zone;
+        double lat, lon;
+    };
+    std::vector<std::vector<Place>> by_zone(61);
+    for (int zone = 1; zone <= 60; ++zone)
+        for (double lat : {-80.0, -79.5, -45.25, -0.5, 0.0, 12.75, 45.5, 71.0, 83.5, 84.0})
+            for (double off : {-60.0, -44.5, -21.0, -4.0, -2.3, 0.0, 1.7, 3.999, 9.25, 33.3, 59.99}) {
+                double lon = utm_central_meridian(zone) + off;
+                lon = lon > 180 ? lon - 360 : lon < -180 ? lon + 360 : lon;
+                by_zone[zone].push_back({{zone, lat >= 0}, lat, lon});
+            }
+    for (double lat : {56.0, 58.5, 61.25, 63.99})
+        for (double lon : {3.0, 4.5, 5.999, 7.25, 11.99}) by_zone[32].push_back({utm_zone(lat, lon), lat, lon});
+    for (double lat : {72.0, 76.5, 79.25, 83.99})
+        for (double lon : {0.0, 4.5, 8.99, 9.0, 15.5, 20.99, 21.0, 27.0, 32.99, 33.0, 37.5, 41.99}) {
+            UtmZone z = utm_zone(lat, lon);
+            by_zone[z.number].push_back({z, lat, lon});
+        }
     TempDir dir;
     int checked = 0;
+    double worst = 0;
     for (int zone = 1; zone <= 60; ++zone) {
-        std::vector<std::pair<double, double>> points;
         std::string lines;
-        for (double lat : {-79.5, -45.25, -0.5, 0.0, 12.75, 45.5, 71.0, 83.5})
-            for (double off : {-4.0, -2.3, 0.0, 1.7, 3.999}) {
-                double lon = utm_central_meridian(zone) + off;
-                points.push_back({lat, lon});
-                char line[80];
-                std::snprintf(line, sizeof line, "%.10f %.10f\n", lat, lon);
-                lines += line;
-            }
+        for (const Place& p : by_zone[zone]) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%.10f %.10f\n", p.lat, p.lon);
+            lines += line;
+        }
         dir.write("in.txt", lines);
         std::string cmd = "TransverseMercatorProj -k 0.9996 -l " + std::to_string(utm_central_meridian(zone)) + " -p 6 < " +
                           dir.path("in.txt") + " > " + dir.path("out.txt");
         ASSERT_EQ(std::system(cmd.c_str()), 0) << "TransverseMercatorProj (geographiclib-tools) is needed";
         std::istringstream res(dir.read("out.txt"));
-        for (auto& p : points) {
+        for (const Place& p : by_zone[zone]) {
             double x, y, gamma, k;
             ASSERT_TRUE(res >> x >> y >> gamma >> k);
-            UtmZone uz{zone, p.first >= 0};
             double e, n;
-            utm_forward(uz, p.first, p.second, e, n);
-            EXPECT_NEAR(e, x + 500000, 0.001) << p.first << " " << p.second << " zone " << zone;
-            EXPECT_NEAR(n, p.first >= 0 ? y : y + 10000000, 0.001) << p.first << " " << p.second << " zone " << zone;
+            utm_forward(p.zone, p.lat, p.lon, e, n);
+            EXPECT_NEAR(e, x + 500000, 0.001) << p.lat << " " << p.lon << " zone " << zone;
+            EXPECT_NEAR(n, p.zone.north ? y : y + 10000000, 0.001) << p.lat << " " << p.lon << " zone " << zone;
+            worst = std::max({worst, std::fabs(e - x - 500000), std::fabs(n - (p.zone.north ? y : y + 10000000))});
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 60 * 40);
+    EXPECT_EQ(checked, 60 * 110 + 20 + 48);
+    std::printf("  the largest difference from the exact projection: %.4f mm\n", worst * 1000);
 }
 
 TEST(LaygpsPos, ZonesAgreeWithGeoConvert) {

@@ -20,8 +20,7 @@ trap 'wine_stop; rm -rf "$work"' EXIT
 echo "== $zip"
 unzip -q "$zip" -d "$work/unzipped"
 folder="$work/unzipped/$name"
-for f in laygps.exe laygps-mappa.exe laygps-pos.exe libquadmath-0.dll libgcc_s_seh-1.dll licenze/libquadmath-LGPL-2.1.txt \
-         licenze/libgcc-GPL-3.txt licenze/gcc-runtime-copyright.txt LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos \
+for f in laygps.exe laygps-mappa.exe laygps-pos.exe LEGGIMI.txt demo-map.png survey.bin survey.lay survey.pos \
          laygps.html laygps-mappa.html laygps-pos.html; do
   [ -f "$folder/$f" ] || { echo "$name.zip holds no $name/$f" >&2; exit 1; }
 done
@@ -45,6 +44,12 @@ done
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps.exe"
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-mappa.exe"
 sh "$top/tools/check-windows-dlls.sh" "$folder/laygps-pos.exe"
+# Each program works alone: no DLL in the zip, and laygps-pos.exe imports the DLLs laygps.exe does.
+dlls=$(unzip -l "$zip" | grep -i '\.dll$' || true)
+[ -z "$dlls" ] || { echo "$name.zip holds DLLs: $dlls" >&2; exit 1; }
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort; }
+[ "$(imports "$folder/laygps-pos.exe")" = "$(imports "$folder/laygps.exe")" ] ||
+  { echo "laygps-pos.exe imports other DLLs than laygps.exe:" $(imports "$folder/laygps-pos.exe") >&2; exit 1; }
 
 echo "== the unzipped laygps.exe converts the demo survey under Wine"
 answers='survey\nsurvey\nsurvey\n16.7\n10\n512\n'

@@ -57,7 +57,9 @@ for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$
 [ -f "$work/root/usr/share/man/man1/laygps-mappa.1.gz" ] || { echo "the .deb holds no laygps-mappa.1.gz" >&2; exit 1; }
 echo "== the packaged laygps-pos makes a receiver's log into the same GPS log as the built one"
 [ -f "$work/root/usr/share/man/man1/laygps-pos.1.gz" ] || { echo "the .deb holds no laygps-pos.1.gz" >&2; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q libquadmath0 || { echo "the .deb does not depend on libquadmath0" >&2; exit 1; }
+# The three programs need what the converter needs, nothing more.
+depends=$(dpkg-deb -f "$deb" Depends | sed 's/ *([^)]*)//g' | tr ',' '\n' | tr -d ' ' | sort | tr '\n' ' ')
+[ "$depends" = "libc6 libgcc-s1 libstdc++6 " ] || { echo "the .deb depends on: $depends" >&2; exit 1; }
 for side in packaged built; do cp "$top/tests/pos/rover.nmea" "$work/$side/"; done
 (cd "$work/packaged" && "$work/root/usr/bin/laygps-pos" rover.nmea >pos.txt)
 (cd "$work/built" && "$build/laygps-pos" rover.nmea >pos.txt)
