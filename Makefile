@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all build test sanitize fuzz fuzz-build fuzz-replay demo demo-map bench clean deps windows test-windows \
-        install package package-windows
+        install package package-windows source
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = number_scan position_reader layer_reader whole_run survey_reader gnss_reader log_blocks pos_run
@@ -86,6 +86,11 @@ package: build
 	@sh tools/ensure-deps.sh build package
 	cd $(BUILD) && cpack -G DEB
 	@sh tools/test-package.sh $(BUILD)
+
+# The release's source archive, $(BUILD)/laygps-VERSION.tar.gz: the tree without its build folders.
+source: build
+	cd $(BUILD) && cpack --config CPackSourceConfig.cmake >/dev/null
+	@ls $(BUILD)/laygps-*.tar.gz
 
 # The zip for Windows users, build-win/laygps-VERSION-win64.zip, unzipped and tried under Wine.
 package-windows: windows build

@@ -5,8 +5,10 @@ include(GNUInstallDirs)
 configure_file(${PROJECT_SOURCE_DIR}/doc/laygps.1.in ${PROJECT_BINARY_DIR}/laygps.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/doc/laygps-mappa.1.in ${PROJECT_BINARY_DIR}/laygps-mappa.1 @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/doc/laygps-pos.1.in ${PROJECT_BINARY_DIR}/laygps-pos.1 @ONLY)
+# The demo survey, with the receiver's log of its walk (samples/demo/survey.nmea, made by
+# tools/demo_nmea from the GPS log) for laygps-pos.
 set(demo_files ${PROJECT_SOURCE_DIR}/samples/demo/survey.bin ${PROJECT_SOURCE_DIR}/samples/demo/survey.lay
-               ${PROJECT_SOURCE_DIR}/samples/demo/survey.pos)
+               ${PROJECT_SOURCE_DIR}/samples/demo/survey.pos ${PROJECT_SOURCE_DIR}/samples/demo/survey.nmea)
 
 set(CPACK_PACKAGE_NAME laygps)
 set(CPACK_PACKAGE_VENDOR "The laygps developers")
@@ -46,7 +48,9 @@ endif()
 
 install(TARGETS laygps laygps-mappa laygps-pos RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
-install(FILES doc/demo-map.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program)
+# The README's pictures, where the README names them.
+install(FILES doc/demo-map.png doc/check-minute-ends.png doc/check-outages.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc
+        COMPONENT program)
 install(FILES ${demo_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/demo COMPONENT program)
 install(FILES ${PROJECT_BINARY_DIR}/laygps.1 ${PROJECT_BINARY_DIR}/laygps-mappa.1 ${PROJECT_BINARY_DIR}/laygps-pos.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -89,4 +93,10 @@ GPS altitude and distance along the profile, with a log of every match.
 It is an interactive console program with Italian texts. Its companion
 laygps-mappa puts a converted profile on a map, as GeoJSON for a GIS, and
 laygps-pos makes a receiver's own NMEA log into a GPS log it reads right.")
+# The release's source archive, laygps-VERSION.tar.gz (make source): the tree as it stands, without
+# the build folders, the demo's output and git's own files.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME laygps-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/\\.git$" "/build/" "/build-[^/]*/" "/demo-out/" "~$")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake)
 include(CPack)

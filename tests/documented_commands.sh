@@ -43,22 +43,33 @@ lines "printf 'survey" "$top/doc/laygps.1.in" | sed 's/\\e/\\/g' >"$work/command
 [ -s "$work/commands" ] || fail "no printf example in laygps(1)"
 while IFS= read -r command; do run "$work/survey" "$command"; done <"$work/commands"
 
-# laygps-pos(1): from the receiver to the map in three commands, the converter's answers as the
-# comment gives them, on a pipe; the receiver's log is the tests' own.
-rover="$work/rover"
-mkdir -p "$rover"
-cp "$top/tests/pos/rover.nmea" "$rover/"
-cp "$top/samples/demo/survey.bin" "$rover/giro1.bin"
-cp "$top/samples/demo/survey.lay" "$rover/giro1.lay"
-pos=$(lines 'laygps-pos --scarto' "$top/doc/laygps-pos.1.in")
-[ -n "$pos" ] || fail "no laygps-pos example in laygps-pos(1)"
-run "$rover" "$pos"
-grep -q '^laygps  *# giro1, giro1, giro1, 16.7, GPS step 1, 512$' "$top/doc/laygps-pos.1.in" ||
-  fail "laygps-pos(1) no longer gives the converter's answers as this test types them"
-run "$rover" "printf 'giro1\\ngiro1\\ngiro1\\n16.7\\n1\\n512\\n' | laygps"
-map=$(lines 'laygps-mappa giro1' "$top/doc/laygps-pos.1.in")
-[ -n "$map" ] || fail "no laygps-mappa example in laygps-pos(1)"
-run "$rover" "$map"
+# laygps(1)'s Windows batch file is LEGGIMI.txt's, which the Wine tests run.
+sed -n '/windows batch: begin/,/windows batch: end/p' "$top/doc/laygps.1.in" | sed '1,2d;$d' | sed '$d' >"$work/manual.bat"
+awk '/^    @echo off/ { on = 1 } on { sub(/^    /, ""); print } on && /^goto :eof/ && ++ends == 2 { exit }' \
+  "$top/packaging/LEGGIMI.txt" >"$work/leggimi.bat"
+if [ -s "$work/manual.bat" ] && cmp -s "$work/manual.bat" "$work/leggimi.bat"; then echo "ok   laygps(1)'s batch file is LEGGIMI.txt's"
+else fail "laygps(1)'s batch file differs from LEGGIMI.txt's"; diff "$work/manual.bat" "$work/leggimi.bat" | head; fi
+
+# From the receiver to the map in three commands, as the README and laygps-pos(1) give them, in a
+# copy of the demo's folder with its receiver's log: the converter's answers as the comment gives
+# them, on a pipe.
+for doc in "$top/README.md" "$top/doc/laygps-pos.1.in"; do
+  giro="$work/giro"
+  rm -rf "$giro"
+  mkdir -p "$giro"
+  cp "$top"/samples/demo/survey.* "$giro/"
+  pos=$(lines 'laygps-pos --scarto' "$doc")
+  [ -n "$pos" ] || fail "no laygps-pos example in $doc"
+  run "$giro" "$pos"
+  grep -q '^ *laygps  *# \(answers: \)\{0,1\}survey, survey, giro, 16.7, \(a \)\{0,1\}GPS step \(of \)\{0,1\}1, 512$' "$doc" ||
+    fail "$doc no longer gives the converter's answers as this test types them"
+  run "$giro" "printf 'survey\\nsurvey\\ngiro\\n16.7\\n1\\n512\\n' | laygps"
+  map=$(lines 'laygps-mappa survey giro' "$doc")
+  [ -n "$map" ] || fail "no laygps-mappa example after laygps-pos in $doc"
+  run "$giro" "$map"
+  grep -q '^registro del ricevitore: 1491 posizioni da survey.nmea' "$work/out.txt" ||
+    { fail "laygps-mappa did not check against the receiver's log"; cat "$work/out.txt"; }
+done
 
 [ $failures = 0 ] || { echo "$failures documented command(s) failed"; exit 1; }
 echo "every documented command of the source tree ran"

@@ -4,7 +4,8 @@
 # survey in samples/demo with the answers typed for the user, shows where the output table and the
 # match log are and how they begin, and ends on the map's command, ready to paste. Of the build,
 # only a word before it, its warnings and errors, and how long it took are shown.
-# Usage: sh tools/demo.sh [BUILD_FOLDER]   (make demo runs it with BUILD)
+# Usage: sh tools/demo.sh [BUILD_FOLDER]   (make demo runs it with BUILD); JOBS=N in the
+# environment builds with N jobs, else with every core.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
@@ -14,7 +15,7 @@ export MAKEFLAGS=--no-print-directory
 echo "building laygps and laygps-mappa in $build/ (a few minutes the first time)..."
 started=$(date +%s)
 test -f "$build/Makefile" || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target laygps laygps-mappa >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target laygps laygps-mappa >/dev/null
 echo "built in $(($(date +%s) - started)) s"
 echo
 laygps=$(realpath "$build/laygps")

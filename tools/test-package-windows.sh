@@ -77,7 +77,18 @@ for f in rover.pos rover-pos.txt pos.txt; do cmp "$folder/$f" "$work/linux/$f"; 
 command=$(sed -n 's/^  \(laygps-pos --scarto .*\)\r$/\1/p' "$folder/LEGGIMI.txt")
 [ -n "$command" ] || { echo "LEGGIMI.txt no longer gives laygps-pos with --scarto" >&2; exit 1; }
 (cd "$folder" && wine cmd /c "$command" >pos-scarto.txt 2>&1) || { echo "$command ended with status $?" >&2; cat "$folder/pos-scarto.txt"; exit 1; }
-[ -s "$folder/giro1.pos" ] || { echo "$command wrote no giro1.pos" >&2; exit 1; }
+(cd "$work/linux" && "$linux/laygps-pos" --scarto +01:00 survey.nmea giro.pos >/dev/null 2>&1)
+for f in giro.pos giro-pos.txt; do cmp "$folder/$f" "$work/linux/$f"; done
+
+echo "== laygps(1)'s answers from a file, as its Windows example types them, under Wine's cmd"
+answers="$work/answers"
+mkdir -p "$answers"
+cp "$folder/laygps.exe" "$folder/survey.bin" "$folder/survey.lay" "$folder/survey.pos" "$answers/"
+sed -n '/windows answers: begin/,/windows answers: end/p' "$top/doc/laygps.1.in" | sed '1,2d;$d' | sed '$d' |
+  sed 's/$/\r/' >"$answers/esempio.bat"
+grep -q 'laygps.exe <risposte.txt' "$answers/esempio.bat" || { echo "laygps(1) no longer gives the Windows answers" >&2; exit 1; }
+(cd "$answers" && wine cmd /c esempio.bat >console.txt 2>&1) || { echo "laygps(1)'s Windows example failed" >&2; cat "$answers/console.txt"; exit 1; }
+cmp "$answers/survey.out" "$work/linux/survey.out"
 
 echo "== the batch file of LEGGIMI.txt converts a folder of profiles under Wine's cmd"
 batch="$work/batch"

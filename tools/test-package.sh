@@ -22,6 +22,11 @@ grep -v 'running with root privileges is not recommended' "$work/lintian.txt" ||
 
 echo "== mandoc -T lint -W warning"
 mandoc -T lint -W warning "$build/laygps.1" "$build/laygps-mappa.1" "$build/laygps-pos.1"
+# The converter's page sends a reader to the other two, where it advises a 1 Hz log and in SEE ALSO.
+for page in laygps-mappa laygps-pos; do
+  [ "$(mandoc -T ascii "$build/laygps.1" | sed "s/.\x08//g" | grep -c "$page(1)")" -ge 2 ] ||
+    { echo "laygps(1) names $page(1) less than twice" >&2; exit 1; }
+done
 
 echo "== cmake --install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -53,7 +58,10 @@ echo "== the packaged laygps-mappa maps the converted demo survey"
 "$work/root/usr/bin/laygps-mappa" "$work/packaged/survey" "$work/packaged/survey" >/dev/null
 "$build/laygps-mappa" "$work/built/survey" "$work/built/survey" >/dev/null
 for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$work/packaged/$f" "$work/built/$f"; done
-[ -f "$work/root/usr/share/doc/laygps/doc/demo-map.png" ] || { echo "the .deb holds no demo-map.png" >&2; exit 1; }
+# Every picture the installed README names is in the package, where the README's path puts it.
+for picture in $(grep -o 'doc/[A-Za-z0-9_-]*\.png' "$work/root/usr/share/doc/laygps/README.md" | sort -u); do
+  dpkg-deb -c "$deb" | grep -q "\./usr/share/doc/laygps/$picture\$" || { echo "the .deb holds no $picture" >&2; exit 1; }
+done
 [ -f "$work/root/usr/share/man/man1/laygps-mappa.1.gz" ] || { echo "the .deb holds no laygps-mappa.1.gz" >&2; exit 1; }
 echo "== the packaged laygps-pos makes a receiver's log into the same GPS log as the built one"
 [ -f "$work/root/usr/share/man/man1/laygps-pos.1.gz" ] || { echo "the .deb holds no laygps-pos.1.gz" >&2; exit 1; }
@@ -84,4 +92,18 @@ for doc in "$work/root/usr/share/doc/laygps/README.md" "$top/doc/laygps-mappa.1.
   cmp "$home/demo/survey.out" "$work/packaged/survey.out"
   echo "ran the $(printf '%s\n' "$commands" | wc -l) commands of $(basename "$doc")"
 done
+# From the receiver to the map, as the installed README gives it, in a copy of the installed demo.
+readme="$work/root/usr/share/doc/laygps/README.md"
+pos=$(sed -n 's|^ *\(laygps-pos --scarto .*survey\.nmea.*\)$|\1|p' "$readme")
+map=$(sed -n 's|^ *\(laygps-mappa survey giro\)$|\1|p' "$readme")
+grep -q '^ *laygps  *# answers: survey, survey, giro, 16.7, a GPS step of 1, 512$' "$readme" &&
+  [ -n "$pos" ] && [ -n "$map" ] || { echo "the installed README no longer gives laygps-pos's three commands" >&2; exit 1; }
+rm -rf "$home/giro"
+mkdir -p "$home/giro"
+cp "$work/root/usr/share/doc/laygps/examples/demo"/* "$home/giro/"
+(cd "$home/giro" && PATH="$work/root/usr/bin:$PATH" sh -c "$pos && printf 'survey\\nsurvey\\ngiro\\n16.7\\n1\\n512\\n' | laygps && $map") \
+  >"$work/doc.txt" 2>&1 || { echo "laygps-pos's commands of the installed README failed:"; cat "$work/doc.txt"; exit 1; } >&2
+grep -q '^registro del ricevitore: 1491 posizioni da survey.nmea' "$work/doc.txt" ||
+  { echo "the installed README's map was not checked against the receiver's log:"; cat "$work/doc.txt"; exit 1; } >&2
+echo "ran laygps-pos's three commands of the installed README"
 echo "package ok: $(wc -l <"$work/packaged/survey.out") lines in the output table"

@@ -5,13 +5,13 @@
 # test through CTest. It needs nothing run before it.
 # Usage: sh tools/test.sh [--build-only] [BUILD_FOLDER [JOBS]]   (make test runs it with BUILD and
 # JOBS; make test-windows builds the Linux tests with --build-only, then runs them against the
-# Windows converter)
+# Windows converter). Without a JOBS argument, JOBS in the environment, else every core.
 set -e
 run=yes
 [ "${1:-}" = --build-only ] && { run=no; shift; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
-jobs=${2:-$(nproc 2>/dev/null || echo 2)}
+jobs=${2:-${JOBS:-$(nproc 2>/dev/null || echo 2)}}
 cd "$top"
 sh tools/ensure-deps.sh build test
 export MAKEFLAGS=--no-print-directory

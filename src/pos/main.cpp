@@ -353,6 +353,9 @@ void write_outputs(PosJob& job) {
     if (device_window_closes_with_program())
         job.notes.push_back("per ripetere con altre opzioni, da un prompt dei comandi nella cartella del registro: "
                             "laygps-pos [opzioni] REGISTRO [USCITA.pos] (laygps-pos --help le elenca)");
+    // The report opens with a byte-order mark, as the map's findings table does, so that a Windows
+    // editor reads its accents as UTF-8.
+    os_write(report, "\xEF\xBB\xBF");
     for (const std::string& line : report_lines(job, true)) os_write(report, line + "\n");
     bool ok_pos = os_close(pos), ok_report = os_close(report);
     if (!ok_pos || !ok_report) {
