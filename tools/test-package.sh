@@ -59,8 +59,9 @@ echo "== the packaged laygps-mappa maps the converted demo survey"
 "$build/laygps-mappa" "$work/built/survey" "$work/built/survey" >/dev/null
 for f in survey.geojson survey-traccia.geojson survey.kml survey.html; do cmp "$work/packaged/$f" "$work/built/$f"; done
 # Every picture the installed README names is in the package, where the README's path puts it.
+dpkg-deb -c "$deb" >"$work/contents.txt"
 for picture in $(grep -o 'doc/[A-Za-z0-9_-]*\.png' "$work/root/usr/share/doc/laygps/README.md" | sort -u); do
-  dpkg-deb -c "$deb" | grep -q "\./usr/share/doc/laygps/$picture\$" || { echo "the .deb holds no $picture" >&2; exit 1; }
+  grep -q "\./usr/share/doc/laygps/$picture\$" "$work/contents.txt" || { echo "the .deb holds no $picture" >&2; exit 1; }
 done
 [ -f "$work/root/usr/share/man/man1/laygps-mappa.1.gz" ] || { echo "the .deb holds no laygps-mappa.1.gz" >&2; exit 1; }
 echo "== the packaged laygps-pos makes a receiver's log into the same GPS log as the built one"
