@@ -83,6 +83,13 @@ if want pos-log; then
   same_case pos-log -- "$(w "$win/laygps-pos.exe")" rover.nmea
 fi
 
+# laygps-pos with no log, from a prompt (the console shared with the driver): its usage error,
+# and no wait for a key.
+if want pos-prompt; then
+  mkdir "$work/pos-prompt"
+  same_case pos-prompt -- "$(w "$win/laygps-pos.exe")"
+fi
+
 # laygps-mappa given the demo survey, converted, and its GPS log: the map's summary.
 if want mappa-survey; then
   mkdir "$work/mappa-survey"
@@ -124,6 +131,8 @@ traccia 0 del radar, e l'avvio scritto se serve (come con --radar).
 EOF
       printf 'Premere un tasto per chiudere la finestra.'; } >"$d/reference.txt"
     compare pos-alone
+    status=$(cat "$d/rows.txt.status")
+    if [ "$status" = 2 ]; then ok pos-alone "status 2, as with no log from a prompt"; else fail pos-alone "status $status"; fi
   else
     fail pos-alone "the runs"
   fi
