@@ -1,7 +1,8 @@
 #!/bin/sh
 # Tests the Windows build under Wine: the unit tests built for Windows, then the end-to-end tests,
 # the bad-input table and the comparison with the Linux converter on generated surveys, run by the
-# Linux test build against laygps.exe, then the screen scenarios on the Windows console.
+# Linux test build against laygps.exe, then the screen scenarios and the console table on the
+# Windows console.
 # Usage: test-windows.sh LINUX_BUILD WINDOWS_BUILD JOBS
 set -eu
 linux=$(realpath "$1")
@@ -120,3 +121,9 @@ echo "NUL told from a file and a pipe; the conversion on NUL writes the same fil
 echo "== screen scenarios on the Windows console, under Wine"
 SCREEN_DRIVER="$win/tests/windows/screen_driver.exe" \
   "$top/tests/screen/screen_test.sh" "$win/laygps.exe" "$linux/tests/screen_fixtures"
+
+# What the console shows of the programs' stream texts, against what they wrote: laygps-pos.exe,
+# laygps-mappa.exe given names and its /?, laygps.exe's error beside no screen, laygps-pos.exe
+# alone on its console, each in an 80 x 25 console, every line whole.
+echo "== the console table: the programs' texts as the Windows console shows them, under Wine"
+"$top/tests/windows/console_table.sh" "$linux" "$win"

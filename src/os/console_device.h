@@ -39,11 +39,15 @@ bool device_window_closes_with_program();
 // True once an interrupt has arrived.
 bool device_interrupted();
 
-// Writes all of text to standard output (stream 1) or the error stream (stream 2), as it stands.
-// A console that is gone takes nothing more, silently.
+// Writes all of text to standard output (stream 1) or the error stream (stream 2), as it stands:
+// the one way a program's stream text goes out (a summary, a usage, an error), before
+// device_start too. A terminal or console shows it with its own line wrap, so a line wider than
+// the window goes on in the row below it; a Windows console takes it in UTF-16, whatever its code
+// page. A console that is gone takes nothing more, silently.
 void device_write(int stream, const char* text, size_t n);
 // Shows a frame of the screen on the terminal or console of stream 1 or 2: on POSIX as the
-// terminal's escape sequences in one write, on Windows through the console API.
+// terminal's escape sequences in one write, on Windows through the console API, the console's own
+// wrap off (the screen model starts every row itself).
 void device_show(int stream, const ConsoleFrame& frame);
 
 // Waits for input on standard input and reads up to cap bytes of it: the typed characters in

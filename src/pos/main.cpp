@@ -41,6 +41,14 @@ constexpr std::string_view kUsage =
     "  --lungbin N          la lunghezza delle tracce del radar (altrimenti quella con cui le ore vanno in ordine)\n"
     "Scrive USCITA.pos e il resoconto USCITA-pos.txt; nel convertitore dare poi un passo GPS di 1.\n";
 
+// What a double click (the program alone on a console of its own, no log given) adds to the usage.
+constexpr std::string_view kDropped =
+    "\n"
+    "Trascinare il registro del ricevitore sull'icona di laygps-pos: il .pos e il\n"
+    "resoconto compaiono accanto al registro. Trascinando insieme il registro e il\n"
+    "file .bin del rilievo, il registro \xc3\xa8 controllato anche contro l'ora della\n"
+    "traccia 0 del radar, e l'avvio scritto se serve (come con --radar).\n";
+
 bool started = false;
 
 void finish(int status) {
@@ -71,6 +79,17 @@ void say_on(int stream, std::string_view text) {
 [[noreturn]] void usage_error(std::string_view what) {
     say_on(2, std::string("laygps-pos: ") + std::string(what) + "\n");
     say_on(2, kUsage);
+    finish(kStatusUsage);
+    for (;;) {}
+}
+
+// Started alone on a console of its own with no log (a double click): the usage and how a log is
+// given to the program, the window kept open until a key is pressed.
+[[noreturn]] void show_how_to_start() {
+    terminal_start(true);
+    started = true;
+    say_on(1, kUsage);
+    say_on(1, kDropped);
     finish(kStatusUsage);
     for (;;) {}
 }
@@ -237,6 +256,7 @@ std::vector<std::string> read_arguments(PosJob& job, const std::vector<std::stri
         }
         names.push_back(a);
     }
+    if (names.empty() && device_window_closes_with_program()) show_how_to_start();
     if (names.empty() || names.size() > 2) usage_error(names.empty() ? "manca il registro" : "troppi nomi");
     // A log dropped together with a radar data file: the .bin is --radar's.
     if (names.size() == 2 && ends_with(names[0], ".bin") != ends_with(names[1], ".bin")) {

@@ -5,7 +5,9 @@
 // used. Rows count from a window fixed when the screen is cleared, as libuv's virtual window does,
 // never from where the user has scrolled the console to. Typed answers are read as UTF-16 key
 // events and handed up in UTF-8; texts go to a console in UTF-16, so neither depends on the
-// console's code page. Pipes and files pass bytes untouched.
+// console's code page. A program's stream text (device_write) goes out with the console's own
+// wrap at the window's edge, the screen's frames (device_show) without it, in the screen model's
+// rows. Pipes and files pass bytes untouched.
 #include "os/console_device.h"
 
 #include <string>
@@ -76,6 +78,20 @@ void write_text_at_cursor(HANDLE h, const char* p, size_t n) {
         n -= piece;
     }
     if (line_end) follow_the_cursor(h);
+}
+
+// Writes a program's stream text to a console: with the console's own wrap at the window's last
+// column, so that a line wider than the window goes on in the row below it rather than over
+// itself, and no sequences taken from the text; the console's mode as it was found afterwards
+// (the screen's frames are drawn without the wrap, as device_start left it).
+void write_stream_text(HANDLE h, const char* p, size_t n) {
+    DWORD mode = 0;
+    const bool known = GetConsoleMode(h, &mode);
+    const DWORD wanted = (mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT) & ~ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    const bool change = known && wanted != mode;
+    if (change) SetConsoleMode(h, wanted);
+    write_text_at_cursor(h, p, n);
+    if (change) SetConsoleMode(h, mode);
 }
 
 // Clears the whole console buffer, its scroll-back included, and fixes the window at its top.
@@ -231,7 +247,8 @@ ConsoleStreams device_start(bool terminal_input) {
         if (!is_console[i]) continue;
         mode_saved[i] = true;
         // The console must not wrap by itself at its last column (the screen model starts a new
-        // row), nor take sequences of its own from a text.
+        // row; a stream text has the wrap back while it is written), nor take sequences of its
+        // own from a text.
         DWORD off = ENABLE_WRAP_AT_EOL_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
         SetConsoleMode(handles[i], (saved_mode[i] | ENABLE_PROCESSED_OUTPUT) & ~off);
     }
@@ -288,10 +305,11 @@ bool device_window_closes_with_program() {
 bool device_interrupted() { return interrupted(); }
 
 void device_write(int stream, const char* text, size_t n) {
-    // Before device_start (a message from a test of one module) the stream is taken as it is.
+    // Before device_start (a usage, an error in the arguments) the stream is looked at here.
     HANDLE h = started ? handles[stream] : GetStdHandle(kStandard[stream]);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-    if (!is_console[stream]) {
+    DWORD mode = 0;
+    if (!(started ? is_console[stream] : GetConsoleMode(h, &mode) != 0)) {
         while (n > 0) {
             DWORD done = 0;
             if (!WriteFile(h, text, static_cast<DWORD>(n > (1u << 30) ? (1u << 30) : n), &done, nullptr) || done == 0)
@@ -301,7 +319,7 @@ void device_write(int stream, const char* text, size_t n) {
         }
         return;
     }
-    write_text_at_cursor(h, text, n);
+    write_stream_text(h, text, n);
 }
 
 void device_show(int stream, const ConsoleFrame& frame) {
