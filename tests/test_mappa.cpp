@@ -67,9 +67,12 @@ const std::string kFeatures456 =
     "\"twt(ns)\":4,\"amp\":11.00,\"ora\":10,\"min\":54,\"sec\":18,\"hsec\":26,\"xutm\":0.000,\"yutm\":0.000,"
     "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\",\"scarto_m\":null,\"n_riga\":6}},\n"
     "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\",\"scarto_m\":null,\"n_riga\":7}}";
+// No GPS log named, and none beside the table.
 const std::string kPartial =
-    "\n{\"tipo\":\"parziale\",\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella e il registro "
-    "delle corrispondenze.\",\"consiglio\":\"Indicare il registro GPS (.pos) per il controllo di ogni riga.\"}";
+    "\n{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella "
+    "e il registro delle corrispondenze; accanto alla tabella non c'\xc3\xa8 alcun file .pos.\",\"consiglio\":\"Indicare il "
+    "registro GPS (.pos) per il controllo di ogni riga.\"}";
+const std::string kNoPosBeside = "registro GPS non indicato: accanto alla tabella non c'\xc3\xa8 alcun file .pos\n";
 const std::string kNotNumbers =
     "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",\"testo\":\"1 righe con una posizione che non \xc3\xa8 "
     "un numero.\",\"consiglio\":\"Rifare il registro GPS con laygps-pos (un record a ogni secondo intero), poi convertire di nuovo "
@@ -105,8 +108,9 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza una posizione valida\n"
-                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
+    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, "
+                     "2 senza una posizione valida\n" + kNoPosBeside +
+                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\nAprire t.html nel browser.\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
     EXPECT_EQ(dir.read("t.out"), kOut) << "the inputs are never written";
@@ -117,8 +121,9 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
-                     "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
+    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n2 righe sulla mappa, 2 illeggibili, "
+                     "2 senza una posizione valida\n" + kNoPosBeside + "nessun registro delle corrispondenze t.log\n"
+                     "controllo parziale: 4 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\nAprire t.html nel browser.\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" +
                   "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"2,L1,1,10.2510,54,4,56,500008.719,"
@@ -135,9 +140,9 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                        "45.25,-9.5,500000,5000000,100,1/1/2024,10:54:20\n45.75,9.0\n");
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv e t.html\n1 riga sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
-                     "registro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
-                     "controllo: 1 riga dubbia, 1 osservazione (scarti)\n");
+    EXPECT_EQ(r.out, "scritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n1 riga sulla mappa, "
+                     "0 illeggibili, 0 senza una posizione valida\nregistro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
+                     "controllo: 1 riga dubbia, 1 osservazione (scarti)\nAprire t.html nel browser.\n");
     std::string geojson = dir.read("t.geojson");
     // The pick's time is the first record's, 13.84 m from the table's position.
     EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,\"mediano_m\":13.84,"), std::string::npos)
@@ -159,8 +164,9 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza una posizione valida\n"
-                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
+                     "\nscritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza "
+                     "una posizione valida\ncontrollo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n"
+                     "Aprire t.html nel browser.\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
     // A table that is not there ends the dialogue before the second question.
     r = run_program(mappa_program(), dir.dir, "missing\n\n");
@@ -246,7 +252,8 @@ TEST(Mappa, GdalReadsTheFiles) {
     RunResult table = gdal("ogrinfo", {"-ro", "-al", "survey-controlli.csv"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("Feature Count: 1\n"), std::string::npos) << table.out;
-    for (const char* cell : {"  tipo (String) = lacuna", "  inizio (String) = 10:56:40", "  fine (String) = 10:57:50", "  righe (String) = 15",
+    for (const char* cell : {"  tipo (String) = lacuna", "  inizio (String) = 10:56:40", "  fine (String) = 10:57:50", "  righe (Integer) = 15",
+                             "  secondi (Real) = 70",
                              "  testo (String) = Lacuna del registro GPS dalle 10:56:40 alle 10:57:50 (70.0 s): 15 righe vi cadono."})
         EXPECT_NE(table.out.find(cell), std::string::npos) << cell << "\n" << table.out;
     RunResult kml = gdal("ogrinfo", {"-ro", "-al", "survey.kml"});
@@ -286,8 +293,9 @@ TEST(Mappa, PageWithItsGaps) {
     dir.write("g.log", log);
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti g.geojson, g.kml, g-controlli.csv e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
-                     "controllo parziale: 2 righe dubbie, 1 osservazione (parziale)\n");
+    EXPECT_EQ(r.out, "scritti g.geojson, g.kml, g-controlli.csv, g-controlli.csvt e g.html\n5 righe sulla mappa, 0 illeggibili, "
+                     "0 senza una posizione valida\n" + kNoPosBeside + "controllo parziale: 2 righe dubbie, 1 osservazione (parziale)\n"
+                     "Aprire g.html nel browser.\n");
     std::string page = dir.read("g.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 5u);
     EXPECT_EQ(occurrences(page, "<circle class=\"pick dubbio\""), 2u);
@@ -355,9 +363,10 @@ TEST(Mappa, TheCheckOfEveryPick) {
     dir.write("c.pos", outage_log());
     RunResult r = mappa(dir, {"c", "c"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv e c.html\n7 righe sulla mappa, 0 illeggibili, 2 senza una posizione valida\n"
-                     "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
-                     "controllo: 6 righe dubbie, 5 osservazioni (lacuna, nonnumeriche, oreimpossibili, fuori, scarti)\n");
+    EXPECT_EQ(r.out, "scritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv, c-controlli.csvt e c.html\n7 righe sulla mappa, "
+                     "0 illeggibili, 2 senza una posizione valida\nregistro GPS: 32 record da c.pos\nnessun registro delle corrispondenze "
+                     "c.log\ncontrollo: 6 righe dubbie, 5 osservazioni (lacuna, nonnumeriche, oreimpossibili, fuori, scarti)\n"
+                     "Aprire c.html nel browser.\n");
     std::string g = dir.read("c.geojson");
     std::vector<std::string> checks;
     for (size_t p = g.find("\"controllo\":"); p != std::string::npos; p = g.find("\"controllo\":", p + 1))
@@ -1015,7 +1024,7 @@ TEST(Mappa, SignalsStopTheRun) {
         RunResult r = run_program(mappa_program(), dir.dir, "", o);
         EXPECT_EQ(r.status, 255) << r.err;
         EXPECT_EQ(dir.read("m.geojson"), "old");
-        for (const char* part : {"m.geojson.part", "m.kml.part", "m.html.part", "m-controlli.csv.part"})
+        for (const char* part : {"m.geojson.part", "m.kml.part", "m.html.part", "m-controlli.csv.part", "m-controlli.csvt.part"})
             EXPECT_FALSE(dir.exists(part)) << part;
     }
 }
@@ -1040,7 +1049,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     EXPECT_EQ(r.status, 0) << r.err;
     r = run_program(mappa_program(), dir.dir, "\"t.out\"  \n\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv e t.html"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html"), std::string::npos) << r.out;
 }
 
 // All the files or none: when one cannot be written, no file is replaced and no temporary file is
