@@ -83,9 +83,12 @@ constexpr std::string_view kUsage =
     "uso: laygps-mappa [--] STRATI [POS [BIN]]\n"
     "  STRATI  la tabella convertita STRATI.out (con STRATI.log, STRATI.lay e STRATI.bin accanto)\n"
     "  POS     il registro GPS POS.pos, per il controllo di ogni riga; o il registro del ricevitore\n"
-    "          (NMEA, GPX, RTK, IGC) con il suo nome intero\n"
+    "          (NMEA, GPX, RTK, IGC) con il suo nome intero; senza, STRATI.pos o l'unico .pos\n"
+    "          accanto alla tabella che copre le ore delle tracce\n"
     "  BIN     il file dati radar BIN.bin, quando non \xc3\xa8 STRATI.bin\n"
-    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI.html e STRATI-controlli.csv.\n";
+    "I nomi con l'estensione (.out, .lay o .log della tabella, .pos, .bin) vanno in qualunque ordine.\n"
+    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI-controlli.csv (con i tipi\n"
+    "delle colonne in STRATI-controlli.csvt) e STRATI.html.\n";
 
 // A typed or dropped name without the blanks and the quotes around it (what Windows types when a
 // file is dropped on the window).
