@@ -417,6 +417,8 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
         std::string console;                        // the lines on the GPS log
         std::string finding;                        // the partial check's, or "" for a full check
         std::string page;
+        bool converted = true;                      // else the table and the match log are empty
+        bool radar = false;                         // t.bin, trace 0 at 10:00:05
     };
     const Case cases[] = {
         {"LAYER.pos there, and another that fits", {{"t.pos", fits}, {"giro.pos", fits}},
@@ -449,6 +451,12 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
         {"none", {}, "registro GPS non indicato: accanto alla tabella non c'\xc3\xa8 alcun file .pos\n",
          "{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"" + partial + "accanto alla tabella non c'\xc3\xa8 alcun file .pos.\",",
          ""},
+        {"nothing converted: trace 0's time from the radar data file", {{"giro.pos", fits}, {"corto.pos", track_log(36010, 36020)}},
+         "file dati radar: rilievo/t.bin\nregistro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre "
+         "le ore delle tracce\nregistro GPS: 71 record da rilievo/giro.pos\n", "", "", false, true},
+        {"nothing converted, no radar data file: no time to go by", {{"giro.pos", fits}},
+         "registro GPS non indicato: senza le ore delle tracce (nessuna riga leggibile, nessun file .bin) non si sceglie tra i "
+         "file .pos accanto alla tabella (giro.pos)\n", "\"candidati\":[],", "", false},
     };
     std::string out = kHeader + "\r\n", log;
     for (int n = 1; n <= 5; ++n) {
@@ -460,14 +468,15 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         std::filesystem::create_directory(dir.path("rilievo"));
-        dir.write("rilievo/t.out", out);
-        dir.write("rilievo/t.log", log);
+        dir.write("rilievo/t.out", c.converted ? out : "");
+        dir.write("rilievo/t.log", c.converted ? log : "");
+        if (c.radar) dir.write("rilievo/t.bin", radar_file(512, 1, {{0, {10, 0, 5, 0}}}));
         for (const auto& [name, text] : c.beside) dir.write("rilievo/" + name, text);
         RunResult r = mappa(dir, {"rilievo/t"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("scritti rilievo/t.geojson, ", 0), 0u) << r.out;
-        const std::string counts = "5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n";
+        const std::string counts = (c.converted ? "5" : "0") + std::string(" righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n");
         ASSERT_NE(r.out.find(counts), std::string::npos) << r.out;
         EXPECT_EQ(r.out.substr(r.out.find(counts) + counts.size(), c.console.size()), c.console) << r.out;
         const std::string g = dir.read("rilievo/t.geojson");
