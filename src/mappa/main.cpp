@@ -176,7 +176,8 @@ Role role_of(const std::string& name) {
 bool place_names(const std::vector<std::string>& args, std::string& layer, std::string& pos, std::string& bin,
                  std::string& why) {
     std::string* place[3] = {&layer, &pos, &bin};
-    std::string given[3];  // the name that took each place by its extension
+    std::string given[3];  // the name that took each place
+    bool taken[3] = {};
     static const char* const kTwo[3] = {"due tabelle", "due registri GPS", "due file radar"};
     std::vector<std::string> rest;
     for (const std::string& a : args) {
@@ -189,21 +190,22 @@ bool place_names(const std::vector<std::string>& args, std::string& layer, std::
         const int k = role == Role::table ? 0 : role == Role::pos ? 1 : 2;
         // The GPS log's name stays whole: POS.pos first, then the name itself, is looked for.
         const std::string value = k == 1 ? name : name.substr(0, name.size() - 4);
-        if (!given[k].empty() && *place[k] != value) {
+        if (taken[k] && *place[k] != value) {
             why = format<"%s: %s e %s">(kTwo[k], shown(given[k], 2), shown(name, 2));
             return false;
         }
+        taken[k] = true;
         given[k] = name;
         *place[k] = value;
     }
     int k = 0;
     for (const std::string& name : rest) {
-        while (k < 3 && !given[k].empty()) ++k;
+        while (k < 3 && taken[k]) ++k;
         if (k == 3) return false;
         *place[k] = k == 0 ? without_extension(name, kLayerExtensions) : k == 2 ? without_extension(name, kBinExtensions) : name;
-        given[k++] = name;
+        taken[k++] = true;
     }
-    if (given[0].empty()) {
+    if (!taken[0]) {
         why = "manca la tabella STRATI.out";
         return false;
     }
