@@ -67,9 +67,12 @@ const std::string kFeatures456 =
     "\"twt(ns)\":4,\"amp\":11.00,\"ora\":10,\"min\":54,\"sec\":18,\"hsec\":26,\"xutm\":0.000,\"yutm\":0.000,"
     "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\",\"scarto_m\":null,\"n_riga\":6}},\n"
     "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\",\"scarto_m\":null,\"n_riga\":7}}";
+// No GPS log named, and none beside the table.
 const std::string kPartial =
-    "\n{\"tipo\":\"parziale\",\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella e il registro "
-    "delle corrispondenze.\",\"consiglio\":\"Indicare il registro GPS (.pos) per il controllo di ogni riga.\"}";
+    "\n{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella "
+    "e il registro delle corrispondenze; accanto alla tabella non c'\xc3\xa8 alcun file .pos.\",\"consiglio\":\"Indicare il "
+    "registro GPS (.pos) per il controllo di ogni riga.\"}";
+const std::string kNoPosBeside = "registro GPS non indicato: accanto alla tabella non c'\xc3\xa8 alcun file .pos\n";
 const std::string kNotNumbers =
     "{\"tipo\":\"nonnumeriche\",\"righe\":1,\"causa\":\"sconosciuta\",\"testo\":\"1 righe con una posizione che non \xc3\xa8 "
     "un numero.\",\"consiglio\":\"Rifare il registro GPS con laygps-pos (un record a ogni secondo intero), poi convertire di nuovo "
@@ -105,8 +108,9 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza una posizione valida\n"
-                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
+    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, "
+                     "2 senza una posizione valida\n" + kNoPosBeside +
+                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\nAprire t.html nel browser.\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" + kFeature2 + ",\n" + kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
     EXPECT_EQ(dir.read("t.out"), kOut) << "the inputs are never written";
@@ -117,8 +121,9 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n2 righe sulla mappa, 2 illeggibili, 2 senza una posizione valida\n"
-                     "nessun registro delle corrispondenze t.log\ncontrollo parziale: 4 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
+    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n2 righe sulla mappa, 2 illeggibili, "
+                     "2 senza una posizione valida\n" + kNoPosBeside + "nessun registro delle corrispondenze t.log\n"
+                     "controllo parziale: 4 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\nAprire t.html nel browser.\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" +
                   "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"2,L1,1,10.2510,54,4,56,500008.719,"
@@ -135,9 +140,9 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                        "45.25,-9.5,500000,5000000,100,1/1/2024,10:54:20\n45.75,9.0\n");
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\nscritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv e t.html\n1 riga sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
-                     "registro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
-                     "controllo: 1 riga dubbia, 1 osservazione (scarti)\n");
+    EXPECT_EQ(r.out, "scritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n1 riga sulla mappa, "
+                     "0 illeggibili, 0 senza una posizione valida\nregistro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
+                     "controllo: 1 riga dubbia, 1 osservazione (scarti)\nAprire t.html nel browser.\n");
     std::string geojson = dir.read("t.geojson");
     // The pick's time is the first record's, 13.84 m from the table's position.
     EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,\"mediano_m\":13.84,"), std::string::npos)
@@ -159,8 +164,9 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson, t.kml, t-controlli.csv e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza una posizione valida\n"
-                     "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n");
+                     "\nscritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza "
+                     "una posizione valida\ncontrollo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n"
+                     "Aprire t.html nel browser.\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
     // A table that is not there ends the dialogue before the second question.
     r = run_program(mappa_program(), dir.dir, "missing\n\n");
@@ -246,7 +252,8 @@ TEST(Mappa, GdalReadsTheFiles) {
     RunResult table = gdal("ogrinfo", {"-ro", "-al", "survey-controlli.csv"});
     ASSERT_EQ(table.status, 0) << table.err;
     EXPECT_NE(table.out.find("Feature Count: 1\n"), std::string::npos) << table.out;
-    for (const char* cell : {"  tipo (String) = lacuna", "  inizio (String) = 10:56:40", "  fine (String) = 10:57:50", "  righe (String) = 15",
+    for (const char* cell : {"  tipo (String) = lacuna", "  inizio (String) = 10:56:40", "  fine (String) = 10:57:50", "  righe (Integer) = 15",
+                             "  secondi (Real) = 70",
                              "  testo (String) = Lacuna del registro GPS dalle 10:56:40 alle 10:57:50 (70.0 s): 15 righe vi cadono."})
         EXPECT_NE(table.out.find(cell), std::string::npos) << cell << "\n" << table.out;
     RunResult kml = gdal("ogrinfo", {"-ro", "-al", "survey.kml"});
@@ -286,8 +293,9 @@ TEST(Mappa, PageWithItsGaps) {
     dir.write("g.log", log);
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti g.geojson, g.kml, g-controlli.csv e g.html\n5 righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n"
-                     "controllo parziale: 2 righe dubbie, 1 osservazione (parziale)\n");
+    EXPECT_EQ(r.out, "scritti g.geojson, g.kml, g-controlli.csv, g-controlli.csvt e g.html\n5 righe sulla mappa, 0 illeggibili, "
+                     "0 senza una posizione valida\n" + kNoPosBeside + "controllo parziale: 2 righe dubbie, 1 osservazione (parziale)\n"
+                     "Aprire g.html nel browser.\n");
     std::string page = dir.read("g.html");
     EXPECT_EQ(occurrences(page, "<circle class=\"pick"), 5u);
     EXPECT_EQ(occurrences(page, "<circle class=\"pick dubbio\""), 2u);
@@ -355,9 +363,10 @@ TEST(Mappa, TheCheckOfEveryPick) {
     dir.write("c.pos", outage_log());
     RunResult r = mappa(dir, {"c", "c"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "\nscritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv e c.html\n7 righe sulla mappa, 0 illeggibili, 2 senza una posizione valida\n"
-                     "registro GPS: 32 record da c.pos\nnessun registro delle corrispondenze c.log\n"
-                     "controllo: 6 righe dubbie, 5 osservazioni (lacuna, nonnumeriche, oreimpossibili, fuori, scarti)\n");
+    EXPECT_EQ(r.out, "scritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv, c-controlli.csvt e c.html\n7 righe sulla mappa, "
+                     "0 illeggibili, 2 senza una posizione valida\nregistro GPS: 32 record da c.pos\nnessun registro delle corrispondenze "
+                     "c.log\ncontrollo: 6 righe dubbie, 5 osservazioni (lacuna, nonnumeriche, oreimpossibili, fuori, scarti)\n"
+                     "Aprire c.html nel browser.\n");
     std::string g = dir.read("c.geojson");
     std::vector<std::string> checks;
     for (size_t p = g.find("\"controllo\":"); p != std::string::npos; p = g.find("\"controllo\":", p + 1))
@@ -376,6 +385,209 @@ TEST(Mappa, TheCheckOfEveryPick) {
     EXPECT_NE(page.find("<li>riga 3 (traccia 2): scarto</li>"), std::string::npos);
     EXPECT_NE(page.find("Lacuna del registro GPS dalle 10:00:20 alle 10:01:00"), std::string::npos);
     EXPECT_NE(page.find("del 12/5/2024, fuso UTM 32N"), std::string::npos);
+}
+
+// A 1 Hz GPS log on the straight track from..to (seconds of the day), dated 12/5/2024, its
+// latitude moved by dlat, under the given header.
+std::string track_log(int from, int to, double dlat = 0, const std::string& header = "header") {
+    std::string pos = header + "\n";
+    for (int t = from; t <= to; ++t) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,%.3f,%.3f,120.0,12/5/2024,%d:%d:%d\n", Track::lat(t) + dlat, Track::lon(t),
+                      Track::x(t), Track::y(t), t / 3600, t / 60 % 60, t % 60);
+        pos += line;
+    }
+    return pos;
+}
+
+// Without a GPS log named, LAYER.pos, else the one .pos beside the table that covers the trace
+// times and holds the match log's first fix, read as if named; the console and the page say which
+// and why. None or several: the check is partial, and says why, naming the candidates.
+TEST(Mappa, TheGpsLogBesideTheTable) {
+    const std::string fits = track_log(35990, 36060);
+    const std::string too_short = track_log(35990, 36020);   // the last picks lie after its end
+    const std::string elsewhere = track_log(35990, 36060, 0.01);  // 45.010 at the first fix, not 45.000
+    const std::string taken = "registro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre le ore "
+                              "delle tracce e ha la prima posizione di t.log\n";
+    const std::string partial = "Controllo parziale: senza il registro GPS valgono solo la tabella e il registro delle "
+                                "corrispondenze; ";
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> beside;  // the .pos files beside the table
+        std::string console;                        // the lines on the GPS log
+        std::string finding;                        // the partial check's, or "" for a full check
+        std::string page;
+        bool converted = true;                      // else the table and the match log are empty
+        bool radar = false;                         // t.bin, trace 0 at 10:00:05
+    };
+    const Case cases[] = {
+        {"LAYER.pos there, and another that fits", {{"t.pos", fits}, {"giro.pos", fits}},
+         "registro GPS non indicato: preso t.pos, che ha il nome della tabella\nregistro GPS: 71 record da rilievo/t.pos\n", "",
+         "; registro GPS non indicato: preso t.pos, che ha il nome della tabella."},
+        {"LAYER.pos there, even off the survey", {{"t.pos", too_short}, {"giro.pos", fits}},
+         "registro GPS non indicato: preso t.pos, che ha il nome della tabella\nregistro GPS: 31 record da rilievo/t.pos\n", "", ""},
+        {"one other .pos that fits, beside two that do not", {{"giro.pos", fits}, {"corto.pos", too_short}, {"altro.pos", elsewhere}},
+         taken + "registro GPS: 71 record da rilievo/giro.pos\n", "",
+         "; registro GPS non indicato: preso giro.pos, l&#39;unico .pos accanto alla tabella che copre le ore delle tracce e ha "
+         "la prima posizione di t.log."},
+        {"two that fit", {{"a.pos", fits}, {"b.pos", fits}},
+         "registro GPS non indicato: pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno la prima "
+         "posizione di t.log: a.pos e b.pos\n",
+         "{\"tipo\":\"parziale\",\"candidati\":[\"a.pos\",\"b.pos\"],\"testo\":\"" + partial +
+             "pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno la prima posizione di t.log: a.pos e "
+             "b.pos.\",\"consiglio\":\"Indicare quale \xc3\xa8 il registro GPS della conversione, per il controllo di ogni riga.\"}",
+         ""},
+        {"one that does not cover the times", {{"corto.pos", too_short}},
+         "registro GPS non indicato: nessun file .pos accanto alla tabella (corto.pos) copre le ore delle tracce e ha la prima "
+         "posizione di t.log\n",
+         "{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"" + partial +
+             "nessun file .pos accanto alla tabella (corto.pos) copre le ore delle tracce e ha la prima posizione di t.log.\","
+             "\"consiglio\":\"Indicare il registro GPS (.pos) per il controllo di ogni riga.\"}",
+         ""},
+        {"one whose first fix disagrees, and a receiver's log named .pos", {{"altro.pos", elsewhere}, {"rtk.pos", "%  GPST  latitude(deg)\n"}},
+         "registro GPS non indicato: nessun file .pos accanto alla tabella (altro.pos e rtk.pos) copre le ore delle tracce e ha "
+         "la prima posizione di t.log\n",
+         "\"candidati\":[],", ""},
+        {"none", {}, "registro GPS non indicato: accanto alla tabella non c'\xc3\xa8 alcun file .pos\n",
+         "{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"" + partial + "accanto alla tabella non c'\xc3\xa8 alcun file .pos.\",",
+         ""},
+        {"nothing converted: trace 0's time from the radar data file", {{"giro.pos", fits}, {"corto.pos", track_log(36010, 36020)}},
+         "file dati radar: rilievo/t.bin\nregistro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre "
+         "le ore delle tracce\nregistro GPS: 71 record da rilievo/giro.pos\n", "", "", false, true},
+        {"nothing converted, no radar data file: no time to go by", {{"giro.pos", fits}},
+         "registro GPS non indicato: senza le ore delle tracce (nessuna riga leggibile, nessun file .bin) non si sceglie tra i "
+         "file .pos accanto alla tabella (giro.pos)\n", "\"candidati\":[],", "", false},
+    };
+    std::string out = kHeader + "\r\n", log;
+    for (int n = 1; n <= 5; ++n) {
+        const int t = 36000 + 10 * n;
+        out += on_track(n, t);
+        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path("rilievo"));
+        dir.write("rilievo/t.out", c.converted ? out : "");
+        dir.write("rilievo/t.log", c.converted ? log : "");
+        if (c.radar) dir.write("rilievo/t.bin", radar_file(512, 1, {{0, {10, 0, 5, 0}}}));
+        for (const auto& [name, text] : c.beside) dir.write("rilievo/" + name, text);
+        RunResult r = mappa(dir, {"rilievo/t"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("scritti rilievo/t.geojson, ", 0), 0u) << r.out;
+        const std::string counts = (c.converted ? "5" : "0") + std::string(" righe sulla mappa, 0 illeggibili, 0 senza una posizione valida\n");
+        ASSERT_NE(r.out.find(counts), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.find(counts) + counts.size(), c.console.size()), c.console) << r.out;
+        const std::string g = dir.read("rilievo/t.geojson");
+        if (c.finding.empty()) {
+            EXPECT_EQ(g.find("\"tipo\":\"parziale\""), std::string::npos) << g.substr(0, 600);
+            EXPECT_EQ(r.out.find("controllo parziale"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(g.find(c.finding), std::string::npos) << g.substr(0, 800);
+        }
+        if (!c.page.empty()) {
+            EXPECT_NE(dir.read("rilievo/t.html").find(c.page), std::string::npos) << c.page;
+        }
+        EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "Aprire rilievo/t.html nel browser.\n") << r.out;
+    }
+}
+
+// Files dropped together come in any order, each with its extension, and take their places by
+// it: the table by any of its files (.out, .lay, .log beside its .out), the GPS log by .pos, the
+// radar data file by .bin; a name with another extension takes the place its order gives, as
+// today's two names do. Two names for one place, or none for the table, end with the usage.
+TEST(Mappa, DroppedFilesToldApartByTheirExtensions) {
+    TempDir dir;
+    std::string out = kHeader + "\r\n";
+    for (int n = 1; n <= 3; ++n) out += on_track(n, 36000 + 10 * n);
+    dir.write("t.out", out);
+    dir.write("t.lay", "");
+    dir.write("t.log", "");
+    dir.write("g.pos", track_log(35990, 36060));
+    dir.write("x.bin", radar_file(512, 1, {{0, {10, 0, 5, 0}}}));
+    dir.write("r.log", "not a receiver's log\n");
+    const std::string gps = "registro GPS: 71 record da g.pos\n", radar = "file dati radar: x.bin\n";
+    const struct {
+        std::vector<std::string> names;
+        std::string said;
+    } cases[] = {
+        {{"t", "g"}, gps},
+        {{"t", "g.pos"}, gps},
+        {{"g.pos", "t.out"}, gps},
+        {{"x.bin", "g.pos", "t.out"}, radar + gps},
+        {{"t.log", "x.bin", "t.lay", "g.pos", "t.out"}, radar + gps},
+        {{"G.POS", "X.BIN", "t"}, "file dati radar: X.bin\nregistro GPS: 71 record da G.POS\n"},
+        {{"t", "g", "x"}, radar + gps},
+        {{"x.bin", "t", "g"}, radar + gps},
+        // A .log whose .out is not there is no match log: a receiver's log, maybe, in the GPS log's place.
+        {{"t", "r.log"}, "r.log: n\xc3\xa9 un registro GPS n\xc3\xa9 un registro del ricevitore che si possa leggere\n"},
+    };
+    dir.write("G.POS", track_log(35990, 36060));
+    dir.write("X.bin", radar_file(512, 1, {{0, {10, 0, 5, 0}}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.front() + " " + c.names.back());
+        RunResult r = mappa(dir, c.names);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("valida\n" + c.said), std::string::npos) << r.out;
+    }
+    const struct {
+        std::vector<std::string> names;
+        std::string err;
+    } wrong[] = {
+        {{"t.out", "u.out"}, "laygps-mappa: due tabelle: t.out e u.out\n"},
+        {{"a.pos", "t", "b.pos"}, "laygps-mappa: due registri GPS: a.pos e b.pos\n"},
+        {{"t", "a.bin", "b.bin"}, "laygps-mappa: due file radar: a.bin e b.bin\n"},
+        {{"g.pos", "x.bin"}, "laygps-mappa: manca la tabella STRATI.out\n"},
+        {{"t", "g", "x", "y"}, ""},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.names.front() + " " + c.names.back());
+        RunResult r = mappa(dir, c.names);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.err + "uso: laygps-mappa [--] STRATI [POS [BIN]]\n", 0), 0u) << r.err;
+    }
+}
+
+// The KML's time stamps: where the GPS log's header names the receiver's log that laygps-pos made
+// it from, the UTC instant with the trace's hundredths, the log's time less the header's shift,
+// on the day that gives (over midnight either way); elsewhere the log's own clock, without a zone.
+TEST(Mappa, KmlTimesInUtcWhereTheHeaderGivesTheShift) {
+    const std::string ours = "latitudine,longitudine,est,nord,quota,data,ora;laygps-pos;fuso 32N;scarto ";
+    const struct {
+        const char* header;
+        const char* date;
+        int from;       // the log's first record, seconds of the day; a record a second for 40 s
+        double pick[2]; // the picks' trace times
+        const char* when[2];
+    } cases[] = {
+        {"+01:00:00;sorgente rover.nmea", "13/5/2024", 3590, {3595.25, 3605},
+         {"2024-05-12T23:59:55.25Z", "2024-05-13T00:00:05.00Z"}},
+        {"-05:30:00;sorgente rover.nmea", "12/5/2024", 86360, {86395.25, 86398.5},
+         {"2024-05-13T05:29:55.25Z", "2024-05-13T05:29:58.50Z"}},
+        {"+00:00:00;sorgente rover.nmea", "12/5/2024", 36000, {36010.07, 36020}, {"2024-05-12T10:00:10.07Z", "2024-05-12T10:00:20.00Z"}},
+        {nullptr, "13/5/2024", 3590, {3595.25, 3605}, {"2024-05-13T00:59:55", "2024-05-13T01:00:05"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header ? c.header : "another header");
+        TempDir dir;
+        std::string pos = c.header ? ours + c.header + "\n" : std::string("header\n");
+        for (int t = c.from; t < c.from + 40 && t < 86400; ++t) {
+            char line[200];
+            std::snprintf(line, sizeof line, "%.9f,%.9f,%.3f,%.3f,120.0,%s,%d:%d:%d\n", Track::lat(t), Track::lon(t),
+                          Track::x(t), Track::y(t), c.date, t / 3600, t / 60 % 60, t % 60);
+            pos += line;
+        }
+        dir.write("k.pos", pos);
+        dir.write("k.out", kHeader + "\r\n" + on_track(1, c.pick[0]) + on_track(2, c.pick[1]));
+        ASSERT_EQ(mappa(dir, {"k", "k"}).status, 0);
+        const std::string kml = dir.read("k.kml");
+        std::vector<std::string> when;
+        for (size_t at = kml.find("<when>"); at != std::string::npos; at = kml.find("<when>", at + 1))
+            when.push_back(kml.substr(at + 6, kml.find("</when>", at) - at - 6));
+        EXPECT_EQ(when, (std::vector<std::string>{c.when[0], c.when[1]})) << kml;
+    }
 }
 
 // Where the conversion stopped, from the last line of the match log and the layer table's lines as
@@ -619,6 +831,47 @@ TEST(Mappa, WhatTheCheckSaysOfRealSurveys) {
         EXPECT_NE(r.out.find(", " + std::to_string(rows) + (rows == 1 ? " osservazione" : " osservazioni")), std::string::npos)
             << r.out;
     }
+}
+
+// The findings table's types beside it, in GDAL's form: counts as Integer, seconds and metres as
+// Real, times, words and lists as String; a figure some rows lack is still typed.
+TEST(Mappa, TheFindingsTableHasItsTypes) {
+    TempDir dir;
+    dir.write("c.out", kHeader + "\r\n" + on_track(1, 36005.5) + on_track(2, 36007, 5) + on_track(3, 36040) + on_track(4, 36006) +
+                           on_track(5, 36120));
+    dir.write("c.pos", outage_log());
+    ASSERT_EQ(mappa(dir, {"c", "c"}).status, 0);
+    const std::string csv = dir.read("c-controlli.csv");
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "\xef\xbb\xbftipo,inizio,fine,secondi,righe,linee,registro_inizio,registro_fine,massimo_m,mediano_m,testo,consiglio");
+    EXPECT_EQ(dir.read("c-controlli.csvt"),
+              "\"String\",\"String\",\"String\",\"Real\",\"Integer\",\"String\",\"String\",\"String\",\"Real\",\"Real\","
+              "\"String\",\"String\"\r\n");
+    // GDAL reads the types: ogrinfo is one of the tools the tests need (tools/ensure-deps.sh test).
+    RunOptions o;
+    o.args = {"-ro", "-al", "-so", "c-controlli.csv"};
+    RunResult r = run_program("/usr/bin/ogrinfo", dir.dir, "", o);
+    ASSERT_EQ(r.status, 0) << "ogrinfo (gdal-bin) is needed: sh tools/ensure-deps.sh test\n" << r.err;
+    for (const char* column : {"tipo: String", "inizio: String", "secondi: Real", "righe: Integer", "linee: String",
+                               "massimo_m: Real", "mediano_m: Real", "testo: String"})
+        EXPECT_NE(r.out.find(std::string("\n") + column + " ("), std::string::npos) << column << "\n" << r.out;
+    // A column whose figures are numbers in some findings and words in others is text: the seconds
+    // of an outage (70.0) and those a log off its step's multiples uses ("1, 4, 7, ..., 58").
+    FieldSurvey f;
+    f.step = 3;
+    f.offset = 1;
+    f.answers = "16.7\n3\n512\n";
+    f.gaps = {{36301, 36340}};
+    TempDir field;
+    write_field_survey(field, f);
+    ASSERT_EQ(mappa(field, {"survey", "survey"}).status, 0);
+    const std::string table = field.read("survey-controlli.csv"), types = field.read("survey-controlli.csvt");
+    EXPECT_NE(table.find("\r\nlacuna,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\ndisallineato,"), std::string::npos) << table;
+    EXPECT_EQ(table.substr(0, table.find("\r\n")),
+              "\xef\xbb\xbftipo,inizio,fine,secondi,righe,passo_registro,record,massimo_m,mediano_m,testo,consiglio");
+    EXPECT_EQ(types, "\"String\",\"String\",\"String\",\"String\",\"Integer\",\"Integer\",\"Integer\",\"Real\",\"Real\","
+                     "\"String\",\"String\"\r\n");
 }
 
 // Every feature's scarto_m is the distance from where the log puts its trace time, in full time
@@ -1015,7 +1268,7 @@ TEST(Mappa, SignalsStopTheRun) {
         RunResult r = run_program(mappa_program(), dir.dir, "", o);
         EXPECT_EQ(r.status, 255) << r.err;
         EXPECT_EQ(dir.read("m.geojson"), "old");
-        for (const char* part : {"m.geojson.part", "m.kml.part", "m.html.part", "m-controlli.csv.part"})
+        for (const char* part : {"m.geojson.part", "m.kml.part", "m.html.part", "m-controlli.csv.part", "m-controlli.csvt.part"})
             EXPECT_FALSE(dir.exists(part)) << part;
     }
 }
@@ -1040,7 +1293,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     EXPECT_EQ(r.status, 0) << r.err;
     r = run_program(mappa_program(), dir.dir, "\"t.out\"  \n\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv e t.html"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html"), std::string::npos) << r.out;
 }
 
 // All the files or none: when one cannot be written, no file is replaced and no temporary file is

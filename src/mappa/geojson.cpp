@@ -279,11 +279,47 @@ std::vector<Finding> findings_shown(const SurveyMap& map) {
     return shown;
 }
 
-std::string findings_csv_text(const SurveyMap& map) {
+namespace {
+
+// The figures' names in the findings, each once, in their order: the findings table's columns.
+std::vector<std::string> figure_names(const SurveyMap& map) {
     std::vector<std::string> names;
     for (const Finding& f : map.findings)
         for (const auto& figure : f.figures)
             if (std::find(names.begin(), names.end(), figure.first) == names.end()) names.push_back(figure.first);
+    return names;
+}
+
+// The type of a column of figures as GDAL's CSV driver names it: Integer (Integer64 beyond 32 bits)
+// when every value given is a JSON integer, Real when every one is a JSON number, else String. A
+// row without the figure, and null, leave the cell empty, which GDAL reads as null.
+const char* column_type(const SurveyMap& map, const std::string& name) {
+    bool any = false, whole = true, narrow = true;
+    for (const Finding& f : map.findings)
+        for (const auto& [n, value] : f.figures) {
+            if (n != name || value == "null") continue;
+            if (!is_json_number(value)) return "String";
+            any = true;
+            if (value.find_first_of(".eE") != std::string::npos) {
+                whole = false;
+            } else {
+                const size_t digits = value.size() - (value[0] == '-');
+                narrow = narrow && (digits < 10 || (digits == 10 && value.substr(value.size() - 10) <= "2147483647"));
+            }
+        }
+    return !any ? "String" : !whole ? "Real" : narrow ? "Integer" : "Integer64";
+}
+
+}  // namespace
+
+std::string findings_csvt_text(const SurveyMap& map) {
+    std::string out = "\"String\"";
+    for (const std::string& n : figure_names(map)) out += std::string(",\"") + column_type(map, n) + "\"";
+    return out + ",\"String\",\"String\"\r\n";
+}
+
+std::string findings_csv_text(const SurveyMap& map) {
+    const std::vector<std::string> names = figure_names(map);
     std::string out = "\xEF\xBB\xBFtipo";
     for (const std::string& n : names) {
         out += ',';

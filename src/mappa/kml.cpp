@@ -19,22 +19,48 @@ std::string kml_colour(size_t layer) {
 
 void text(std::string& out, const std::string& t) { append_markup_text(out, t); }
 
-// The date and time of a log time (seconds from 1 March of year 0), as xsd:dateTime without a
-// zone: the log's own clock (H. Hinnant's civil_from_days, in integers).
-std::string date_time(double time) {
-    if (!std::isfinite(time) || time < 0 || time > 4e11) return "";
+// Two digits of a part of a date or a time.
+void two_digits(std::string& out, int64_t v) {
+    out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+// A day (days from 1 March of year 0) as xsd:dateTime's date and its "T" (H. Hinnant's
+// civil_from_days, in integers).
+std::string day_text(int64_t day) {
     int64_t y;
     int m, d;
-    civil_from_days(static_cast<int64_t>(std::floor(time / 86400)), y, m, d);
+    civil_from_days(day, y, m, d);
     std::string out = format<"%d-">(y);
     if (out.size() < 5) out.insert(0, 5 - out.size(), '0');
-    const int parts[2] = {m, d};
-    for (int i = 0; i < 2; ++i) {
-        out += static_cast<char>('0' + parts[i] / 10);
-        out += static_cast<char>('0' + parts[i] % 10);
-        out += i == 0 ? '-' : 'T';
-    }
-    return out + clock_text(time);
+    two_digits(out, m);
+    out += '-';
+    two_digits(out, d);
+    return out + 'T';
+}
+
+// The date and time of a log time (seconds from 1 March of year 0), as xsd:dateTime without a
+// zone: the log's own clock.
+std::string date_time(double time) {
+    if (!std::isfinite(time) || time < 0 || time > 4e11) return "";
+    return day_text(static_cast<int64_t>(std::floor(time / 86400))) + clock_text(time);
+}
+
+// The UTC instant of a log time of a GPS log that laygps-pos made, with its hundredths and its
+// zone: the log's time less the clock shift its header names, which may move it to another day.
+std::string utc_date_time(const SurveyMap& map, double time) {
+    if (!std::isfinite(time) || time < 0 || time > 4e11) return "";
+    const int64_t at = std::llround(time * 100) - map.utc_shift, in_day = at % 8640000;
+    if (at < 0) return "";
+    std::string out = day_text(at / 8640000);
+    two_digits(out, in_day / 360000);
+    out += ':';
+    two_digits(out, in_day / 6000 % 60);
+    out += ':';
+    two_digits(out, in_day / 100 % 60);
+    out += '.';
+    two_digits(out, in_day % 100);
+    return out + 'Z';
 }
 
 }  // namespace
@@ -53,7 +79,8 @@ std::string kml_begin(const SurveyMap& map, const std::string& title) {
 }
 
 // A placemark for a pick with a position, named by its trace number and layer, in the layer's
-// style or the doubtful picks', with its time stamp when the log is dated.
+// style or the doubtful picks', with its time stamp when the log is dated: in UTC where the log's
+// header gives its shift from UTC, else on the log's own clock.
 void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
     if (!p.placed) return;
     // The line's own layer: beyond the layers told apart, they share the last one's style alone.
@@ -70,7 +97,7 @@ void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, c
     if (p.doubt != Doubt::none && p.off_metres >= 0 && p.off_metres < 1e12f)
         out += format<", a %s m dal registro GPS">(format_fixed(p.off_metres, 2));
     out += "</description>";
-    std::string when = map.dated && p.timed ? date_time(p.time) : "";
+    std::string when = !map.dated || !p.timed ? "" : map.utc_known ? utc_date_time(map, p.time) : date_time(p.time);
     if (!when.empty()) out += "<TimeStamp><when>" + when + "</when></TimeStamp>";
     if (p.doubt != Doubt::none) out += "<styleUrl>#dubbio</styleUrl>";
     else out += format<"<styleUrl>#strato-%d</styleUrl>">(static_cast<int64_t>(p.layer % kColours + 1));

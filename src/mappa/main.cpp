@@ -2,9 +2,11 @@
 // LAYER.geojson and LAYER-traccia.geojson for a GIS, LAYER.kml for Google Earth, and LAYER.html, a
 // page to look at, beside the output table.
 // Usage: laygps-mappa [--] LAYER [POS [BIN]]   LAYER the output table (LAYER.out, its match log
-// LAYER.log, its layer table LAYER.lay and the radar data file LAYER.bin beside it), POS the GPS log,
-// BIN the radar data file when it is not LAYER.bin; base names or paths, with or without their
-// extensions. Started without arguments it asks for the first two, in the converter's manner.
+// LAYER.log, its layer table LAYER.lay and the radar data file LAYER.bin beside it), POS the GPS log
+// (without it, LAYER.pos or the one .pos beside the table that fits the survey), BIN the radar data
+// file when it is not LAYER.bin; base names or paths, with or without their extensions, which
+// place them in any order (files dropped together). Started without arguments it asks for the
+// first two, in the converter's manner.
 #include <algorithm>
 #include <new>
 #include <string>
@@ -81,9 +83,12 @@ constexpr std::string_view kUsage =
     "uso: laygps-mappa [--] STRATI [POS [BIN]]\n"
     "  STRATI  la tabella convertita STRATI.out (con STRATI.log, STRATI.lay e STRATI.bin accanto)\n"
     "  POS     il registro GPS POS.pos, per il controllo di ogni riga; o il registro del ricevitore\n"
-    "          (NMEA, GPX, RTK, IGC) con il suo nome intero\n"
+    "          (NMEA, GPX, RTK, IGC) con il suo nome intero; senza, STRATI.pos o l'unico .pos\n"
+    "          accanto alla tabella che copre le ore delle tracce\n"
     "  BIN     il file dati radar BIN.bin, quando non \xc3\xa8 STRATI.bin\n"
-    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI.html e STRATI-controlli.csv.\n";
+    "I nomi con l'estensione (.out, .lay o .log della tabella, .pos, .bin) vanno in qualunque ordine.\n"
+    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI-controlli.csv (con i tipi\n"
+    "delle colonne in STRATI-controlli.csvt) e STRATI.html.\n";
 
 // A typed or dropped name without the blanks and the quotes around it (what Windows types when a
 // file is dropped on the window).
@@ -140,6 +145,71 @@ void ask(std::string& layer, std::string& pos) {
     else table_missing(out);
     say("nome file *.pos (senza estensione, Invio per nessuno): ");
     pos = read_answer();
+}
+
+// What a name given as an argument names by its extension, in any case: the table (.out, .lay, and
+// .log where the .out of its name is there: else it may be a receiver's log), the GPS log (.pos),
+// the radar data file (.bin); or, with any other, what its place says.
+enum class Role { table, pos, bin, place };
+
+bool ends_in(const std::string& name, std::string_view extension) {
+    if (name.size() <= extension.size()) return false;
+    for (size_t i = 0; i < extension.size(); ++i) {
+        char c = name[name.size() - extension.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != extension[i]) return false;
+    }
+    return true;
+}
+
+Role role_of(const std::string& name) {
+    if (ends_in(name, ".out") || ends_in(name, ".lay")) return Role::table;
+    if (ends_in(name, ".log") && file_name_taken(name.substr(0, name.size() - 4) + ".out")) return Role::table;
+    if (ends_in(name, ".pos")) return Role::pos;
+    if (ends_in(name, ".bin")) return Role::bin;
+    return Role::place;
+}
+
+// The names given as arguments in their places, LAYER, POS and BIN: each name with one of the
+// extensions of role_of in its own, whatever the order (a drop on the program brings them in any),
+// the table's files naming one table; the others in the places left, in that order. False when
+// they cannot be placed, with why ("" for too many names).
+bool place_names(const std::vector<std::string>& args, std::string& layer, std::string& pos, std::string& bin,
+                 std::string& why) {
+    std::string* place[3] = {&layer, &pos, &bin};
+    std::string given[3];  // the name that took each place
+    bool taken[3] = {};
+    static const char* const kTwo[3] = {"due tabelle", "due registri GPS", "due file radar"};
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        const std::string name = bare(a);
+        const Role role = role_of(name);
+        if (role == Role::place) {
+            rest.push_back(name);
+            continue;
+        }
+        const int k = role == Role::table ? 0 : role == Role::pos ? 1 : 2;
+        // The GPS log's name stays whole: POS.pos first, then the name itself, is looked for.
+        const std::string value = k == 1 ? name : name.substr(0, name.size() - 4);
+        if (taken[k] && *place[k] != value) {
+            why = format<"%s: %s e %s">(kTwo[k], shown(given[k], 2), shown(name, 2));
+            return false;
+        }
+        taken[k] = true;
+        given[k] = name;
+        *place[k] = value;
+    }
+    int k = 0;
+    for (const std::string& name : rest) {
+        while (k < 3 && taken[k]) ++k;
+        if (k == 3) return false;
+        *place[k] = k == 0 ? without_extension(name, kLayerExtensions) : k == 2 ? without_extension(name, kBinExtensions) : name;
+        taken[k++] = true;
+    }
+    if (!taken[0]) {
+        why = "manca la tabella STRATI.out";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> written;  // the files put in place, in their order
@@ -219,21 +289,22 @@ void complain_of_outputs(const std::vector<Output>& outputs, const std::string& 
 bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
     static std::vector<Output> outputs;
     outputs.clear();
-    outputs.reserve(5);
+    outputs.reserve(6);
     writing = &outputs;
     const std::string track = track_geojson_text(map);
     std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml",
-                                      layer + "-controlli.csv", layer + ".html"};
+                                      layer + "-controlli.csv", layer + "-controlli.csvt", layer + ".html"};
     if (track.empty()) paths.erase(paths.begin() + 1);
     std::string failed;
     std::vector<std::string> replaced;
     bool ok = open_outputs(outputs, paths, failed);
     if (ok) {
-        Output &geojson = outputs.front(), &kml = outputs[paths.size() - 3], &csv = outputs[paths.size() - 2];
+        const size_t n = paths.size();
+        Output &geojson = outputs.front(), &kml = outputs[n - 4], &csv = outputs[n - 3], &csvt = outputs[n - 2];
         ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title)) &&
              write_lines(map, geojson, kml) && output_write(geojson, geojson_end()) && output_write(kml, kml_end(map)) &&
              (track.empty() || output_write(outputs[1], track)) && output_write(csv, findings_csv_text(map)) &&
-             output_write(outputs.back(), page_text(map, title));
+             output_write(csvt, findings_csvt_text(map)) && output_write(outputs.back(), page_text(map, title));
         if (!ok) failed = geojson.path;
         ok = ok && outputs_finish(outputs, failed, replaced);
     }
@@ -268,32 +339,38 @@ int main(int argc, char** argv) {
     asked = all.empty();
     terminal_start(true);
     stop_if_interrupted = end_if_interrupted;
-    if (args.size() > 3 || (args.empty() && !asked)) {
+    std::string layer, pos, bin, why;
+    if (args.empty() && !asked) {
         complain(kUsage);
         finish(2);
     }
-    std::string layer, pos, bin;
     if (asked) {
         ask(layer, pos);
-    } else {
-        layer = args[0];
-        if (args.size() > 1) pos = args[1];
-        if (args.size() > 2) bin = without_extension(bare(args[2]), kBinExtensions);
+        layer = without_extension(bare(layer), kLayerExtensions);
+    } else if (!place_names(args, layer, pos, bin, why)) {
+        if (!why.empty()) complain<"laygps-mappa: %s\n">(why);
+        complain(kUsage);
+        finish(2);
     }
-    layer = without_extension(bare(layer), kLayerExtensions);
     pos = bare(pos);
     if (!pos.empty()) pos = without_extension(pos, kPosExtensions);
 
     SurveyMap map;
     std::string missing;
     if (!read_survey(layer, pos, bin, map, missing)) table_missing(missing);
+    // No GPS log named on the command line (at the question, Enter means none): the one beside the
+    // table, read as if named.
+    if (pos.empty() && !asked) {
+        pos = without_extension(find_gps_log(layer, map), kPosExtensions);
+        if (!pos.empty()) read_named_log(pos, map);
+    }
     if (!map.foreign_log.empty())
         complain<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato\n">(
             shown(map.foreign_log, 2), map.foreign_line);
     check_survey(map);
     const std::string title = base_name(layer);
     if (!write_files(map, layer, title)) finish(1);
-    say("\nscritti");
+    say(asked ? "\nscritti" : "scritti");
     for (size_t i = 0; i < written.size(); ++i)
         say<"%s %s">(i == 0 ? "" : i + 1 == written.size() ? " e" : ",", shown(written[i], 1));
     say("\n");
@@ -306,6 +383,8 @@ int main(int argc, char** argv) {
         counted(placed, "riga", "righe"), map.unreadable, map.unreadable == 1 ? "illeggibile" : "illeggibili",
         map.without_position);
     if (!map.radar.name.empty()) say<"file dati radar: %s\n">(shown(map.radar.name, 1));
+    if (!map.pos_taken.empty()) say<"registro GPS non indicato: %s\n">(shown(map.pos_taken, 1));
+    if (!map.pos_none.empty()) say<"registro GPS non indicato: %s\n">(shown(map.pos_none, 1));
     // The GPS log named, unless a receiver's log stood in its place (named below).
     if (!pos.empty() && !map.truth_in_place) {
         if (!map.pos_name.empty())
@@ -327,5 +406,6 @@ int main(int argc, char** argv) {
                                   counted(doubtful, "riga dubbia", "righe dubbie"),
                                   counted(static_cast<int64_t>(map.findings.size()), "osservazione", "osservazioni"),
                                   finding_words(map));
+    say<"Aprire %s nel browser.\n">(shown(written.back(), 1));
     finish(0);
 }

@@ -205,6 +205,10 @@ void put_summary(Page& p, const SurveyMap& map) {
         }
     }
     if (map.step > 0) put<"; passo del GPS %s s">(p, format_fixed(map.step, map.step == std::floor(map.step) ? 0 : 1));
+    if (!map.pos_taken.empty()) {
+        put<"; registro GPS non indicato: ">(p);
+        put_text(p, map.pos_taken);
+    }
     if (!map.truth_name.empty())
         put<"; posizioni e lacune dal registro del ricevitore %s%s">(
             p, base_name(map.truth_name), std::string_view(map.truth_in_place ? ", senza il registro GPS" : ""));

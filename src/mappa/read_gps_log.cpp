@@ -1,6 +1,7 @@
 // The GPS log as the check reads it: its own line reader in doubles, the seconds with their
 // decimals and the date, sorted by time; and the clocks as the converter reads them, in the file's
-// order, for following the converter's search.
+// order, for following the converter's search. Where none is named, the one beside the table that
+// fits the survey.
 #include <algorithm>
 #include <cmath>
 
@@ -34,27 +35,27 @@ bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool&
     return true;
 }
 
-}  // namespace
-
-// The GPS log as the check reads it, in time order. Records without a date take the day of the
-// record before them, and the next day when their clock has passed midnight (the midnight rule).
-void read_gps_log(const std::string& name, SurveyMap& map) {
+// The records of the GPS log NAME in the file's order, as the check reads them: each given to take
+// with its clock as the converter reads it. Records without a date take the day of the record
+// before them, and the next day when their clock has passed midnight (the midnight rule). The
+// header goes into header; plain tells whether every line is a record with whole seconds. False
+// when the file cannot be opened.
+template <class Take>
+bool each_record(const std::string& name, std::string& header, bool& plain, Take take) {
     int fd = file_open_read(name);
-    if (fd == kNoFile) return;
-    map.pos_name = name;
+    if (fd == kNoFile) return false;
     TextStream s;
     ts_open_fd(s, SourceKind::file, fd);
     std::string line;
-    bool ended, header = true;
+    bool ended, first = true;
     double day_start = 0, last_clock = 0;
     bool any = false;
-    map.dated = true;
-    map.log_plain = true;
+    plain = true;
     while (next_line(s, line, ended)) {
         stop_if_interrupted();
-        if (header) {  // the first line is the header
-            header = false;
-            map.pos_header = line;
+        if (first) {  // the first line is the header
+            first = false;
+            header = line;
             continue;
         }
         LogRecord r;
@@ -62,14 +63,13 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
         bool dated;
         if (!read_record(line, r, clock, dated)) {
             // A line that is no record is read by the converter as part of one; a blank one is not.
-            if (trimmed(line).find_first_not_of("\r\x1a") != std::string_view::npos) map.log_plain = false;
+            if (trimmed(line).find_first_not_of("\r\x1a") != std::string_view::npos) plain = false;
             continue;
         }
-        if (r.fractional) map.log_plain = false;
+        if (r.fractional) plain = false;
         int whole = static_cast<int>(clock);
-        map.log_clocks.push_back({static_cast<int16_t>(whole / 3600), static_cast<int16_t>(whole / 60 % 60),
-                                  static_cast<int16_t>(whole % 60)});
-        map.dated = map.dated && dated;
+        const LogClock c{static_cast<int16_t>(whole / 3600), static_cast<int16_t>(whole / 60 % 60),
+                         static_cast<int16_t>(whole % 60)};
         if (dated) {
             day_start = r.time - clock;
         } else {
@@ -79,10 +79,32 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
         }
         last_clock = clock;
         any = true;
-        map.log.push_back(r);
+        take(r, c, dated);
     }
     ts_close(s);
-    map.dated = map.dated && any;
+    return true;
+}
+
+}  // namespace
+
+// The GPS log as the check reads it, in time order.
+void read_gps_log(const std::string& name, SurveyMap& map) {
+    bool all_dated = true, any = false;
+    const bool opened = each_record(name, map.pos_header, map.log_plain, [&](const LogRecord& r, const LogClock& c, bool dated) {
+        map.log_clocks.push_back(c);
+        all_dated = all_dated && dated;
+        any = true;
+        map.log.push_back(r);
+    });
+    if (!opened) return;
+    map.pos_name = name;
+    map.dated = all_dated && any;
+    const PosHeader h = pos_header_of(map.pos_header);
+    int64_t shift = 0;
+    if (h.ours && !h.source.empty() && clock_shift_of(h.shift, shift)) {
+        map.utc_known = true;
+        map.utc_shift = shift / 10000;
+    }
     std::stable_sort(map.log.begin(), map.log.end(),
                      [](const LogRecord& a, const LogRecord& b) { return a.time < b.time; });
 }
@@ -148,4 +170,148 @@ LogKind read_log_in_place(const std::string& name, SurveyMap& map) {
         map.truth_kind = kind;
     }
     return kind;
+}
+
+namespace {
+
+constexpr int64_t kDayHundredths = 8640000;
+constexpr size_t kMostNamed = 10;  // the names a sentence gives; then how many more
+// How far a record's latitude or longitude may be from the match log's, which shows three
+// decimals: half the last one, and a float's rounding.
+constexpr double kShownHalf = 0.0005 + 1e-6;
+
+// The match log's first fix: its clock and the latitude and longitude it shows.
+struct FirstFix {
+    bool known = false;
+    int clock[3] = {};
+    double lat = 0, lon = 0;
+};
+
+// The fix after the "=" of the match log's first line, when the line has one whole.
+FirstFix first_fix_of(const std::string& name) {
+    FirstFix f;
+    int fd = file_open_read(name);
+    if (fd == kNoFile) return f;
+    TextStream s;
+    ts_open_fd(s, SourceKind::file, fd);
+    std::string line;
+    bool ended;
+    if (next_line(s, line, ended) && line.find('=') != std::string::npos) {
+        std::string_view rest = std::string_view(line).substr(line.find('=') + 1);
+        std::string_view words[5];
+        int n = 0;
+        for (size_t at = 0; n < 5;) {
+            at = rest.find_first_not_of(" \t", at);
+            if (at == std::string_view::npos) break;
+            size_t end = std::min(rest.find_first_of(" \t", at), rest.size());
+            words[n++] = rest.substr(at, end - at);
+            at = end;
+        }
+        f.known = n == 5 && integers_at_start(rest, 3, f.clock) == 3 && number_of(words[3], f.lat) &&
+                  number_of(words[4], f.lon) && std::isfinite(f.lat) && std::isfinite(f.lon);
+    }
+    ts_close(s);
+    return f;
+}
+
+// What a GPS log shows of the survey: its first and last records' times, in hundredths of the
+// check's count, and whether it holds the match log's first fix.
+struct Reach {
+    int64_t first = 0, last = 0;
+    size_t records = 0;
+    bool first_fix = false;
+};
+
+// False when NAME cannot be opened.
+bool reach_of(const std::string& name, const FirstFix& fix, Reach& reach) {
+    std::string header;
+    bool plain;
+    return each_record(name, header, plain, [&](const LogRecord& r, const LogClock& c, bool) {
+        const int64_t t = std::llround(r.time * 100);
+        reach.first = reach.records ? std::min(reach.first, t) : t;
+        reach.last = reach.records ? std::max(reach.last, t) : t;
+        ++reach.records;
+        reach.first_fix = reach.first_fix || (fix.known && c.hh == fix.clock[0] && c.mm == fix.clock[1] &&
+                                              c.ss == fix.clock[2] && std::fabs(r.lat - fix.lat) <= kShownHalf &&
+                                              std::fabs(r.lon - fix.lon) <= kShownHalf);
+    });
+}
+
+// Whether a time of the day (in hundredths) lies within the log's span on one of its days.
+bool covers(const Reach& r, int64_t clock) {
+    const int64_t span = r.last - r.first;
+    if (span >= kDayHundredths) return true;
+    int64_t after = (clock - r.first) % kDayHundredths;
+    if (after < 0) after += kDayHundredths;
+    return after <= span;
+}
+
+// The trace times a GPS log must cover: every readable pick's, or without one trace 0's from the
+// radar data file. False when none is known.
+bool covers_the_traces(const SurveyMap& map, const Reach& r) {
+    bool any = false;
+    for (const Pick& p : map.picks) {
+        if (!p.readable) continue;
+        any = true;
+        const int64_t clock = ((p.stamp[0] * 60LL + p.stamp[1]) * 60 + p.stamp[2]) * 100 + p.stamp[3];
+        if (!covers(r, clock)) return false;
+    }
+    if (!any && map.radar.first_known) {
+        const int* t = map.radar.first;
+        return covers(r, ((t[0] * 60LL + t[1]) * 60 + t[2]) * 100 + t[3]);
+    }
+    return any;
+}
+
+// "a.pos", "a.pos e b.pos", "a.pos, b.pos e c.pos"; the first kMostNamed, then how many more.
+std::string names_text(const std::vector<std::string>& names) {
+    std::string text;
+    const size_t shown = std::min(names.size(), kMostNamed);
+    for (size_t i = 0; i < shown; ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " e " : ", ") + names[i];
+    if (shown < names.size()) text += " e altri " + std::to_string(names.size() - shown);
+    return text;
+}
+
+}  // namespace
+
+std::string find_gps_log(const std::string& layer, SurveyMap& map) {
+    const std::string own = layer + ".pos";
+    if (file_name_taken(own)) {
+        map.pos_taken = "preso " + base_name(own) + ", che ha il nome della tabella";
+        return own;
+    }
+    const std::string folder = layer.substr(0, layer.size() - base_name(layer).size());
+    std::vector<std::string> names = folder_names_ending(folder, ".pos");
+    std::sort(names.begin(), names.end());
+    const FirstFix fix = map.have_log ? first_fix_of(map.log_name) : FirstFix{};
+    std::vector<std::string> seen, fitting;
+    for (const std::string& name : names) {
+        stop_if_interrupted();
+        Reach r;
+        if (!reach_of(folder + name, fix, r)) continue;  // a folder, or a file that cannot be read
+        seen.push_back(name);
+        const bool covered = r.records >= 2 && covers_the_traces(map, r);
+        if (covered && (!fix.known || r.first_fix)) fitting.push_back(name);
+    }
+    const std::string with_fix = fix.known ? " e ha la prima posizione di " + base_name(map.log_name) : "";
+    if (fitting.size() == 1) {
+        map.pos_taken = "preso " + fitting[0] + ", l'unico .pos accanto alla tabella che copre le ore delle tracce" + with_fix;
+        return folder + fitting[0];
+    }
+    bool times_known = map.radar.first_known;
+    for (const Pick& p : map.picks) times_known = times_known || p.readable;
+    if (seen.empty())
+        map.pos_none = "accanto alla tabella non c'\xc3\xa8 alcun file .pos";
+    else if (!times_known)
+        map.pos_none = "senza le ore delle tracce (nessuna riga leggibile, nessun file .bin) non si sceglie tra i file .pos "
+                       "accanto alla tabella (" + names_text(seen) + ")";
+    else if (fitting.empty())
+        map.pos_none = "nessun file .pos accanto alla tabella (" + names_text(seen) + ") copre le ore delle tracce" + with_fix;
+    else
+        map.pos_none = "pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce" +
+                       std::string(fix.known ? " e hanno la prima posizione di " + base_name(map.log_name) : "") + ": " +
+                       names_text(fitting);
+    map.pos_fitting = fitting;
+    return "";
 }

@@ -268,16 +268,20 @@ bool read_survey(const std::string& layer, const std::string& pos, const std::st
     }
     name_stop_trace(map);
     read_radar(bin.empty() ? layer + ".bin" : bin + ".bin", map);
-    // POS.pos is read by what it holds: a GPS log, or a receiver's log under that name (an RTK
-    // solution is often called .pos); a file that is neither is read as a GPS log, and gives none.
-    // Without POS.pos, POS itself is read in place of the GPS log.
-    if (!pos.empty() && file_name_taken(pos + ".pos")) {
+    if (!pos.empty()) read_named_log(pos, map);
+    return true;
+}
+
+// POS.pos is read by what it holds: a GPS log, or a receiver's log under that name (an RTK
+// solution is often called .pos); a file that is neither is read as a GPS log, and gives none.
+// Without POS.pos, POS itself is read in place of the GPS log.
+void read_named_log(const std::string& pos, SurveyMap& map) {
+    if (file_name_taken(pos + ".pos")) {
         if (read_log_in_place(pos + ".pos", map) == LogKind::unknown) {
             read_gps_log(pos + ".pos", map);
             if (!map.pos_name.empty()) read_receivers_log(map);
         }
-    } else if (!pos.empty()) {
+    } else {
         read_log_in_place(pos, map);
     }
-    return true;
 }

@@ -63,7 +63,12 @@ double apart(double a, double b) {
     return d > kDay / 2 ? kDay - d : d;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+// A JSON string: names are escaped (their bytes are the user's).
+std::string quoted(const std::string& s) {
+    std::string q = "\"";
+    append_json_text(q, s);
+    return q + "\"";
+}
 std::string integer(int64_t n) { return std::to_string(n); }
 std::string decimals(double v, int places) {
     if (!std::isfinite(v)) return "null";
@@ -1514,6 +1519,20 @@ void check_survey(SurveyMap& map) {
             format<"Controllo sul registro del ricevitore %s, senza il registro GPS: le posizioni sono controllate, la "
                    "ricerca del convertitore (passo, allineamento, fine anticipata) no.">(log),
             "Indicare il registro GPS (.pos) della conversione per il controllo completo.");
+    } else if (!map.pos_none.empty()) {
+        // No GPS log named, and none taken from beside the table: the candidates, when several.
+        check_by_match_log(map);
+        std::string names = "[";
+        for (const std::string& n : map.pos_fitting) {
+            names += names.size() > 1 ? ",\"" : "\"";
+            append_json_text(names, n);
+            names += '"';
+        }
+        add(map, "parziale", {{"candidati", names + "]"}},
+            "Controllo parziale: senza il registro GPS valgono solo la tabella e il registro delle corrispondenze; " +
+                map.pos_none + ".",
+            map.pos_fitting.empty() ? "Indicare il registro GPS (.pos) per il controllo di ogni riga."
+                                    : "Indicare quale \xc3\xa8 il registro GPS della conversione, per il controllo di ogni riga.");
     } else {
         check_by_match_log(map);
         add(map, "parziale", {},

@@ -115,6 +115,15 @@ struct SurveyMap {
                                       // converter reads it as the check does
     RadarTimes radar;
     std::string pos_header;           // the GPS log's first line
+    // The header names the receiver's log that laygps-pos made the GPS log from: the log's times
+    // are UTC with the header's clock shift added.
+    bool utc_known = false;
+    int64_t utc_shift = 0;            // that shift, in hundredths of a second
+    // No GPS log named: the one taken from beside the table and why, or why none was; each said
+    // after "registro GPS non indicato: ".
+    std::string pos_taken;            // "preso NAME.pos, che ha il nome della tabella", or ""
+    std::string pos_none;             // "accanto alla tabella non c'è alcun file .pos", or ""
+    std::vector<std::string> pos_fitting;  // the .pos beside the table that fit, when several
     // The receiver's own log that laygps-pos made the GPS log from, when its header names one and
     // it is there: its fixes, shifted as laygps-pos shifted them, to tell the spans the GPS log
     // bridged and to check every pick against them in full time.
@@ -207,6 +216,15 @@ std::string without_extension(const std::string& path, const char* const* extens
 bool read_survey(const std::string& layer, const std::string& pos, const std::string& bin, SurveyMap& map,
                  std::string& message);
 
+// Reads the GPS log given as POS by what it holds: POS.pos when it is there (a GPS log, or a
+// receiver's log under that name), else POS itself in place of the GPS log.
+void read_named_log(const std::string& pos, SurveyMap& map);
+// No GPS log named, after read_survey: LAYER.pos when it is there, else the one .pos beside the
+// table whose records cover the trace times (the table's, else trace 0's of the radar data file)
+// and hold the match log's first fix. Its name, to read as if named, or "" when there are none or
+// several; map says which was taken and why, or why none was.
+std::string find_gps_log(const std::string& layer, SurveyMap& map);
+
 // Checks every pick against the GPS log (or, without it, against what the table and the match
 // log can tell) and gathers the survey's findings.
 void check_survey(SurveyMap& map);
@@ -239,6 +257,9 @@ std::vector<Finding> findings_shown(const SurveyMap& map);
 // LAYER-controlli.csv: the findings as a table for a GIS or a spreadsheet, one row each, every
 // figure in a column of its own: UTF-8 with a byte order mark, RFC 4180 quoting, CR LF.
 std::string findings_csv_text(const SurveyMap& map);
+// LAYER-controlli.csvt: the types of the findings table's columns, in GDAL's CSV driver's form (one
+// line, "String","Integer",...), so that a GIS reads counts and distances as numbers.
+std::string findings_csvt_text(const SurveyMap& map);
 // LAYER.html: the findings, the plan view, the profile view and a summary, in one page that needs
 // no network.
 std::string page_text(const SurveyMap& map, const std::string& title);

@@ -52,6 +52,11 @@ bool file_name_taken(const std::string& name);
 // Removes a file; false when it cannot be removed.
 bool file_remove(const std::string& name);
 
+// The names (without the folder) of what stands in folder ("" for the current one) whose names end
+// in ending, in any case of its ASCII letters, in no particular order; none when the folder cannot
+// be read. Whether each is a file is for its opening to tell.
+std::vector<std::string> folder_names_ending(const std::string& folder, const std::string& ending);
+
 // The program's arguments after its name, in UTF-8 whatever the system's code page.
 std::vector<std::string> process_arguments(int argc, char** argv);
 

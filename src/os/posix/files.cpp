@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,15 @@ int open_regular(const std::string& name, int flags) {
         return kNoFile;
     }
     return fd;
+}
+
+// Whether name ends in ending, the ASCII letters in any case.
+bool names_end_alike(const std::string& name, const std::string& ending) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const size_t from = name.size() - ending.size();
+    for (size_t i = 0; i < ending.size(); ++i)
+        if (lower(name[from + i]) != lower(ending[i])) return false;
+    return true;
 }
 
 }  // namespace
@@ -97,6 +107,18 @@ bool file_name_taken(const std::string& name) {
 }
 
 bool file_remove(const std::string& name) { return ::unlink(name.c_str()) == 0; }
+
+std::vector<std::string> folder_names_ending(const std::string& folder, const std::string& ending) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return names;
+    while (const struct dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > ending.size() && names_end_alike(name, ending)) names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
 
 std::vector<std::string> process_arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 

@@ -119,6 +119,25 @@ bool file_name_taken(const std::string& name) {
 
 bool file_remove(const std::string& name) { return _wunlink(to_wide(name).c_str()) == 0; }
 
+std::vector<std::string> folder_names_ending(const std::string& folder, const std::string& ending) {
+    std::vector<std::string> names;
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\') pattern += '\\';
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileExW(to_wide(pattern + "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    do {
+        const std::string name = to_utf8(found.cFileName);
+        bool alike = name.size() > ending.size();
+        for (size_t i = 0; alike && i < ending.size(); ++i)
+            alike = lower(name[name.size() - ending.size() + i]) == lower(ending[i]);
+        if (alike) names.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
 // The command line in UTF-16, split by the rules of the C runtime: blanks separate arguments
 // outside quotes; 2n backslashes before a quote give n and the quote opens or closes, 2n + 1 give
 // n and a quote; other backslashes stand as they are. The program's name goes first, as a whole.
