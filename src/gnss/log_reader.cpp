@@ -408,10 +408,15 @@ void take_gpx(LogReader& r, const GpxLine& l) {
 // (line_end): at an LF, and at CRs followed by anything else.
 void count_gpx_lines(GpxState& g, std::string_view bytes, int64_t& lines) {
     if (bytes.empty()) return;
-    if (!std::memchr(bytes.data(), '\r', bytes.size())) {
+    int64_t lfs = 0;
+    bool crs = false;
+    for (char c : bytes) {  // a piece is short: one look at each byte
+        lfs += c == '\n';
+        crs |= c == '\r';
+    }
+    if (!crs) {
         // No CR: the LFs, and a line that CRs before these bytes ended.
-        lines += g.after_cr && bytes[0] != '\n';
-        lines += std::count(bytes.begin(), bytes.end(), '\n');
+        lines += lfs + (g.after_cr && bytes[0] != '\n');
         g.after_cr = false;
         g.line_open = bytes.back() != '\n';
         return;

@@ -11,9 +11,14 @@ namespace {
 
 constexpr size_t kMostFields = 40;
 
+// The fields of a sentence, the first n of them set (the rest are never read: a decoder needs its
+// least count of fields, and is given no fewer). Left unset by its making, as there are 40.
 struct Fields {
-    std::string_view f[kMostFields];
+    union {
+        std::string_view f[kMostFields];
+    };
     size_t n = 0;
+    Fields() {}
 };
 
 int hex_value(char c) {
@@ -180,22 +185,42 @@ struct Body {
     Fields fs;
 };
 
+// What a byte of a body is to split_body: one of no note, a comma, the star, or no printable one.
+enum ByteKind : unsigned char { kPlain, kComma, kStar, kUnprintable };
+struct ByteKinds {
+    unsigned char of[256];
+};
+constexpr ByteKinds byte_kinds() {
+    ByteKinds k{};
+    for (int c = 0; c < 256; ++c) k.of[c] = c < 0x20 || c > 0x7E ? kUnprintable : c == ',' ? kComma : c == '*' ? kStar : kPlain;
+    return k;
+}
+constexpr ByteKinds kByteKinds = byte_kinds();
+
 void split_body(std::string_view body, Body& b) {
     size_t from = 0, i = 0;
+    unsigned sum = 0;
     for (; i < body.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(body[i]);
-        if (c == '*') {
+        const unsigned char kind = kByteKinds.of[c];
+        if (kind == kPlain) {
+            sum ^= c;
+            continue;
+        }
+        if (kind == kStar) {
             b.star = i;
             break;
         }
-        b.sum ^= c;
-        if (c < 0x20 || c > 0x7E) b.printable = false;
-        if (c == ',') {
-            if (b.fs.n < kMostFields) b.fs.f[b.fs.n] = body.substr(from, i - from);
-            ++b.fs.n;
-            from = i + 1;
+        sum ^= c;
+        if (kind == kUnprintable) {
+            b.printable = false;
+            continue;
         }
+        if (b.fs.n < kMostFields) b.fs.f[b.fs.n] = body.substr(from, i - from);
+        ++b.fs.n;
+        from = i + 1;
     }
+    b.sum = sum;
     if (b.fs.n < kMostFields) b.fs.f[b.fs.n] = body.substr(from, i - from);
     ++b.fs.n;
 }
