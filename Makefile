@@ -105,10 +105,17 @@ demo:
 
 # Times the two fix-search paths (the re-read path takes minutes: run it in the background), and
 # the conversion against its bytes: terminal against pipe, system calls, cat, a 300 MB line.
+# laygps-pos: the projection's cost per record and the whole run's beside 9f18342's (its
+# laygps-pos, and tools/bench_utm.cpp built against its projection), and the whole run beside
+# gpsbabel's.
+POS_EARLIER = 9f18342
 bench: build
 	@sh tools/ensure-deps.sh build bench
 	$(BUILD)/bench $(BUILD)/laygps_paths
-	$(BUILD)/bench_pos $(BUILD)/laygps-pos $(BUILD)/bench-pos
+	@sh tools/build-earlier-mappa.sh $(POS_EARLIER) $(BUILD)/pos-$(POS_EARLIER) laygps-pos || true
+	@sh tools/build-earlier-utm.sh $(POS_EARLIER) $(BUILD)/pos-$(POS_EARLIER) || true
+	$(BUILD)/bench_pos $(BUILD)/laygps-pos $(BUILD)/bench-pos --utm $(BUILD)/bench_utm \
+	  --earlier $(POS_EARLIER) $(BUILD)/pos-$(POS_EARLIER)/laygps-pos $(BUILD)/pos-$(POS_EARLIER)/bench_utm
 	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/mappa-61ba538
 	$(BUILD)/bench_mappa $(BUILD)/laygps-mappa $(BUILD)/mappa-61ba538/laygps-mappa $(BUILD)/bench-mappa
 	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/laygps-61ba538 laygps

@@ -1,9 +1,12 @@
 // The log reader under every format: where its lines end, what telling the kind decides and
 // refuses, the dates it drops, and the same fixes whatever the size of the blocks it reads in.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "gnss/log_reader.h"
 #include "pos_logs.h"
+#include "survey.h"
 
 namespace {
 
@@ -157,5 +160,133 @@ TEST(LogReader, SameFixesWhateverTheBlock) {
             EXPECT_EQ(b.counts.lines, whole.counts.lines) << block;
             EXPECT_EQ(b.counts.unreadable, whole.counts.unreadable) << block;
         }
+    }
+}
+
+namespace {
+
+// The sources a log is read from: in place, in blocks of 7 bytes, and a file.
+enum class Source { memory, blocks, file };
+
+void open_as(LogReader& r, Source s, const std::string& bytes, const TempDir& dir) {
+    if (s == Source::memory) log_open_memory(r, bytes);
+    else if (s == Source::blocks) log_open_memory_blocks(r, bytes, 7);
+    else {
+        dir.write("log", bytes);
+        ASSERT_TRUE(log_open(r, dir.path("log")));
+    }
+}
+
+// A log of every kind read by lines, with what makes a reader keep state between its lines: an
+// NMEA log whose epochs span lines (a sentence of no use and one with a bad checksum among them);
+// GPX points across lines; an IGC log whose records wait for the next; a .pos cut by a Ctrl-Z.
+std::vector<std::string> logs_of_every_kind() {
+    const int64_t t = at(2024, 5, 12, 23, 58, 0);
+    std::string nmea;
+    for (int s = 0; s < 200; ++s) {
+        nmea += rmc(t + s * kMicro, 45 + s * 1e-5, 9) + gga(t + s * kMicro, 45 + s * 1e-5, 9, 100, 1 + s % 5);
+        if (s % 9 == 0) nmea += with_checksum("GPGSV,3,1,11,03,03,111,00");
+        if (s % 13 == 0) nmea += "$GPGGA,bad*00\r\n";
+    }
+    std::string gpx = "<gpx><trk><trkseg>\n";
+    for (int s = 0; s < 200; ++s)
+        gpx += "<trkpt lat=\"45." + std::to_string(1000 + s) + "\" lon=\"9\">\n <time>2024-05-12T10:" +
+               (s / 60 < 10 ? "0" : "") + std::to_string(s / 60) + ":" + (s % 60 < 10 ? "0" : "") + std::to_string(s % 60) +
+               "Z</time>\n</trkpt>\n";
+    gpx += "</trkseg></trk></gpx>\n";
+    std::string igc = "AXXX001 a recorder\r\nHFDTE120524\r\n";
+    char line[64];
+    for (int s = 0; s < 200; ++s) {
+        const int c = 23 * 3600 + 58 * 60 + s;  // past midnight
+        std::snprintf(line, sizeof line, "B%02d%02d%02d45%05dN00900000EA0010000120\r\n", c / 3600 % 24, c / 60 % 60, c % 60,
+                      s * 7);
+        igc += line;
+    }
+    std::string pos = "LAT,LON,X,Y,ALT,DATE,TIME\r\n";
+    for (int s = 0; s < 200; ++s) {
+        std::snprintf(line, sizeof line, "45.%04d,9.0,500000,5000000,100,12/05/2024,10:%02d:%02d\r\n", s, s / 60, s % 60);
+        pos += line;
+    }
+    pos += "\x1a" "45.9,9.0,500000,5000000,100,12/05/2024,11:00:00\r\n";
+    return {nmea, gpx, igc, pos};
+}
+
+}  // namespace
+
+// A reading taken back to a place marked in it goes on as it went: the same fixes, the same
+// counts at the end, whatever the kind of log and its source.
+TEST(LogReader, ReadingFromAMarkedPlaceGoesOnAsBefore) {
+    TempDir dir;
+    for (const std::string& log : logs_of_every_kind()) {
+        for (Source source : {Source::memory, Source::blocks, Source::file}) {
+            LogReader r;
+            open_as(r, source, log, dir);
+            ASSERT_NE(log_sniff(r), LogKind::unknown);
+            if (log_learn_date(r)) log_keep_dating(r);
+            log_rewind(r);
+            std::vector<LogPlace> places;
+            std::vector<GnssFix> fixes;
+            GnssFix f;
+            for (;;) {
+                if (fixes.size() % 37 == 0) log_mark(r, places.emplace_back());
+                if (!log_next(r, f)) break;
+                fixes.push_back(f);
+            }
+            ASSERT_GT(fixes.size(), 100u);
+            const LogCounts whole = r.counts;
+            for (size_t p = places.size(); p-- > 0;) {  // the later places first: back and forth
+                ASSERT_TRUE(log_return(r, places[p]));
+                for (size_t i = p * 37; i < fixes.size(); ++i) {
+                    ASSERT_TRUE(log_next(r, f)) << log.substr(0, 20) << " place " << p;
+                    EXPECT_EQ(f.time, fixes[i].time);
+                    EXPECT_EQ(f.lat, fixes[i].lat);
+                }
+                EXPECT_FALSE(log_next(r, f));
+                EXPECT_EQ(r.counts.lines, whole.lines);
+                EXPECT_EQ(r.counts.sentences, whole.sentences);
+                EXPECT_EQ(r.counts.kept, whole.kept);
+                EXPECT_EQ(r.counts.unreadable, whole.unreadable);
+            }
+            log_close(r);
+        }
+    }
+}
+
+// Each pass over an NMEA log parses each sentence it reads once: telling the kind, learning the
+// date, reading the fixes, and reading on from a place marked.
+TEST(LogReader, EachPassParsesEachSentenceOnce) {
+    TempDir dir;
+    const std::string nmea = logs_of_every_kind()[0];
+    const int64_t lines = std::count(nmea.begin(), nmea.end(), '\n');
+    for (Source source : {Source::memory, Source::blocks, Source::file}) {
+        LogReader r;
+        open_as(r, source, nmea, dir);
+        int64_t before = nmea_sentences_parsed();
+        ASSERT_EQ(log_sniff(r), LogKind::nmea);
+        EXPECT_EQ(nmea_sentences_parsed() - before, lines) << "telling the kind";
+        before = nmea_sentences_parsed();
+        ASSERT_TRUE(log_learn_date(r));
+        EXPECT_EQ(nmea_sentences_parsed() - before, r.counts.lines) << "learning the date";
+        EXPECT_LE(r.counts.lines, 5);  // up to the first epoch closed after its date
+        log_keep_dating(r);
+        log_rewind(r);
+        before = nmea_sentences_parsed();
+        LogPlace place;
+        GnssFix f;
+        int64_t fixes = 0, lines_at_place = 0;
+        for (;; ++fixes) {
+            if (fixes == 150) {
+                log_mark(r, place);
+                lines_at_place = r.counts.lines;
+            }
+            if (!log_next(r, f)) break;
+        }
+        EXPECT_EQ(r.counts.lines, lines);
+        EXPECT_EQ(nmea_sentences_parsed() - before, lines) << "reading the fixes";
+        before = nmea_sentences_parsed();
+        ASSERT_TRUE(log_return(r, place));
+        while (log_next(r, f)) {}
+        EXPECT_EQ(nmea_sentences_parsed() - before, lines - lines_at_place) << "reading on from a place";
+        log_close(r);
     }
 }

@@ -2,6 +2,7 @@
 // GeographicLib's tools, the program end to end on small logs (the bytes it writes, the bad
 // inputs), and the converter, with a GPS step of 1, placing every pick of surveys built around
 // logs of every kind where the receiver's own fixes put it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "gnss/gps_time.h"
 #include "gnss/log_reader.h"
 #include "gnss/utm.h"
+#include "pos/pos_job.h"
 #include "pos_logs.h"
 #include "survey.h"
 
@@ -990,6 +993,56 @@ TEST(LaygpsPos, DaysOfALogNamedAndOneKept) {
     EXPECT_NE(r.out.find("ATTENZIONE: quell'ora cade in una lacuna del registro, tra due giorni o due sessioni"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("La traccia 0 cade"), std::string::npos) << r.out;
+}
+
+// The passes over an NMEA log, each parsing each sentence it reads once: telling the kind (the whole
+// of a small log), learning the date (its first epochs), the fixes (once more with --giorno, over
+// those kept), the zone's middle fix (read from the place of the pass over the fixes kept nearest
+// before it, not from the start) and the writing; the middle fix the one of the fixes kept.
+TEST(LaygpsPos, EachPassParsesEachSentenceOnce) {
+    auto session = [](int64_t from, int seconds) {
+        std::string text;
+        for (int s = 0; s < seconds; ++s)
+            text += rmc(from + s * kMicro, 45 + s * 1e-5, 9) + gga(from + s * kMicro, 45 + s * 1e-5, 9 + s * 1e-5, 100);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string log;
+        bool giorno;
+        int count_passes;
+        int64_t middle;  // the middle fix's time
+    } cases[] = {
+        {"one day", session(at(2024, 5, 12, 10, 0, 0), 1001), false, 1, at(2024, 5, 12, 10, 0, 0) + 500 * kMicro},
+        {"two days, --giorno on the first", session(at(2024, 5, 12, 10, 0, 0), 700) + session(at(2024, 5, 13, 10, 0, 0), 300),
+         true, 2, at(2024, 5, 12, 10, 0, 0) + 349 * kMicro},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("log.nmea", c.log);
+        const int64_t lines = std::count(c.log.begin(), c.log.end(), '\n');
+        auto job = std::make_unique<PosJob>();
+        job->log_name = dir.path("log.nmea");
+        job->day_given = c.giorno;
+        job->day_kept = days_from_civil(2024, 5, 12);
+        ASSERT_TRUE(log_open(job->reader, job->log_name));
+        std::string message;
+        int64_t before = nmea_sentences_parsed();
+        ASSERT_TRUE(survey_log(*job, message)) << c.what << ": " << message;
+        // Telling the kind, the passes over the fixes, and the few lines of the date's pass and the
+        // zone's.
+        const int64_t beyond = nmea_sentences_parsed() - before - (1 + c.count_passes) * lines;
+        EXPECT_GE(beyond, 0) << c.what;
+        EXPECT_LE(beyond, 5 + lines / 20) << c.what;
+        EXPECT_EQ(job->middle.time, c.middle) << c.what;
+        before = nmea_sentences_parsed();
+        OutStream out;
+        os_open_fd(out, ::open(dir.path("log.pos").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), "log.pos");
+        ASSERT_TRUE(write_records(*job, out, message)) << c.what << ": " << message;
+        EXPECT_TRUE(os_close(out));
+        EXPECT_EQ(nmea_sentences_parsed() - before, lines) << c.what << ": the writing";
+        log_close(job->reader);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

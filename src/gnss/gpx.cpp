@@ -5,6 +5,7 @@
 // no number, a time that is no time, and the point is dropped and counted; a point with a position
 // but no time is counted as untimed.
 #include <cstring>
+#include <iterator>
 
 #include "gnss/gpx_reader.h"
 #include "gnss/text_fields.h"
@@ -16,8 +17,10 @@ constexpr size_t kLongestText = 256;   // the text of ele, time, fix or sat
 
 // Decodes the five named entities and character references; false for any other.
 bool decoded(std::string_view text, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t first = text.find('&');  // the text up to it is taken as it is
+    out.assign(text.substr(0, first));
+    if (first == std::string_view::npos) return true;
+    for (size_t i = first; i < text.size(); ++i) {
         if (text[i] != '&') {
             out += text[i];
             continue;
@@ -230,7 +233,9 @@ size_t gpx_step(std::string_view bytes, bool at_end, GpxPoint& g, const std::str
         std::string_view open, close;
     };
     static const Skip kSkips[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
-    for (const Skip& s : kSkips) {
+    const bool may_skip = bytes.size() < 2 || bytes[1] == '!' || bytes[1] == '?';  // each begins so
+    for (size_t k = 0; may_skip && k < std::size(kSkips); ++k) {
+        const Skip& s = kSkips[k];
         if (bytes.size() < s.open.size() && !at_end && s.open.compare(0, bytes.size(), bytes) == 0) return 0;
         if (bytes.substr(0, s.open.size()) != s.open) continue;
         g.skip = std::string(s.close);

@@ -52,6 +52,7 @@ bool refill(LogReader& r) {
     if (r.start > 0) {
         std::memmove(r.buf.data(), r.buf.data() + r.start, r.end - r.start);
         r.end -= r.start;
+        r.buffered_from += static_cast<int64_t>(r.start);
         r.start = 0;
     }
     long got;
@@ -96,18 +97,24 @@ size_t line_end(const unsigned char* bytes, size_t n, bool cr_ends, size_t& next
         next = i + 1;
         return i;
     }
-    for (size_t i = 0; i < n; ++i) {
-        if (bytes[i] == '\n') {
-            next = i + 1;
-            return i;
-        }
-        if (bytes[i] != '\r') continue;
-        if (i + 1 == n) return n;  // the next byte decides
-        if (bytes[i + 1] == '\r' || bytes[i + 1] == '\n') continue;
-        next = i + 1;
-        return i;
+    // The first CR or LF: an LF ends the line; CRs end it at the byte after them, unless that is
+    // an LF, whose line end they belong to.
+    const void* lf = std::memchr(bytes, '\n', n);
+    const size_t at_lf = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - bytes) : n;
+    const void* cr = std::memchr(bytes, '\r', at_lf);
+    if (!cr) {
+        if (lf) next = at_lf + 1;
+        return at_lf;
     }
-    return n;
+    size_t i = static_cast<size_t>(static_cast<const unsigned char*>(cr) - bytes);
+    while (i + 1 < n && bytes[i + 1] == '\r') ++i;
+    if (i + 1 == n) return n;  // the next byte decides
+    if (bytes[i + 1] == '\n') {
+        next = i + 2;
+        return i + 1;
+    }
+    next = i + 1;
+    return i;
 }
 
 // The next line, without its line end and the CRs before it; false at the end. A line ends as
@@ -397,6 +404,33 @@ void take_gpx(LogReader& r, const GpxLine& l) {
     take_record(r, l.clock, true, l.day, l.fix);
 }
 
+// Counts the lines that end in bytes of a GPX document, as they end in the logs read by lines
+// (line_end): at an LF, and at CRs followed by anything else.
+void count_gpx_lines(GpxState& g, std::string_view bytes, int64_t& lines) {
+    if (bytes.empty()) return;
+    int64_t lfs = 0;
+    bool crs = false;
+    for (char c : bytes) {  // a piece is short: one look at each byte
+        lfs += c == '\n';
+        crs |= c == '\r';
+    }
+    if (!crs) {
+        // No CR: the LFs, and a line that CRs before these bytes ended.
+        lines += lfs + (g.after_cr && bytes[0] != '\n');
+        g.after_cr = false;
+        g.line_open = bytes.back() != '\n';
+        return;
+    }
+    bool after_cr = g.after_cr;
+    for (char c : bytes) {
+        const bool lf = c == '\n', cr = c == '\r';
+        lines += (!lf && !cr && after_cr) + lf;
+        after_cr = cr;
+    }
+    g.after_cr = after_cr;
+    g.line_open = bytes.back() != '\n' && bytes.back() != '\r';
+}
+
 // The next piece of a GPX log (a tag, a text, a comment...), whatever its lines; false at the end.
 bool next_gpx_piece(LogReader& r) {
     for (;;) {
@@ -412,15 +446,7 @@ bool next_gpx_piece(LogReader& r) {
             }
             continue;
         }
-        // Lines end as in the logs read by lines (line_end): at an LF, and at CRs followed by
-        // anything else.
-        for (size_t i = 0; i < n; ++i) {
-            const bool lf = bytes[i] == '\n', cr = bytes[i] == '\r';
-            if (!lf && !cr && r.gpx.after_cr) ++r.counts.lines;
-            r.counts.lines += lf;
-            r.gpx.after_cr = cr;
-            r.gpx.line_open = !lf && !cr;
-        }
+        count_gpx_lines(r.gpx, bytes.substr(0, n), r.counts.lines);
         r.start += n;
         take_gpx(r, l);
         return true;
@@ -439,6 +465,7 @@ void take_line(LogReader& r, std::string_view line) {
 
 void reset_reading(LogReader& r) {
     r.start = r.end = 0;
+    r.buffered_from = 0;
     r.memory_taken = 0;
     r.source_done = !buffered(r);
     if (!buffered(r)) r.end = r.memory.size();
@@ -500,6 +527,34 @@ bool log_rewind(LogReader& r) {
     if (r.fd >= 0 && !file_seek(r.fd, 0)) return false;
     r.read_error = false;
     reset_reading(r);
+    return true;
+}
+
+void log_mark(LogReader& r, LogPlace& place) {
+    std::vector<unsigned char> bytes;
+    bytes.swap(r.buf);
+    place.state = r;
+    r.buf.swap(bytes);
+    place.at = buffered(r) ? r.buffered_from + static_cast<int64_t>(r.start) : static_cast<int64_t>(r.start);
+}
+
+bool log_return(LogReader& r, const LogPlace& place) {
+    std::vector<unsigned char> bytes;
+    bytes.swap(r.buf);
+    r = place.state;
+    r.buf.swap(bytes);
+    if (!buffered(r)) return true;  // the bytes in place, start and end as they were
+    // The bytes from the place on are read again, through the same buffer: the lines and pieces
+    // they make do not depend on where the blocks of the source fall.
+    r.start = r.end = 0;
+    r.buffered_from = place.at;
+    r.source_done = false;
+    if (r.fd < 0) {
+        r.memory_taken = static_cast<size_t>(place.at);
+    } else if (!file_seek(r.fd, place.at)) {
+        r.read_error = r.source_done = true;
+        return false;
+    }
     return true;
 }
 

@@ -133,7 +133,7 @@ struct LogReader {
     size_t memory_taken = 0;     // the bytes of memory served so far
     std::string scratch;         // a line that had to be copied
     size_t start = 0, end = 0;   // the bytes in buf not yet taken into lines
-    int64_t offset = 0;          // bytes taken from the source so far
+    int64_t buffered_from = 0;   // the source's byte that buf[0] holds
     bool source_done = false;
     bool read_error = false;
     bool skipping = false;       // in the rest of a line too long to be one
@@ -193,6 +193,18 @@ void log_close(LogReader& r);
 // learnt by the reading before is kept, so that the fixes before the first date are dated.
 bool log_rewind(LogReader& r);
 
+// A place in a reading to come back to: the reader's whole state there, its buffered bytes aside
+// (they are read again from the source), so that a later reading from the place gives what the
+// reading went on to give, fix for fix, without reading the log again up to it.
+struct LogPlace {
+    LogReader state;               // without its buffer
+    int64_t at = 0;                // the source's byte at which the reader stood
+};
+void log_mark(LogReader& r, LogPlace& place);
+// Puts the reader back at a place of its log marked in this opening (the counts as they were
+// there); false, with read_error, when the source cannot be read from there.
+bool log_return(LogReader& r, const LogPlace& place);
+
 // Tells the kind from the first bytes of the log (the reader stands at the start).
 LogKind log_sniff(LogReader& r);
 // The next kept fix in time order; false at the end of the log (or at a read error: read_error).
@@ -219,6 +231,9 @@ struct Sentence {
     int64_t day = 0;           // days_from_civil of its date
 };
 Sentence nmea_sentence(std::string_view line);
+// The sentences nmea_sentence has parsed since the program began: how the tests tell that each
+// pass over a log parses each of its sentences once.
+int64_t nmea_sentences_parsed();
 // One data line of an RTK solution: a fix (its day and time in UTC), a line without a fix (a
 // quality the scale has no place for), a fix inside a leap second (23:59:60 UTC), or none ('%'
 // lines too). h is what the column line said so far.

@@ -11,9 +11,14 @@ namespace {
 
 constexpr size_t kMostFields = 40;
 
+// The fields of a sentence, the first n of them set (the rest are never read: a decoder needs its
+// least count of fields, and is given no fewer). Left unset by its making, as there are 40.
 struct Fields {
-    std::string_view f[kMostFields];
+    union {
+        std::string_view f[kMostFields];
+    };
     size_t n = 0;
+    Fields() {}
 };
 
 int hex_value(char c) {
@@ -170,39 +175,86 @@ bool frame_before(std::string_view bytes) {
     return false;
 }
 
+// The body of a sentence (after its '$') up to its '*' or its end, in one pass: the exclusive or
+// of its bytes, whether they are all printable, and its fields, split at the commas (too many: n
+// past kMostFields).
+struct Body {
+    size_t star = std::string_view::npos;
+    unsigned sum = 0;
+    bool printable = true;
+    Fields fs;
+};
+
+// What a byte of a body is to split_body: one of no note, a comma, the star, or no printable one.
+enum ByteKind : unsigned char { kPlain, kComma, kStar, kUnprintable };
+struct ByteKinds {
+    unsigned char of[256];
+};
+constexpr ByteKinds byte_kinds() {
+    ByteKinds k{};
+    for (int c = 0; c < 256; ++c) k.of[c] = c < 0x20 || c > 0x7E ? kUnprintable : c == ',' ? kComma : c == '*' ? kStar : kPlain;
+    return k;
+}
+constexpr ByteKinds kByteKinds = byte_kinds();
+
+void split_body(std::string_view body, Body& b) {
+    size_t from = 0, i = 0;
+    unsigned sum = 0;
+    for (; i < body.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(body[i]);
+        const unsigned char kind = kByteKinds.of[c];
+        if (kind == kPlain) {
+            sum ^= c;
+            continue;
+        }
+        if (kind == kStar) {
+            b.star = i;
+            break;
+        }
+        sum ^= c;
+        if (kind == kUnprintable) {
+            b.printable = false;
+            continue;
+        }
+        if (b.fs.n < kMostFields) b.fs.f[b.fs.n] = body.substr(from, i - from);
+        ++b.fs.n;
+        from = i + 1;
+    }
+    b.sum = sum;
+    if (b.fs.n < kMostFields) b.fs.f[b.fs.n] = body.substr(from, i - from);
+    ++b.fs.n;
+}
+
+int64_t parsed = 0;
+
 }  // namespace
 
+int64_t nmea_sentences_parsed() { return parsed; }
+
 Sentence nmea_sentence(std::string_view line) {
+    ++parsed;
     Sentence s;
-    size_t dollar = sentence_start(line);
+    // A line that is one sentence, its only '$' first, begins there; any other is looked at whole.
+    size_t dollar = !line.empty() && line[0] == '$' && !std::memchr(line.data() + 1, '$', line.size() - 1)
+                        ? 0
+                        : sentence_start(line);
     if (dollar == std::string_view::npos) return s;
     s.frame = frame_before(line.substr(0, dollar));
     std::string_view body = line.substr(dollar + 1);
+    Body b;
+    split_body(body, b);
     // The checksum: two hexadecimal digits after the '*' (anything after them is not the sentence's).
-    size_t star = body.find('*');
-    if (star != std::string_view::npos) {
-        int written = written_checksum(body, star);
+    if (b.star != std::string_view::npos) {
+        int written = written_checksum(body, b.star);
         if (written < 0) return s;
         s.checksum = true;
-        unsigned sum = 0;
-        for (size_t i = 0; i < star; ++i) sum ^= static_cast<unsigned char>(body[i]);
-        body = body.substr(0, star);
-        if (sum != static_cast<unsigned>(written)) {
+        if (b.sum != static_cast<unsigned>(written)) {
             s.kind = SentenceKind::bad_checksum;
             return s;
         }
     }
-    for (char c : body)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return s;
-    Fields fs;
-    size_t p = 0;
-    for (;;) {
-        size_t c = body.find(',', p);
-        if (fs.n == kMostFields) return s;
-        fs.f[fs.n++] = body.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p);
-        if (c == std::string_view::npos) break;
-        p = c + 1;
-    }
+    if (!b.printable || b.fs.n > kMostFields) return s;
+    const Fields& fs = b.fs;
     std::string_view address = fs.f[0];
     if (address.empty()) return s;
     for (char c : address)

@@ -67,6 +67,16 @@ struct LeadInPlan {
     int64_t from = 0, to = 0;  // the span written: the start minute's first second to the first fix's (seconds)
 };
 
+// A place in the pass over the fixes kept, before one of them: the reader's, and the reading
+// through --giorno's.
+struct KeptPlace {
+    LogPlace reader;
+    bool kept_any = false, day_over = false;
+    GnssFix kept_last;
+    int64_t out_of_day = 0;
+};
+constexpr size_t kMostPlaces = 64;   // places kept in that pass, evenly spread over its fixes
+
 struct PosJob {
     // What was asked.
     std::string log_name, out_name, report_name;
@@ -125,6 +135,10 @@ struct PosJob {
     // The reading through --giorno: the last fix kept, and whether the day's fixes are over.
     bool kept_any = false, day_over = false;
     GnssFix kept_last;
+    // The places of the pass over the fixes kept, before every place_step-th fix, so that the zone's
+    // pass reads from the one nearest before the middle fix rather than from the start.
+    std::vector<KeptPlace> places;
+    int64_t place_step = 1;
 };
 
 // The passes over the log: its kind, its dates, its fixes and their spread, the zone. False when

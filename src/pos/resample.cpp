@@ -165,6 +165,42 @@ void note_rollover(PosJob& job) {
                                    "indietro nel tempo">(date_time_text(r.back_from), date_time_text(r.back_to)));
 }
 
+// Marks the place before the fix kept numbered fixes, when it is one of the places kept: every
+// place_step-th, the step doubled (and every other place let go) when they are kMostPlaces.
+void mark_place(PosJob& job, int64_t fixes) {
+    if (fixes % job.place_step != 0 || fixes / job.place_step != static_cast<int64_t>(job.places.size())) return;
+    if (job.places.size() == kMostPlaces) {
+        for (size_t i = 0; 2 * i < job.places.size(); ++i) job.places[i] = job.places[2 * i];
+        job.places.resize((kMostPlaces + 1) / 2);
+        job.place_step *= 2;
+        if (fixes % job.place_step != 0) return;
+    }
+    KeptPlace& p = job.places.emplace_back();
+    log_mark(job.reader, p.reader);
+    p.kept_any = job.kept_any;
+    p.day_over = job.day_over;
+    p.kept_last = job.kept_last;
+    p.out_of_day = job.out_of_day;
+}
+
+// Takes the reading back to the place nearest before the fix kept numbered fix, at which the
+// reading of the fixes kept then goes on; the number of the fix it stands before. -1, with the
+// message, when the log cannot be read from there.
+int64_t return_before(PosJob& job, int64_t fix, std::string& message) {
+    if (job.places.empty()) return rewind(job, message) ? 0 : -1;
+    const size_t i = std::min(job.places.size() - 1, static_cast<size_t>(fix / job.place_step));
+    const KeptPlace& p = job.places[i];
+    job.kept_any = p.kept_any;
+    job.day_over = p.day_over;
+    job.kept_last = p.kept_last;
+    job.out_of_day = p.out_of_day;
+    if (!log_return(job.reader, p.reader)) {
+        message = format<"Errore di lettura del file %s\n">(job.log_name);
+        return -1;
+    }
+    return static_cast<int64_t>(i) * job.place_step;
+}
+
 // The pass over every fix of the log (every) or over the fixes kept: with every, the log's days and
 // its step; over the fixes kept, their days, their count, span, qualities and latitudes. Without
 // --giorno one pass over every fix does both. False, with the message, when the log kept none or
@@ -175,7 +211,11 @@ bool count_fixes(PosJob& job, std::string& message, bool every) {
     StepCount steps;
     GnssFix fix;
     int64_t previous = 0, read = 0;
-    while (every ? log_next(r, fix) : next_kept(job, fix)) {
+    job.places.clear();
+    job.place_step = 1;
+    for (;;) {
+        if (kept) mark_place(job, job.fixes);
+        if (!(every ? log_next(r, fix) : next_kept(job, fix))) break;
         if (terminal_interrupted()) {
             message.clear();
             return false;
@@ -248,9 +288,12 @@ bool choose_zone(PosJob& job, std::string& message) {
             job.log_name);
         return false;
     }
+    // The middle fix, read from the place nearest before it of the pass over the fixes kept.
     GnssFix fix;
-    if (!rewind(job, message)) return false;
-    for (int64_t i = 0; i <= (job.fixes - 1) / 2 && next_kept(job, fix); ++i) {
+    const int64_t middle = (job.fixes - 1) / 2;
+    const int64_t from = return_before(job, middle, message);
+    if (from < 0) return false;
+    for (int64_t i = from; i <= middle && next_kept(job, fix); ++i) {
         if (terminal_interrupted()) {
             message.clear();
             return false;
