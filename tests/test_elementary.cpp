@@ -60,6 +60,7 @@ const QuadLibrary& quad() {
 // rounded to double.
 double ulps(double ours, Quad exact) {
     const double e = static_cast<double>(exact);
+    if (std::isnan(ours) || std::isnan(e)) return std::isnan(ours) && std::isnan(e) ? 0 : 1e30;
     if (std::isinf(e)) return std::isinf(ours) && (ours > 0) == (e > 0) ? 0 : 1e30;
     int exponent;
     std::frexp(e == 0 ? 0x1p-1022 : e, &exponent);
@@ -122,6 +123,18 @@ TEST(Elementary, WithinTheirBoundsAgainstLibquadmath) {
     check_one("cos", "2 xi' in [-3.2, 3.2]", elementary::cos, q.cos, around, 2);
     check_one("cos", "[-1024, 1024]", elementary::cos, q.cos, spread(-1024, 1024, 20000), 2);
     check_one("cos", "to 1e6", elementary::cos, q.cos, far, 3);
+    // The doubles nearest the multiples k pi/2, where the reduced argument is smallest and the
+    // reduction's own error shows most: every k to 4096, and some far ones.
+    std::vector<double> near_multiples, far_multiples;
+    const Quad half_pi = 2 * q.atan(Quad(1));
+    for (int k = 1; k <= 4096; ++k) near_multiples.push_back(static_cast<double>(k * half_pi));
+    for (long k : {204551L, 409102L, 818204L, 1000003L, 524287L, 333333L})
+        far_multiples.push_back(static_cast<double>(k * half_pi));
+    check_one("sin", "near k pi/2, k <= 4096", elementary::sin, q.sin, near_multiples, 2);
+    check_one("cos", "near k pi/2, k <= 4096", elementary::cos, q.cos, near_multiples, 2);
+    check_one("tan", "near k pi/2, k <= 4096", elementary::tan, q.tan, near_multiples, 5);
+    check_one("sin", "near far k pi/2", elementary::sin, q.sin, far_multiples, 3);
+    check_one("cos", "near far k pi/2", elementary::cos, q.cos, far_multiples, 3);
     check_one("tan", "latitudes", elementary::tan, q.tan, latitudes(), 4);
     check_one("tan", "[-1024, 1024]", elementary::tan, q.tan, spread(-1024, 1024, 20000), 4);
     check_one("tan", "to 1e6", elementary::tan, q.tan, far, 5);

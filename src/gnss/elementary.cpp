@@ -13,8 +13,9 @@ namespace elementary {
 namespace {
 
 // pi/2 in three parts for Cody and Waite's reduction: the first two of 33 bits, so that k times
-// each is exact for |k| < 2^20, the third the rest rounded (pi/2 within 2^-120 in all).
-constexpr double kHalfPi1 = 0x1.921fb544p+0, kHalfPi2 = 0x1.0b4611a6p-34, kHalfPi3 = 0x1.3198a2e037p-69;
+// each is exact for |k| < 2^20, the third the rest rounded (pi/2 within 2^-122 in all, which keeps
+// the reduced argument of the double nearest a multiple k pi/2 true to its last bits).
+constexpr double kHalfPi1 = 0x1.921fb544p+0, kHalfPi2 = 0x1.0b4611a6p-34, kHalfPi3 = 0x1.3198a2e037073p-69;
 // pi/2 and pi in two parts, the second the rounding of the first: for a sum that keeps them whole.
 constexpr double kHalfPiHi = 0x1.921fb54442d18p+0, kHalfPiLo = 0x1.1a62633145c07p-54;
 constexpr double kPiHi = 0x1.921fb54442d18p+1, kPiLo = 0x1.1a62633145c07p-53;
