@@ -400,17 +400,21 @@ std::string track_log(int from, int to, double dlat = 0, const std::string& head
     return pos;
 }
 
-// Without a GPS log named, LAYER.pos, else the one .pos beside the table that covers the trace
-// times and holds the match log's first fix, read as if named; the console and the page say which
-// and why. None or several: the check is partial, and says why, naming the candidates.
+// Without a GPS log named, LAYER.pos when it holds the match log's fixes, else the one .pos beside
+// the table that covers the trace times and holds them, else LAYER.pos all the same, read as if
+// named; the console and the page say which and why. None or several: the check is partial, and
+// says why, naming the candidates. What is no file that reads at LAYER.pos is passed over, named.
 TEST(Mappa, TheGpsLogBesideTheTable) {
     const std::string fits = track_log(35990, 36060);
     const std::string too_short = track_log(35990, 36020);   // the last picks lie after its end
     const std::string elsewhere = track_log(35990, 36060, 0.01);  // 45.010 at the first fix, not 45.000
+    // The first two fixes where the match log has them, the others 0.01 degrees off.
+    const std::string drifting = too_short + track_log(36021, 36060, 0.01).substr(7);
     const std::string taken = "registro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre le ore "
-                              "delle tracce e ha la prima posizione di t.log\n";
+                              "delle tracce e ha le posizioni di t.log";
     const std::string partial = "Controllo parziale: senza il registro GPS valgono solo la tabella e il registro delle "
                                 "corrispondenze; ";
+    const std::string unreadable = " (t.pos non \xc3\xa8 un file che si possa leggere)";
     struct Case {
         const char* name;
         std::map<std::string, std::string> beside;  // the .pos files beside the table
@@ -419,34 +423,59 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
         std::string page;
         bool converted = true;                      // else the table and the match log are empty
         bool radar = false;                         // t.bin, trace 0 at 10:00:05
+        std::string own = "";                       // at t.pos: "folder", "link" (to nothing) or "unreadable"
     };
     const Case cases[] = {
         {"LAYER.pos there, and another that fits", {{"t.pos", fits}, {"giro.pos", fits}},
          "registro GPS non indicato: preso t.pos, che ha il nome della tabella\nregistro GPS: 71 record da rilievo/t.pos\n", "",
          "; registro GPS non indicato: preso t.pos, che ha il nome della tabella."},
-        {"LAYER.pos there, even off the survey", {{"t.pos", too_short}, {"giro.pos", fits}},
-         "registro GPS non indicato: preso t.pos, che ha il nome della tabella\nregistro GPS: 31 record da rilievo/t.pos\n", "", ""},
-        {"one other .pos that fits, beside two that do not", {{"giro.pos", fits}, {"corto.pos", too_short}, {"altro.pos", elsewhere}},
-         taken + "registro GPS: 71 record da rilievo/giro.pos\n", "",
+        {"LAYER.pos short of the match log's fixes, beside one that holds them", {{"t.pos", too_short}, {"giro.pos", fits}},
+         taken + " (t.pos, che ha il nome della tabella, non le ha)\nregistro GPS: 71 record da rilievo/giro.pos\n", "",
          "; registro GPS non indicato: preso giro.pos, l&#39;unico .pos accanto alla tabella che copre le ore delle tracce e ha "
-         "la prima posizione di t.log."},
+         "le posizioni di t.log (t.pos, che ha il nome della tabella, non le ha)."},
+        {"LAYER.pos short of the fixes, and no other that holds them", {{"t.pos", too_short}, {"altro.pos", elsewhere}},
+         "registro GPS non indicato: preso t.pos, che ha il nome della tabella, ma non ha le posizioni di t.log\n"
+         "registro GPS: 31 record da rilievo/t.pos\n", "",
+         "; registro GPS non indicato: preso t.pos, che ha il nome della tabella, ma non ha le posizioni di t.log."},
+        {"LAYER.pos short of the fixes, and two that hold them", {{"t.pos", too_short}, {"a.pos", fits}, {"b.pos", fits}},
+         "registro GPS non indicato: pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno le "
+         "posizioni di t.log: a.pos e b.pos (t.pos, che ha il nome della tabella, non le ha)\n",
+         "\"candidati\":[\"a.pos\",\"b.pos\"],", ""},
+        {"LAYER.pos a folder, beside one that fits", {{"giro.pos", fits}}, taken + unreadable + "\nregistro GPS: 71 record da "
+         "rilievo/giro.pos\n", "", "", true, false, "folder"},
+        {"LAYER.pos a folder, and nothing else", {},
+         "registro GPS non indicato: accanto alla tabella non c'\xc3\xa8 alcun altro file .pos" + unreadable + "\n",
+         "\"candidati\":[],", "", true, false, "folder"},
+        {"LAYER.pos a link to nothing, beside one that fits", {{"giro.pos", fits}},
+         taken + unreadable + "\nregistro GPS: 71 record da rilievo/giro.pos\n", "", "", true, false, "link"},
+        {"LAYER.pos a file that may not be read, beside one that fits", {{"giro.pos", fits}},
+         taken + unreadable + "\nregistro GPS: 71 record da rilievo/giro.pos\n", "", "", true, false, "unreadable"},
+        {"one other .pos that fits, beside three that do not",
+         {{"giro.pos", fits}, {"corto.pos", too_short}, {"altro.pos", elsewhere}, {"deriva.pos", drifting}},
+         taken + "\nregistro GPS: 71 record da rilievo/giro.pos\n", "",
+         "; registro GPS non indicato: preso giro.pos, l&#39;unico .pos accanto alla tabella che copre le ore delle tracce e ha "
+         "le posizioni di t.log."},
         {"two that fit", {{"a.pos", fits}, {"b.pos", fits}},
-         "registro GPS non indicato: pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno la prima "
-         "posizione di t.log: a.pos e b.pos\n",
+         "registro GPS non indicato: pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno le "
+         "posizioni di t.log: a.pos e b.pos\n",
          "{\"tipo\":\"parziale\",\"candidati\":[\"a.pos\",\"b.pos\"],\"testo\":\"" + partial +
-             "pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno la prima posizione di t.log: a.pos e "
+             "pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e hanno le posizioni di t.log: a.pos e "
              "b.pos.\",\"consiglio\":\"Indicare quale \xc3\xa8 il registro GPS della conversione, per il controllo di ogni riga.\"}",
          ""},
         {"one that does not cover the times", {{"corto.pos", too_short}},
-         "registro GPS non indicato: nessun file .pos accanto alla tabella (corto.pos) copre le ore delle tracce e ha la prima "
-         "posizione di t.log\n",
+         "registro GPS non indicato: nessun file .pos accanto alla tabella (corto.pos) copre le ore delle tracce e ha le "
+         "posizioni di t.log\n",
          "{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"" + partial +
-             "nessun file .pos accanto alla tabella (corto.pos) copre le ore delle tracce e ha la prima posizione di t.log.\","
+             "nessun file .pos accanto alla tabella (corto.pos) copre le ore delle tracce e ha le posizioni di t.log.\","
              "\"consiglio\":\"Indicare il registro GPS (.pos) per il controllo di ogni riga.\"}",
          ""},
         {"one whose first fix disagrees, and a receiver's log named .pos", {{"altro.pos", elsewhere}, {"rtk.pos", "%  GPST  latitude(deg)\n"}},
          "registro GPS non indicato: nessun file .pos accanto alla tabella (altro.pos e rtk.pos) copre le ore delle tracce e ha "
-         "la prima posizione di t.log\n",
+         "le posizioni di t.log\n",
+         "\"candidati\":[],", ""},
+        {"one that holds the first fix and not the others", {{"deriva.pos", drifting}},
+         "registro GPS non indicato: nessun file .pos accanto alla tabella (deriva.pos) copre le ore delle tracce e ha le "
+         "posizioni di t.log\n",
          "\"candidati\":[],", ""},
         {"none", {}, "registro GPS non indicato: accanto alla tabella non c'\xc3\xa8 alcun file .pos\n",
          "{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"" + partial + "accanto alla tabella non c'\xc3\xa8 alcun file .pos.\",",
@@ -454,6 +483,9 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
         {"nothing converted: trace 0's time from the radar data file", {{"giro.pos", fits}, {"corto.pos", track_log(36010, 36020)}},
          "file dati radar: rilievo/t.bin\nregistro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre "
          "le ore delle tracce\nregistro GPS: 71 record da rilievo/giro.pos\n", "", "", false, true},
+        {"nothing converted: LAYER.pos a folder, passed over", {{"giro.pos", fits}},
+         "file dati radar: rilievo/t.bin\nregistro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre "
+         "le ore delle tracce" + unreadable + "\nregistro GPS: 71 record da rilievo/giro.pos\n", "", "", false, true, "folder"},
         {"nothing converted, no radar data file: no time to go by", {{"giro.pos", fits}},
          "registro GPS non indicato: senza le ore delle tracce (nessuna riga leggibile, nessun file .bin) non si sceglie tra i "
          "file .pos accanto alla tabella (giro.pos)\n", "\"candidati\":[],", "", false},
@@ -466,12 +498,21 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A POSIX link is not what Windows would have there, and root reads any file.
+        if (c.own == "link" && mappa_program() != LAYGPS_MAPPA_BIN) continue;
+        if (c.own == "unreadable" && ::geteuid() == 0) continue;
         TempDir dir;
         std::filesystem::create_directory(dir.path("rilievo"));
         dir.write("rilievo/t.out", c.converted ? out : "");
         dir.write("rilievo/t.log", c.converted ? log : "");
         if (c.radar) dir.write("rilievo/t.bin", radar_file(512, 1, {{0, {10, 0, 5, 0}}}));
         for (const auto& [name, text] : c.beside) dir.write("rilievo/" + name, text);
+        if (c.own == "folder") std::filesystem::create_directory(dir.path("rilievo/t.pos"));
+        if (c.own == "link") std::filesystem::create_symlink("nowhere.pos", dir.path("rilievo/t.pos"));
+        if (c.own == "unreadable") {
+            dir.write("rilievo/t.pos", fits);
+            ::chmod(dir.path("rilievo/t.pos").c_str(), 0);
+        }
         RunResult r = mappa(dir, {"rilievo/t"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
@@ -491,6 +532,73 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
         }
         EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "Aprire rilievo/t.html nel browser.\n") << r.out;
     }
+}
+
+// The demo as the README runs it: its receiver's log made into giro.pos, the survey converted
+// against that, and the table mapped alone. survey.pos, the demo's own 10 s log, holds the match
+// log's first fix but not the others: giro.pos is taken, and every pick holds.
+TEST(Mappa, TheDemoMappedAloneTakesTheLogItWasConvertedAgainst) {
+    TempDir dir;
+    for (const char* f : {"survey.bin", "survey.lay", "survey.pos", "survey.nmea"})
+        std::filesystem::copy_file(std::string(LAYGPS_DEMO) + "/" + f, dir.path(f));
+    RunOptions o;
+    o.args = {"--scarto", "+01:00", "survey.nmea", "giro.pos"};
+    ASSERT_EQ(run_program(LAYGPS_POS_BIN, dir.dir, "", o).status, 0);
+    ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\ngiro\n16.7\n1\n512\n").status, 0);
+    RunResult r = mappa(dir, {"survey"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("registro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre le ore delle "
+                         "tracce e ha le posizioni di survey.log (survey.pos, che ha il nome della tabella, non le ha)\n"
+                         "registro GPS: 1491 record da giro.pos\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\ncontrollo: 0 righe dubbie, 0 osservazioni\n"), std::string::npos) << r.out;
+    EXPECT_NE(dir.read("survey.html").find("registro GPS non indicato: preso giro.pos, "), std::string::npos);
+}
+
+// A damaged .pos beside the table, one line of tens of megabytes without an end, is read through
+// in little memory and does not fit; the one beside it that fits is taken.
+TEST(Mappa, ALongLineBesideTheTableTakesNoMemory) {
+    if (LAYGPS_SANITIZED) GTEST_SKIP() << "a sanitizer build cannot start under an address-space limit";
+    TempDir dir;
+    std::string out = kHeader + "\r\n", log;
+    for (int n = 1; n <= 5; ++n) {
+        const int t = 36000 + 10 * n;
+        out += on_track(n, t);
+        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
+    }
+    dir.write("t.out", out);
+    dir.write("t.log", log);
+    dir.write("a.pos", std::string(48 << 20, '7'));
+    dir.write("giro.pos", track_log(35990, 36060));
+    RunOptions o;
+    o.args = {"t"};
+    o.address_space_limit = 40l << 20;
+    RunResult r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("registro GPS non indicato: preso giro.pos, l'unico .pos accanto alla tabella che copre le ore delle "
+                         "tracce e ha le posizioni di t.log\n"), std::string::npos) << r.out;
+}
+
+// A line end in a name does not split the console's line: on a pipe as on a terminal it shows as
+// "?", as every control byte does; the findings' table keeps the name as it is.
+TEST(Mappa, ALineEndInANameStaysOnItsLine) {
+    if (mappa_program() != LAYGPS_MAPPA_BIN) GTEST_SKIP() << "no Windows name holds a line end";
+    TempDir dir;
+    std::string out = kHeader + "\r\n", log;
+    for (int n = 1; n <= 5; ++n) {
+        const int t = 36000 + 10 * n;
+        out += on_track(n, t);
+        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
+    }
+    dir.write("t.out", out);
+    dir.write("t.log", log);
+    for (const char* name : {"a.pos", "nl\nx.pos", "cr\rx.pos", "tab\tx.pos"}) dir.write(name, track_log(35990, 36060));
+    RunResult r = mappa(dir, {"t"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("registro GPS non indicato: pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce e "
+                         "hanno le posizioni di t.log: a.pos, cr?x.pos, nl?x.pos e tab?x.pos\n"), std::string::npos) << r.out;
+    EXPECT_NE(dir.read("t.geojson").find("\"candidati\":[\"a.pos\",\"cr\\u000dx.pos\",\"nl\\u000ax.pos\",\"tab\\u0009x.pos\"]"),
+              std::string::npos);
 }
 
 // Files dropped together come in any order, each with its extension, and take their places by

@@ -54,12 +54,16 @@ void complain(std::string_view text) {
     else device_write(2, text.data(), text.size());
 }
 
-// A name as the user's stream may show it: on a terminal through the screen's "?" rule (bytes that
-// are not text, and control bytes, as "?"), elsewhere its bytes as they are.
+// A name as the user's stream may show it: its control bytes as "?" wherever it goes (a line end in
+// a name would split the console's line), and on a terminal through the screen's "?" rule too
+// (bytes that are not text); elsewhere its other bytes as they are.
 std::string shown(const std::string& name, int stream) {
-    if (asked || !terminal_stream_is_terminal(stream)) return name;
+    std::string plain = name;
+    for (char& c : plain)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    if (asked || !terminal_stream_is_terminal(stream)) return plain;
     std::string safe;
-    screen_safe_text(name, safe);
+    screen_safe_text(plain, safe);
     return safe;
 }
 

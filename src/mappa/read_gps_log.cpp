@@ -35,23 +35,52 @@ bool read_record(std::string_view line, LogRecord& r, double& day_seconds, bool&
     return true;
 }
 
+// A record line is far shorter than this: a longer line is no record, and is not held, so that a
+// damaged file (a line without end, hundreds of megabytes long) costs no more memory than a record.
+constexpr size_t kLongestLine = 4096;
+constexpr size_t kSkippedBetweenLooks = size_t{1} << 20;  // bytes of a long line between interrupt checks
+
+// The next line of a text file by the text-mode rules, without its line end. A line longer than
+// kLongestLine is read through to its end but not kept: it comes back empty, with too_long set.
+// False at the end of the data.
+bool next_short_line(TextStream& s, std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    int c = ts_getc(s);
+    if (c == END_OF_DATA) return false;
+    for (size_t n = 1; c != '\n' && c != END_OF_DATA; c = ts_getc(s), ++n) {
+        if (n <= kLongestLine) {
+            line.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (!too_long) line.clear();
+        too_long = true;
+        if (n % kSkippedBetweenLooks == 0) stop_if_interrupted();
+    }
+    return true;
+}
+
+// How a file was read through: not opened (a folder, a dangling link, a file that may not be read),
+// a read that failed part way, to its end, or stopped by the one reading it.
+enum class Reading { not_opened, failed, whole, stopped };
+
 // The records of the GPS log NAME in the file's order, as the check reads them: each given to take
-// with its clock as the converter reads it. Records without a date take the day of the record
-// before them, and the next day when their clock has passed midnight (the midnight rule). The
-// header goes into header; plain tells whether every line is a record with whole seconds. False
-// when the file cannot be opened.
+// with its clock as the converter reads it, take saying whether to go on. Records without a date
+// take the day of the record before them, and the next day when their clock has passed midnight
+// (the midnight rule). The header goes into header; plain tells whether every line is a record
+// with whole seconds (a line too long to be a record is none).
 template <class Take>
-bool each_record(const std::string& name, std::string& header, bool& plain, Take take) {
+Reading each_record(const std::string& name, std::string& header, bool& plain, Take take) {
     int fd = file_open_read(name);
-    if (fd == kNoFile) return false;
+    if (fd == kNoFile) return Reading::not_opened;
     TextStream s;
     ts_open_fd(s, SourceKind::file, fd);
     std::string line;
-    bool ended, first = true;
+    bool too_long, first = true, stopped = false;
     double day_start = 0, last_clock = 0;
     bool any = false;
     plain = true;
-    while (next_line(s, line, ended)) {
+    while (!stopped && next_short_line(s, line, too_long)) {
         stop_if_interrupted();
         if (first) {  // the first line is the header
             first = false;
@@ -61,9 +90,9 @@ bool each_record(const std::string& name, std::string& header, bool& plain, Take
         LogRecord r;
         double clock;
         bool dated;
-        if (!read_record(line, r, clock, dated)) {
+        if (too_long || !read_record(line, r, clock, dated)) {
             // A line that is no record is read by the converter as part of one; a blank one is not.
-            if (trimmed(line).find_first_not_of("\r\x1a") != std::string_view::npos) plain = false;
+            if (too_long || trimmed(line).find_first_not_of("\r\x1a") != std::string_view::npos) plain = false;
             continue;
         }
         if (r.fractional) plain = false;
@@ -79,10 +108,11 @@ bool each_record(const std::string& name, std::string& header, bool& plain, Take
         }
         last_clock = clock;
         any = true;
-        take(r, c, dated);
+        stopped = !take(r, c, dated);
     }
+    const bool failed = s.error;
     ts_close(s);
-    return true;
+    return failed ? Reading::failed : stopped ? Reading::stopped : Reading::whole;
 }
 
 }  // namespace
@@ -90,13 +120,14 @@ bool each_record(const std::string& name, std::string& header, bool& plain, Take
 // The GPS log as the check reads it, in time order.
 void read_gps_log(const std::string& name, SurveyMap& map) {
     bool all_dated = true, any = false;
-    const bool opened = each_record(name, map.pos_header, map.log_plain, [&](const LogRecord& r, const LogClock& c, bool dated) {
+    const Reading read = each_record(name, map.pos_header, map.log_plain, [&](const LogRecord& r, const LogClock& c, bool dated) {
         map.log_clocks.push_back(c);
         all_dated = all_dated && dated;
         any = true;
         map.log.push_back(r);
+        return true;
     });
-    if (!opened) return;
+    if (read == Reading::not_opened) return;
     map.pos_name = name;
     map.dated = all_dated && any;
     const PosHeader h = pos_header_of(map.pos_header);
@@ -180,62 +211,63 @@ constexpr size_t kMostNamed = 10;  // the names a sentence gives; then how many 
 // decimals: half the last one, and a float's rounding.
 constexpr double kShownHalf = 0.0005 + 1e-6;
 
-// The match log's first fix: its clock and the latitude and longitude it shows.
-struct FirstFix {
-    bool known = false;
+constexpr size_t kMostFixes = 32;  // the match log's distinct fixes a GPS log must hold to fit
+
+// A fix the converter matched, as the match log shows it: its clock, and its latitude and
+// longitude to three decimals.
+struct MatchedFix {
     int clock[3] = {};
     double lat = 0, lon = 0;
+    bool operator==(const MatchedFix&) const = default;
 };
 
-// The fix after the "=" of the match log's first line, when the line has one whole.
-FirstFix first_fix_of(const std::string& name) {
-    FirstFix f;
+// The fix after the "=" of a match log's line, when the line has one whole.
+bool matched_fix_of(std::string_view line, MatchedFix& f) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return false;
+    std::string_view rest = line.substr(eq + 1);
+    std::string_view words[5];
+    int n = 0;
+    for (size_t at = 0; n < 5;) {
+        at = rest.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) break;
+        size_t end = std::min(rest.find_first_of(" \t", at), rest.size());
+        words[n++] = rest.substr(at, end - at);
+        at = end;
+    }
+    return n == 5 && integers_at_start(rest, 3, f.clock) == 3 && number_of(words[3], f.lat) && number_of(words[4], f.lon) &&
+           std::isfinite(f.lat) && std::isfinite(f.lon);
+}
+
+// The distinct fixes that the first lines of the match log NAME show, up to kMostFixes: the lines
+// with their line end (the cut-short line of a run that stopped may show a fix cut short too).
+std::vector<MatchedFix> matched_fixes_of(const std::string& name) {
+    std::vector<MatchedFix> fixes;
     int fd = file_open_read(name);
-    if (fd == kNoFile) return f;
+    if (fd == kNoFile) return fixes;
     TextStream s;
     ts_open_fd(s, SourceKind::file, fd);
     std::string line;
-    bool ended;
-    if (next_line(s, line, ended) && line.find('=') != std::string::npos) {
-        std::string_view rest = std::string_view(line).substr(line.find('=') + 1);
-        std::string_view words[5];
-        int n = 0;
-        for (size_t at = 0; n < 5;) {
-            at = rest.find_first_not_of(" \t", at);
-            if (at == std::string_view::npos) break;
-            size_t end = std::min(rest.find_first_of(" \t", at), rest.size());
-            words[n++] = rest.substr(at, end - at);
-            at = end;
-        }
-        f.known = n == 5 && integers_at_start(rest, 3, f.clock) == 3 && number_of(words[3], f.lat) &&
-                  number_of(words[4], f.lon) && std::isfinite(f.lat) && std::isfinite(f.lon);
+    bool too_long;
+    while (fixes.size() < kMostFixes && next_short_line(s, line, too_long)) {
+        stop_if_interrupted();
+        MatchedFix f;
+        const bool ended = !s.eof && !s.error;  // a line that ends at the data's end has no line end
+        if (!too_long && ended && matched_fix_of(line, f) && std::find(fixes.begin(), fixes.end(), f) == fixes.end())
+            fixes.push_back(f);
     }
     ts_close(s);
-    return f;
+    return fixes;
 }
 
 // What a GPS log shows of the survey: its first and last records' times, in hundredths of the
-// check's count, and whether it holds the match log's first fix.
+// check's count, and which of the match log's fixes it holds.
 struct Reach {
     int64_t first = 0, last = 0;
     size_t records = 0;
-    bool first_fix = false;
+    std::vector<bool> held;  // for each of the match log's fixes
+    size_t held_count = 0;
 };
-
-// False when NAME cannot be opened.
-bool reach_of(const std::string& name, const FirstFix& fix, Reach& reach) {
-    std::string header;
-    bool plain;
-    return each_record(name, header, plain, [&](const LogRecord& r, const LogClock& c, bool) {
-        const int64_t t = std::llround(r.time * 100);
-        reach.first = reach.records ? std::min(reach.first, t) : t;
-        reach.last = reach.records ? std::max(reach.last, t) : t;
-        ++reach.records;
-        reach.first_fix = reach.first_fix || (fix.known && c.hh == fix.clock[0] && c.mm == fix.clock[1] &&
-                                              c.ss == fix.clock[2] && std::fabs(r.lat - fix.lat) <= kShownHalf &&
-                                              std::fabs(r.lon - fix.lon) <= kShownHalf);
-    });
-}
 
 // Whether a time of the day (in hundredths) lies within the log's span on one of its days.
 bool covers(const Reach& r, int64_t clock) {
@@ -273,45 +305,96 @@ std::string names_text(const std::vector<std::string>& names) {
     return text;
 }
 
+// How a .pos beside the table stands: nothing at its name, not a file that can be read, one that
+// does not fit the survey, one that fits.
+enum class Fit { absent, unreadable, off, fits };
+
+// Whether the GPS log NAME fits the survey: it holds every one of the match log's fixes (a record at
+// the fix's hour, minute and second within the decimals shown), and, with times, it has two records
+// and they cover the trace times. Fitting can only grow as more records come, so the reading stops
+// as soon as the log fits.
+Fit fit_of(const std::string& name, const std::vector<MatchedFix>& fixes, const SurveyMap& map, bool times) {
+    Reach reach;
+    reach.held.assign(fixes.size(), false);
+    auto fits = [&] { return reach.held_count == fixes.size() && (!times || (reach.records >= 2 && covers_the_traces(map, reach))); };
+    std::string header;
+    bool plain;
+    const Reading read = each_record(name, header, plain, [&](const LogRecord& r, const LogClock& c, bool) {
+        const int64_t t = std::llround(r.time * 100);
+        reach.first = reach.records ? std::min(reach.first, t) : t;
+        reach.last = reach.records ? std::max(reach.last, t) : t;
+        ++reach.records;
+        for (size_t i = 0; i < fixes.size(); ++i) {
+            const MatchedFix& f = fixes[i];
+            if (reach.held[i] || c.hh != f.clock[0] || c.mm != f.clock[1] || c.ss != f.clock[2] ||
+                std::fabs(r.lat - f.lat) > kShownHalf || std::fabs(r.lon - f.lon) > kShownHalf)
+                continue;
+            reach.held[i] = true;
+            ++reach.held_count;
+        }
+        // The trace times are looked at again only as the records double: a few passes over the
+        // picks for the whole log.
+        const bool look = (reach.records & (reach.records - 1)) == 0 || !times;
+        return !(look && fits());
+    });
+    if (read == Reading::not_opened || read == Reading::failed) return Fit::unreadable;
+    return read == Reading::stopped || fits() ? Fit::fits : Fit::off;
+}
+
 }  // namespace
 
 std::string find_gps_log(const std::string& layer, SurveyMap& map) {
-    const std::string own = layer + ".pos";
-    if (file_name_taken(own)) {
-        map.pos_taken = "preso " + base_name(own) + ", che ha il nome della tabella";
+    const std::string own = layer + ".pos", own_name = base_name(own);
+    const std::vector<MatchedFix> fixes = map.have_log ? matched_fixes_of(map.log_name) : std::vector<MatchedFix>{};
+    const std::string match_log = base_name(map.log_name);
+    // LAYER.pos by its name: when it reads as a file and holds the match log's fixes (any, without
+    // them). Else the others are read for one that fits.
+    const Fit own_fit = file_name_taken(own) ? fit_of(own, fixes, map, false) : Fit::absent;
+    if (own_fit == Fit::fits) {
+        map.pos_taken = "preso " + own_name + ", che ha il nome della tabella";
         return own;
     }
     const std::string folder = layer.substr(0, layer.size() - base_name(layer).size());
     std::vector<std::string> names = folder_names_ending(folder, ".pos");
     std::sort(names.begin(), names.end());
-    const FirstFix fix = map.have_log ? first_fix_of(map.log_name) : FirstFix{};
     std::vector<std::string> seen, fitting;
     for (const std::string& name : names) {
         stop_if_interrupted();
-        Reach r;
-        if (!reach_of(folder + name, fix, r)) continue;  // a folder, or a file that cannot be read
+        if (own_fit != Fit::absent && (name == own_name || file_same(folder + name, own))) continue;
+        const Fit fit = fit_of(folder + name, fixes, map, true);
+        if (fit == Fit::unreadable) continue;  // a folder, or a file that cannot be read
         seen.push_back(name);
-        const bool covered = r.records >= 2 && covers_the_traces(map, r);
-        if (covered && (!fix.known || r.first_fix)) fitting.push_back(name);
+        if (fit == Fit::fits) fitting.push_back(name);
     }
-    const std::string with_fix = fix.known ? " e ha la prima posizione di " + base_name(map.log_name) : "";
+    const std::string with_fixes = fixes.empty() ? "" : " e ha le posizioni di " + match_log;
+    // Why LAYER.pos was passed over, after what was taken or why nothing was.
+    const std::string own_why = own_fit == Fit::off ? " (" + own_name + ", che ha il nome della tabella, non le ha)"
+                                : own_fit == Fit::unreadable ? " (" + own_name + " non \xc3\xa8 un file che si possa leggere)"
+                                                              : "";
     if (fitting.size() == 1) {
-        map.pos_taken = "preso " + fitting[0] + ", l'unico .pos accanto alla tabella che copre le ore delle tracce" + with_fix;
+        map.pos_taken =
+            "preso " + fitting[0] + ", l'unico .pos accanto alla tabella che copre le ore delle tracce" + with_fixes + own_why;
         return folder + fitting[0];
+    }
+    if (fitting.empty() && own_fit == Fit::off) {
+        // None holds the match log's fixes: LAYER.pos all the same, by its name.
+        map.pos_taken = "preso " + own_name + ", che ha il nome della tabella, ma non ha le posizioni di " + match_log;
+        return own;
     }
     bool times_known = map.radar.first_known;
     for (const Pick& p : map.picks) times_known = times_known || p.readable;
     if (seen.empty())
-        map.pos_none = "accanto alla tabella non c'\xc3\xa8 alcun file .pos";
+        map.pos_none = own_fit == Fit::unreadable ? "accanto alla tabella non c'\xc3\xa8 alcun altro file .pos" + own_why
+                                                 : "accanto alla tabella non c'\xc3\xa8 alcun file .pos";
     else if (!times_known)
         map.pos_none = "senza le ore delle tracce (nessuna riga leggibile, nessun file .bin) non si sceglie tra i file .pos "
-                       "accanto alla tabella (" + names_text(seen) + ")";
+                       "accanto alla tabella (" + names_text(seen) + ")" + own_why;
     else if (fitting.empty())
-        map.pos_none = "nessun file .pos accanto alla tabella (" + names_text(seen) + ") copre le ore delle tracce" + with_fix;
+        map.pos_none = "nessun file .pos accanto alla tabella (" + names_text(seen) + ") copre le ore delle tracce" + with_fixes + own_why;
     else
         map.pos_none = "pi\xc3\xb9 file .pos accanto alla tabella coprono le ore delle tracce" +
-                       std::string(fix.known ? " e hanno la prima posizione di " + base_name(map.log_name) : "") + ": " +
-                       names_text(fitting);
+                       std::string(fixes.empty() ? "" : " e hanno le posizioni di " + match_log) + ": " +
+                       names_text(fitting) + own_why;
     map.pos_fitting = fitting;
     return "";
 }

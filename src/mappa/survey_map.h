@@ -219,9 +219,10 @@ bool read_survey(const std::string& layer, const std::string& pos, const std::st
 // Reads the GPS log given as POS by what it holds: POS.pos when it is there (a GPS log, or a
 // receiver's log under that name), else POS itself in place of the GPS log.
 void read_named_log(const std::string& pos, SurveyMap& map);
-// No GPS log named, after read_survey: LAYER.pos when it is there, else the one .pos beside the
-// table whose records cover the trace times (the table's, else trace 0's of the radar data file)
-// and hold the match log's first fix. Its name, to read as if named, or "" when there are none or
+// No GPS log named, after read_survey: LAYER.pos when it reads as a file and holds the fixes the
+// match log's first lines name (any, when it names none), else the one .pos beside the table whose
+// records cover the trace times (the table's, else trace 0's of the radar data file) and hold those
+// fixes, else LAYER.pos all the same. Its name, to read as if named, or "" when there are none or
 // several; map says which was taken and why, or why none was.
 std::string find_gps_log(const std::string& layer, SurveyMap& map);
 
