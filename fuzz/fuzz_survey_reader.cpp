@@ -18,6 +18,12 @@
 #include <libxml/parser.h>
 #include <nlohmann/json.hpp>
 
+#include "mappa/geojson.h"
+#include "mappa/kml.h"
+#include "mappa/page.h"
+#include "mappa/read_survey.h"
+#include "mappa/read_table.h"
+#include "mappa/survey_check.h"
 #include "mappa/survey_map.h"
 
 namespace {

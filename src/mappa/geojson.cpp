@@ -3,7 +3,8 @@
 #include <cstring>
 #include <map>
 
-#include "mappa/survey_map.h"
+#include "mappa/geojson.h"
+#include "mappa/plan_geometry.h"
 #include "os/files.h"
 #include "textio/format.h"
 #include "textio/number_scan.h"

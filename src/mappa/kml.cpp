@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "gnss/gnss_fix.h"
-#include "mappa/survey_map.h"
+#include "mappa/geojson.h"
+#include "mappa/kml.h"
+#include "mappa/plan_geometry.h"
 #include "textio/format.h"
 
 namespace {

@@ -13,6 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "mappa/geojson.h"
+#include "mappa/kml.h"
+#include "mappa/page.h"
+#include "mappa/read_gps_log.h"
+#include "mappa/read_survey.h"
+#include "mappa/read_table.h"
+#include "mappa/survey_check.h"
 #include "mappa/survey_map.h"
 #include "os/console_device.h"
 #include "os/files.h"

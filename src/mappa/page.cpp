@@ -9,7 +9,9 @@
 #include "gnss/gnss_fix.h"
 #include "gnss/log_reader.h"
 #include "gnss/utm.h"
-#include "mappa/survey_map.h"
+#include "mappa/geojson.h"
+#include "mappa/page.h"
+#include "mappa/plan_geometry.h"
 #include "textio/format.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gnss/log_times.h"
 #include "gnss/midnight.h"
 #include "gnss/text_fields.h"
-#include "mappa/survey_readers.h"
+#include "mappa/read_gps_log.h"
 #include "mappa/table_text.h"
 #include "os/files.h"
 

@@ -4,7 +4,7 @@
 
 #include "formats/radar_file.h"
 #include "formats/radar_stamps.h"
-#include "mappa/survey_readers.h"
+#include "mappa/read_radar.h"
 #include "os/files.h"
 
 namespace {
@@ -27,9 +27,8 @@ void read_radar(const std::string& name, SurveyMap& map) {
     size_t every = std::max<size_t>(1, map.picks.size() / kMostStampsRead);
     for (size_t i = 0; i < map.picks.size(); i += every)
         if (map.picks[i].readable && map.picks[i].trace_known) sample.push_back(&map.picks[i]);
-    int64_t stop_trace = 0;
-    bool stop_timed = map.log_stop_numbers >= 5 && !map.log_stop_trace.empty();
-    if (stop_timed) stop_trace = std::stoll(map.log_stop_trace);
+    const bool stop_timed = map.log_stop_numbers >= 5 && map.log_stop_trace_known;
+    const int64_t stop_trace = stop_timed ? map.log_stop_trace : 0;
     int ordered = 0, ordered_count = 0, table = 0, table_count = 0;
     for (int length : kTraceLengths) {
         if (runs_in_order(fd, size, length)) { ordered = length; ++ordered_count; }

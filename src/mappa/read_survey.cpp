@@ -7,20 +7,15 @@
 #include <string_view>
 
 #include "formats/layer_file.h"
-#include "mappa/survey_map.h"
-#include "mappa/survey_readers.h"
+#include "mappa/geojson.h"
+#include "mappa/read_gps_log.h"
+#include "mappa/read_radar.h"
+#include "mappa/read_survey.h"
+#include "mappa/read_table.h"
 #include "mappa/table_text.h"
 #include "os/files.h"
 #include "run/conversion_run.h"
 #include "textio/text_stream.h"
-
-const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec",    "xutm",
-                                                 "yutm", "lat", "log", "gps_alt", "x(m)"};
-
-namespace {
-void keep_going() {}
-}  // namespace
-void (*stop_if_interrupted)() = keep_going;
 
 namespace {
 
@@ -76,7 +71,8 @@ void take_log_stop(const std::string& line, SurveyMap& map) {
     int numbers[5];
     map.log_stop_numbers = integers_at_start(std::string_view(line).substr(0, eq), 5, numbers);
     map.log_stop_fix = eq != std::string::npos;
-    if (map.log_stop_numbers > 0) map.log_stop_trace = std::to_string(numbers[0]);
+    map.log_stop_trace_known = map.log_stop_numbers > 0;
+    if (map.log_stop_trace_known) map.log_stop_trace = numbers[0];
     if (map.log_stop_numbers >= 5)
         for (int i = 0; i < 4; ++i) map.log_stop_time[i] = numbers[1 + i];
     int fix[3];
@@ -88,7 +84,7 @@ void take_log_stop(const std::string& line, SurveyMap& map) {
 // data line after the last one converted. Without the layer table, the number with the logged
 // low 16 bits nearest the last converted trace.
 void name_stop_trace(SurveyMap& map) {
-    if (map.log_stop_trace.empty()) return;
+    if (!map.log_stop_trace_known) return;
     const int64_t converted = static_cast<int64_t>(map.picks.size());
     if (!map.lay_name.empty() && map.lay_lines > converted) {
         int fd = file_open_read(map.lay_name);
@@ -102,7 +98,7 @@ void name_stop_trace(SurveyMap& map) {
             if (run.stream.eof) break;
             double trace = round_trace_number(run.dist);
             if (n == converted && std::isfinite(trace) && std::fabs(trace) < 1e15)
-                map.log_stop_trace = std::to_string(static_cast<int64_t>(trace));
+                map.log_stop_trace = static_cast<int64_t>(trace);
         }
         ts_close(run.stream);
         return;
@@ -111,9 +107,9 @@ void name_stop_trace(SurveyMap& map) {
     for (const Pick& p : map.picks)
         if (p.trace_known) last = &p;
     if (!last) return;
-    int64_t logged = std::stoll(map.log_stop_trace), d = last->trace - logged + 32768;
+    const int64_t logged = map.log_stop_trace, d = last->trace - logged + 32768;
     int64_t k = d >= 0 ? d / 65536 : -((-d + 65535) / 65536);  // the multiple of 2^16 that brings it nearest
-    map.log_stop_trace = std::to_string(logged + k * 65536);
+    map.log_stop_trace = logged + k * 65536;
 }
 
 // The header line, and whether the table holds anything at all; false when it cannot be opened.
@@ -218,22 +214,6 @@ LogInStep first_pass(SurveyMap& map, bool with_log) {
 }
 
 }  // namespace
-
-std::string base_name(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
-
-std::string trace_text(const Pick& p) { return p.trace_known ? std::to_string(p.trace) : std::string("?"); }
-
-const char* const kLayerColour[kLayerColours] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
-                                                 "#9467bd", "#8c564b", "#e377c2", "#17becf"};
-
-std::string without_extension(const std::string& path, const char* const* extensions) {
-    for (; *extensions; ++extensions) {
-        std::string e = *extensions;
-        if (path.size() > e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0)
-            return path.substr(0, path.size() - e.size());
-    }
-    return path;
-}
 
 bool read_survey(const std::string& layer, const std::string& pos, const std::string& bin, SurveyMap& map,
                  std::string& message) {

@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "formats/layer_file.h"
-#include "mappa/survey_map.h"
+#include "mappa/geojson.h"
+#include "mappa/read_table.h"
 #include "mappa/table_text.h"
 #include "os/files.h"
 #include "outputs/match_log.h"
@@ -67,25 +68,6 @@ std::vector<std::string> every_field(std::string_view line) {
     std::vector<std::string> fields;
     every_field(line, fields);
     return fields;
-}
-
-bool under_header_name(const SurveyMap& map, size_t k, size_t n) {
-    return map.names.size() == n && k < n && !map.names[k].empty();
-}
-
-std::string field_name(const SurveyMap& map, size_t k, size_t n) {
-    if (under_header_name(map, k, n)) return map.names[k];
-    return "campo" + std::to_string(k + 1);
-}
-
-bool column_numeric(const SurveyMap& map, size_t k, size_t n) {
-    const std::vector<bool>& kinds = under_header_name(map, k, n) ? map.named_numeric : map.campo_numeric;
-    return k < kinds.size() && kinds[k];
-}
-
-bool map_can_show(double latitude, double longitude) {
-    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90 &&
-           std::fabs(longitude) <= 180 && !(latitude == 0 && longitude == 0);
 }
 
 namespace {

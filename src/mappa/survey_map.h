@@ -1,16 +1,15 @@
-// laygps-mappa: a converted survey on a map, and the check of where every pick really is. What it
-// reads of the converter's files and of the GPS log, what the check finds, and the two files it
-// writes from them.
+// laygps-mappa's record of a converted survey: what it reads of the converter's files and of the
+// GPS log, every pick's figures and doubt, the findings; and the few names and words that every
+// part of the program shares (the added columns, the fields' names, the doubts' words, a time of
+// the day, a file's name). Each part declares its own operations in a header of its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "gnss/log_reader.h"
 #include "gnss/text_fields.h"  // number_of
-#include "textio/text_stream.h"
 
 // The ten columns the converter adds to a layer line, in their order.
 constexpr int kAddedColumns = 10;
@@ -140,7 +139,8 @@ struct SurveyMap {
     bool log_stopped = false;         // its last line lacks its line end
     int log_stop_numbers = 0;         // the numbers before its "=", 1 or 5
     bool log_stop_fix = false;        // and it holds the first fix
-    std::string log_stop_trace;       // the trace it names, by the layer file's number
+    bool log_stop_trace_known = false;  // it names a trace (log_stop_numbers > 0)
+    int64_t log_stop_trace = 0;       // that trace, by the layer file's number
     int log_stop_time[4] = {};        // and that trace's stamp, when it has one (5 numbers)
     double log_stop_fix_time = 0;     // the fix it was matched to, seconds of the day (log_stop_fix)
     bool dated = false;               // every record of the GPS log has its date
@@ -159,46 +159,6 @@ struct SurveyMap {
 // interrupted (the program sets it; by default it does nothing).
 extern void (*stop_if_interrupted)();
 
-// Reading LAYER.out, with its match log in step, one line at a time.
-struct TableReader {
-    TextStream out, log;
-    bool with_log = false;
-    float dist = 0;                   // the trace number as the converter carries it from line to line
-    int64_t line = 1;
-    int64_t disagreement = 0;         // the first match log line that does not name the table's line
-    std::string text, log_text, scratch;
-};
-// Opens the table (past its header) and, when with_log, the match log map.log_name.
-bool table_open(TableReader& r, const SurveyMap& map, bool with_log);
-// The first pass: the next data line's texts and figures (the layer, the value and the check's
-// fields left as they are), and whether the match log's line names it; false at the end.
-bool table_next(TableReader& r, TableLine& t, Pick& p);
-// The writing pass: the next data line's texts alone, the line's figures known from the first.
-bool table_texts(TableReader& r, TableLine& t, const Pick& known);
-// After the first pass: whether the match log ends with the cut-short line of a run that stopped
-// (then in stop_line); a complete line beyond the table's is a disagreement.
-bool table_log_rest(TableReader& r, std::string& stop_line);
-void table_close(TableReader& r);
-// Whether field k of a line of n fields is a numeric column.
-bool column_numeric(const SurveyMap& map, size_t k, size_t n);
-
-// The spacing of single-precision values near a value: what the table's coordinates can hold.
-double float_step(double v);
-// Metres in a degree of latitude, and of longitude at the equator (a sphere of 6,371 km).
-constexpr double kMetresPerDegree = 111194.92664455873;
-// The cosine of an angle in degrees with + - x / and sqrt alone (a series after reducing the
-// angle to a quarter turn): within 1e-12 of the true value, and the same bytes on every system.
-double cos_degrees(double degrees);
-// Where the plan draws a position, in metres: x and y when the survey has them, else latitude and
-// longitude on a local scale around the survey's middle.
-void plan_of(const SurveyMap& map, double lat, double lon, double x, double y, double& px, double& py);
-void plan_of(const SurveyMap& map, const Pick& p, double& px, double& py);
-
-// Whether record i of the GPS log belongs to the track that is drawn and written: a position a map
-// can show, within the survey's span and a margin (a minute, or ten steps) when the picks have
-// times in the log.
-bool on_track(const SurveyMap& map, size_t i);
-
 // A path's last part: the file's name without its folders (either slash).
 std::string base_name(const std::string& path);
 // A pick's trace number as the files write it, "?" when it has none.
@@ -210,104 +170,15 @@ extern const char* const kLayerColour[kLayerColours];
 // The base name of a path given with or without one of the extensions.
 std::string without_extension(const std::string& path, const char* const* extensions);
 
-// Reads LAYER.out, LAYER.log and LAYER.lay when they are there, POS.pos when pos is given, and the
-// radar data file BIN.bin (LAYER.bin when bin is empty) when it is there. False, with the name in
-// message, when the output table cannot be opened.
-bool read_survey(const std::string& layer, const std::string& pos, const std::string& bin, SurveyMap& map,
-                 std::string& message);
-
-// Reads the GPS log given as POS by what it holds: POS.pos when it is there (a GPS log, or a
-// receiver's log under that name), else POS itself in place of the GPS log.
-void read_named_log(const std::string& pos, SurveyMap& map);
-// No GPS log named, after read_survey: LAYER.pos when it reads as a file and holds the fixes the
-// match log's first lines name (any, when it names none), else the one .pos beside the table whose
-// records cover the trace times (the table's, else trace 0's of the radar data file) and hold those
-// fixes, else LAYER.pos all the same. Its name, to read as if named, or "" when there are none or
-// several; map says which was taken and why, or why none was.
-std::string find_gps_log(const std::string& layer, SurveyMap& map);
-
-// Checks every pick against the GPS log (or, without it, against what the table and the match
-// log can tell) and gathers the survey's findings.
-void check_survey(SurveyMap& map);
-
-// LAYER.geojson: an RFC 7946 FeatureCollection of a feature for each data line (geometry null
-// where it has no position), each with its "controllo", and the findings as "controlli"; written
-// a feature at a time.
-std::string geojson_begin(const SurveyMap& map);
-// The properties of a line of so many fields as the GeoJSON writes them (",\"name\":", and whether
-// numeric), kept from line to line: most lines of a table have as many fields.
-struct PropertyNames {
-    size_t fields = static_cast<size_t>(-1);
-    std::vector<std::string> prefix;
-    std::vector<bool> numeric;
-};
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
-                     PropertyNames& names);
-std::string geojson_end();
-// LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
-// kind of geometry, as a shapefile must); "" when the log gives no track.
-std::string track_geojson_text(const SurveyMap& map);
-// LAYER.kml: a placemark for each pick with a position, a style for each layer and one for the
-// doubtful picks, and the track; written a placemark at a time.
-std::string kml_begin(const SurveyMap& map, const std::string& title);
-void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p);
-std::string kml_end(const SurveyMap& map);
-// The findings the GeoJSON and the page give: at most kMostOfAKind of each kind, then for each kind
-// with more a last word of how many more there are.
-std::vector<Finding> findings_shown(const SurveyMap& map);
-// LAYER-controlli.csv: the findings as a table for a GIS or a spreadsheet, one row each, every
-// figure in a column of its own: UTF-8 with a byte order mark, RFC 4180 quoting, CR LF.
-std::string findings_csv_text(const SurveyMap& map);
-// LAYER-controlli.csvt: the types of the findings table's columns, in GDAL's CSV driver's form (one
-// line, "String","Integer",...), so that a GIS reads counts and distances as numbers.
-std::string findings_csvt_text(const SurveyMap& map);
-// LAYER.html: the findings, the plan view, the profile view and a summary, in one page that needs
-// no network.
-std::string page_text(const SurveyMap& map, const std::string& title);
-
-// The files of a run, each written beside its name (NAME.part) first, then renamed into place in
-// their order: all of them or none.
-struct Output {
-    std::string path;
-    std::string part;     // path + ".part"
-    OutStream stream;
-    bool open = false;
-    bool made = false;        // part was made by this run (and only then is it ever removed)
-    bool in_the_way = false;  // not made: a folder, a link or a device stands at part
-};
-// Creates the temporary file of an output; false when it cannot be.
-bool output_open(Output& o, const std::string& path);
-bool output_write(Output& o, std::string_view bytes);
-// Closes every output and renames them into place in their order. On failure, failed names the
-// file, and replaced lists those already put in place when a rename failed part way.
-bool outputs_finish(std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced);
-// Removes the temporary files, on any way out that does not finish.
-void outputs_abandon(std::vector<Output>& outputs);
-
-// Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
-// bytes as U+FFFD (neither has a place for them).
-void append_markup_text(std::string& out, const std::string& text);
-
-// The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
-// rather than opening an empty one. The second form reuses the strings of fields.
-std::vector<std::string> every_field(std::string_view line);
-void every_field(std::string_view line, std::vector<std::string>& fields);
 // A position a map can show: a latitude and longitude in range, not both 0.
 bool map_can_show(double latitude, double longitude);
 // Whether field k (from 0) of a layer line with n fields goes under the header's name; its name,
 // the header's or campoK+1.
 bool under_header_name(const SurveyMap& map, size_t k, size_t n);
 std::string field_name(const SurveyMap& map, size_t k, size_t n);
+// Whether field k of a line of n fields is a numeric column.
+bool column_numeric(const SurveyMap& map, size_t k, size_t n);
 
 // A time of the day as hh:mm:ss, from seconds (any value: taken modulo a day, "--:--:--" when not
 // finite).
 std::string clock_text(double seconds);
-
-// Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
-// quotes, backslashes and control bytes escaped.
-void append_json_text(std::string& out, const std::string& text);
-// True when text is a number as JSON writes one.
-bool is_json_number(const std::string& text);
-// True when text is a number as JSON writes one without an exponent, and at most 308 digits before
-// its point: a number finite as a double, known without converting it.
-bool is_plain_json_number(std::string_view text);

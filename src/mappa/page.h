@@ -1,0 +1,10 @@
+// LAYER.html, the page a surveyor opens: the findings, the plan and the profile.
+#pragma once
+
+#include <string>
+
+#include "mappa/survey_map.h"
+
+// LAYER.html: the findings, the plan view, the profile view and a summary, in one page that needs
+// no network.
+std::string page_text(const SurveyMap& map, const std::string& title);
