@@ -337,7 +337,7 @@ double metres_to(const Pick& p, const Expected& e) { return metres_between(p.lat
 // Checks a pick against the receiver's own fixes, where the GPS log was made from them: their
 // latitude and longitude interpolated in full time between the two fixes around its time (the
 // GPS log's records are those fixes' values at whole seconds). Outside them, or in a span without
-// fixes (find_bridged's), it is left as the GPS log's check found it.
+// fixes (bridged_spans'), it is left as the GPS log's check found it.
 void check_against_truth(const SurveyMap& map, Pick& p) {
     if (!p.timed || !p.placed) return;
     if (p.doubt != Doubt::none && p.doubt != Doubt::deviation) return;
