@@ -506,8 +506,8 @@ bool place_ends(Plan& plan, const SurveyMap& map, const std::vector<Mark>& marks
     constexpr struct {
         double gap;
         bool off_track;
-    } kTries[] = {{kClear, true},          {kClear + 20, true},       {kClear, false},
-                  {kClear + 20, false},    {kClear + 45, false},      {kClear + 90, false}};
+    } kTries[] = {{kClear, true}, {kClear + 20, true}, {kClear, false}, {kClear + 20, false}, {kClear + 45, false},
+                  {kClear + 90, false}};
     bool all = true;
     Area used = picks;
     std::vector<Area> marks_at;
@@ -517,7 +517,7 @@ bool place_ends(Plan& plan, const SurveyMap& map, const std::vector<Mark>& marks
         marks_at.push_back({x - m.r, y - m.r, x + m.r, y + m.r});
     }
     const size_t every = track_every(track);
-    auto on_track = [&](const Area& a) {
+    auto over_track = [&](const Area& a) {
         for (size_t i = every; i < track.size(); i += every)
             if (crosses(a, plan.px(track[i - every].first), plan.py(track[i - every].second), plan.px(track[i].first),
                         plan.py(track[i].second)))
@@ -556,7 +556,7 @@ bool place_ends(Plan& plan, const SurveyMap& map, const std::vector<Mark>& marks
                 bool free = true;
                 for (size_t o = 0; o < e && free; ++o) free = !meets(a, plan.ends[o].area);
                 for (size_t m = 0; m < marks_at.size() && free; ++m) free = !meets(a, marks_at[m]);
-                if (!free || (attempt.off_track && on_track(a))) continue;
+                if (!free || (attempt.off_track && over_track(a))) continue;
                 l.area = a;
                 found = true;
                 break;
@@ -712,9 +712,9 @@ void put_picks(Page& p, const SurveyMap& map, const Plan& plan, const std::vecto
     put<"</g>\n">(p);
 }
 
-// The ends' labels where the layout put them, the scale bar over the frame's west edge (a round
-// length of at most a quarter of the picks' width, or of half the frame's where they are narrow),
-// the north arrow right of the frame.
+// The ends' labels where the layout put them (the baseline where the text's box is centred), the
+// scale bar over the frame's west edge (a round length of at most a quarter of the extent's width,
+// or of half the frame's where the extent is narrow), the north arrow right of the frame.
 void put_plan_marks(Page& p, const Plan& plan) {
     if (!plan.ends.empty()) {
         put<"<g id=\"estremi\">">(p);
