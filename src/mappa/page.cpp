@@ -23,6 +23,7 @@ constexpr size_t kMostListed = 200;   // runs of doubtful lines listed at most
 struct Page {
     std::string out;
     StackWindow* w;
+    std::string escaped;  // the text put_text escapes, its room kept from one text to the next
 };
 
 template <FormatText F, class... A>
@@ -51,10 +52,12 @@ const SizeClass& size_of(const Pick& k) {
     return k.off_metres < 3 ? kSizes[0] : k.off_metres <= 30 ? kSizes[1] : kSizes[2];
 }
 
+// A text of the table's or the user's, escaped for the page (a layer's name goes into every
+// pick's title: no string is made for each).
 void put_text(Page& p, const std::string& text) {
-    std::string t;
-    append_markup_text(t, text);
-    put<"%s">(p, t);
+    p.escaped.clear();
+    append_markup_text(p.escaped, text);
+    put<"%s">(p, p.escaped);
 }
 
 // A figure for a text of the page: its digits, or a word where it has none that fit.
