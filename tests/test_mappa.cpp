@@ -19,6 +19,7 @@
 
 #include "gnss/log_reader.h"
 #include "survey.h"
+#include "survey_generator.h"
 
 namespace {
 
@@ -1045,7 +1046,7 @@ TEST(Mappa, LayersAndOddValues) {
     // The scale bar: a round length of at most a quarter of the 39 m the picks span across.
     size_t bar = page.find("<g id=\"scala\">");
     ASSERT_NE(bar, std::string::npos);
-    std::string label = page.substr(page.find("font-size=\"12\">", bar) + 15, 6);
+    std::string label = page.substr(page.find("font-size=\"18\">", bar) + 15, 6);
     EXPECT_EQ(label.substr(0, 4), "5 m<") << label;
     EXPECT_NE(dir.read("m.geojson").find("{\"tipo\":\"fuoriscala\",\"righe\":1,\"linee\":[7],"), std::string::npos);
 }
@@ -1499,6 +1500,161 @@ TEST(Mappa, ChromiumRendersTheDemoPage) {
     for (size_t p = info.out.find("STATISTICS_STDDEV="); p != std::string::npos; p = info.out.find("STATISTICS_STDDEV=", p + 1))
         varies = varies || std::strtod(info.out.c_str() + p + 18, nullptr) > 1.0;
     EXPECT_TRUE(varies) << info.out;
+}
+
+// What headless Chromium measures on the plan of a page, at a window 800 px wide: a script put at
+// the end of the page writes into it, before the DOM is dumped, the window's width and the counts
+// of marks and texts, then one line for each fault: a mark (pick or ring) outside the frame, a
+// text under 10 px or cut off by the picture's edge, "inizio" or "fine" outside the frame or over
+// a mark, two texts over each other, a frame much wider or higher than the picks and the stretch
+// of the track it holds.
+const char* const kPlanMeasures = R"(<script>
+(function () {
+  var plan = document.getElementById('pianta'), out = [], e = 0.5;
+  var svg = plan.getBoundingClientRect(), frame = plan.querySelector('rect[stroke="#ddd"]').getBoundingClientRect();
+  function within(b, f) { return b.left >= f.left - e && b.right <= f.right + e && b.top >= f.top - e && b.bottom <= f.bottom + e; }
+  function meet(a, b) { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; }
+  function where(b) { return Math.round(b.left) + ',' + Math.round(b.top) + ' ' + Math.round(b.width) + 'x' + Math.round(b.height); }
+  var marks = [], all = {left: 1e9, top: 1e9, right: -1e9, bottom: -1e9};
+  plan.querySelectorAll('circle').forEach(function (c) {
+    var b = c.getBoundingClientRect();
+    marks.push(b);
+    all.left = Math.min(all.left, b.left); all.right = Math.max(all.right, b.right);
+    all.top = Math.min(all.top, b.top); all.bottom = Math.max(all.bottom, b.bottom);
+    if (!within(b, frame)) out.push('cerchio fuori dal riquadro ' + where(frame) + ': ' + where(b));
+  });
+  plan.querySelectorAll('polyline').forEach(function (line) {
+    var m = line.getScreenCTM();
+    for (var k = 0; k < line.points.numberOfItems; ++k) {
+      var q = line.points.getItem(k).matrixTransform(m);
+      if (q.x < frame.left || q.x > frame.right || q.y < frame.top || q.y > frame.bottom) continue;
+      all.left = Math.min(all.left, q.x); all.right = Math.max(all.right, q.x);
+      all.top = Math.min(all.top, q.y); all.bottom = Math.max(all.bottom, q.y);
+    }
+  });
+  var texts = Array.prototype.slice.call(plan.querySelectorAll('text'));
+  texts.forEach(function (t) {
+    var px = parseFloat(getComputedStyle(t).fontSize) * t.getScreenCTM().a;
+    if (!(px >= 10)) out.push(t.textContent + ': ' + px.toFixed(1) + ' px');
+    if (!within(t.getBoundingClientRect(), svg)) out.push(t.textContent + ': tagliato ' + where(t.getBoundingClientRect()));
+  });
+  var ends = plan.querySelectorAll('#estremi text');
+  ends.forEach(function (t) {
+    var b = t.getBoundingClientRect(), covered = marks.filter(function (m) { return meet(b, m); }).length;
+    if (!within(b, frame)) out.push(t.textContent + ': fuori dal riquadro ' + where(frame) + ': ' + where(b));
+    if (covered) out.push(t.textContent + ': sopra ' + covered + ' cerchi');
+  });
+  for (var i = 0; i < texts.length; ++i)
+    for (var j = i + 1; j < texts.length; ++j)
+      if (meet(texts[i].getBoundingClientRect(), texts[j].getBoundingClientRect()))
+        out.push(texts[i].textContent + ' sopra ' + texts[j].textContent);
+  if (marks.length && frame.width - (all.right - all.left) > svg.width / 4 && frame.width > svg.width / 5)
+    out.push('riquadro largo ' + Math.round(frame.width) + ' per una pianta larga ' + Math.round(all.right - all.left));
+  if (marks.length && frame.height - (all.bottom - all.top) > svg.width / 4 && frame.height > svg.width / 5)
+    out.push('riquadro alto ' + Math.round(frame.height) + ' per una pianta alta ' + Math.round(all.bottom - all.top));
+  out.unshift('finestra ' + innerWidth + ', cerchi ' + marks.length + ', scritte ' + texts.length + ', estremi ' + ends.length);
+  var pre = document.createElement('pre');
+  pre.id = 'misure';
+  pre.textContent = out.join('\n');
+  document.body.appendChild(pre);
+})();
+</script>
+)";
+
+// A survey walked at 1 m/s through corners (metres east and north of 500000, 5000000) from 10:00:00,
+// a pick every second: its table, and its GPS log at 1 Hz from ten seconds before to ten after.
+void write_walk(const TempDir& dir, const std::vector<std::pair<double, double>>& corners) {
+    std::vector<double> along = {0};
+    for (size_t i = 1; i < corners.size(); ++i)
+        along.push_back(along.back() + std::hypot(corners[i].first - corners[i - 1].first, corners[i].second - corners[i - 1].second));
+    auto place = [&](double d, double& x, double& y) {
+        d = std::clamp(d, 0.0, along.back());
+        size_t i = 1;
+        while (i + 1 < along.size() && along[i] < d) ++i;
+        double w = (d - along[i - 1]) / std::max(along[i] - along[i - 1], 1e-9);
+        x = 500000 + corners[i - 1].first + (corners[i].first - corners[i - 1].first) * w;
+        y = 5000000 + corners[i - 1].second + (corners[i].second - corners[i - 1].second) * w;
+    };
+    std::string pos = "header\n", out = kHeader + "\r\n";
+    const int seconds = static_cast<int>(along.back());
+    for (int k = -10; k <= seconds + 10; ++k) {
+        double x, y, t = 36000 + k;
+        place(k, x, y);
+        const double lat = 45 + (y - 5000000) / 111195.0, lon = 9 + (x - 500000) / 78626.0;
+        char line[200];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,%.3f,%.3f,120.0,12/5/2024,%d:%d:%d\n", lat, lon, x, y, static_cast<int>(t) / 3600,
+                      static_cast<int>(t) / 60 % 60, static_cast<int>(t) % 60);
+        pos += line;
+        if (k >= 0 && k <= seconds) out += table_line(k + 1, "L1", t, x, y, lat, lon);
+    }
+    dir.write("survey.pos", pos);
+    dir.write("survey.out", out);
+}
+
+// A survey of survey_gen's, converted as tools/test-windows.sh converts them.
+void write_generated(const TempDir& dir, long lines, long fixes, uint64_t seed, bool messy) {
+    SurveyPlan plan;
+    plan.lines = lines;
+    plan.fixes = fixes;
+    plan.seed = seed;
+    plan.messy = messy;
+    ASSERT_TRUE(write_survey(dir.dir, plan));
+    ASSERT_EQ(run_program(native_converter_path(), dir.dir, survey_answers(plan, 1)).status, 0);
+}
+
+// The plan at a window 800 px wide, as headless Chromium draws it: every pick and ring inside the
+// frame, "inizio" and "fine" inside it and over no pick, no text under 10 px, cut off or over
+// another, and a frame that fits the picks, on the demo and on long, short, straight, turning and
+// closed tracks.
+TEST(Mappa, ChromiumFindsThePlanFits) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "no chromium (apt-get install chromium)";
+    struct Case {
+        const char* name;
+        void (*make)(const TempDir&);
+    };
+    const Case cases[] = {
+        {"demo",
+         [](const TempDir& dir) {
+             for (const char* f : {"survey.bin", "survey.lay", "survey.pos"})
+                 std::filesystem::copy_file(std::string(LAYGPS_DEMO) + "/" + f, dir.path(f));
+             ASSERT_EQ(run_program(native_converter_path(), dir.dir, "survey\nsurvey\nsurvey\n16.7\n10\n512\n").status, 0);
+         }},
+        {"generated, long", [](const TempDir& dir) { write_generated(dir, 400, 3000, 1, false); }},
+        {"generated, short", [](const TempDir& dir) { write_generated(dir, 40, 140, 1, false); }},
+        {"generated, messy", [](const TempDir& dir) { write_generated(dir, 400, 900, 1, true); }},
+        {"there and back", [](const TempDir& dir) { write_walk(dir, {{0, 0}, {100, 0}, {100, 4}, {0, 4}}); }},
+        {"round to the start", [](const TempDir& dir) { write_walk(dir, {{0, 0}, {60, 0}, {60, 60}, {0, 60}, {0, 0}}); }},
+        {"east", [](const TempDir& dir) { write_walk(dir, {{0, 0}, {400, 0}}); }},
+        {"north", [](const TempDir& dir) { write_walk(dir, {{0, 0}, {0, 400}}); }},
+        {"a few metres", [](const TempDir& dir) { write_walk(dir, {{0, 0}, {3, 2}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir);
+        ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+        std::string page = dir.read("survey.html");
+        ASSERT_NE(page.find("</body>"), std::string::npos);
+        dir.write("misure.html", page.insert(page.find("</body>"), kPlanMeasures));
+        RunOptions dump;
+        dump.args = {"--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--user-data-dir=" + dir.path("profile"),
+                     "--window-size=800,1000", "--run-all-compositor-stages-before-draw", "--virtual-time-budget=5000"};
+        if (::geteuid() == 0) dump.args.push_back("--no-sandbox");  // Chromium does not start as root without it
+        dump.args.insert(dump.args.end(), {"--dump-dom", "file://" + dir.path("misure.html")});
+        RunResult dom = run_program("/usr/bin/chromium", dir.dir, "", dump);
+        ASSERT_EQ(dom.status, 0) << dom.err;
+        size_t from = dom.out.find("<pre id=\"misure\">");
+        ASSERT_NE(from, std::string::npos) << "the script wrote no measures";
+        from += 17;
+        std::string measures = dom.out.substr(from, dom.out.find("</pre>", from) - from);
+        std::string counts = measures.substr(0, measures.find('\n'));
+        EXPECT_EQ(counts.rfind("finestra 800, cerchi ", 0), 0u) << counts;
+        EXPECT_EQ(counts.find(", cerchi 0,"), std::string::npos) << counts;
+        EXPECT_EQ(counts.find(", estremi 0"), std::string::npos) << counts;
+        const std::string faults = measures.substr(counts.size());
+        EXPECT_TRUE(faults.empty()) << counts << ", faults of the plan:" << faults;
+    }
 }
 
 // A logger that appends every recording to one file: two days at the same hours, the second's
