@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,7 +14,7 @@
 
 namespace {
 
-void append_text_value(std::string& out, const std::string& text) {
+void append_text_value(std::string& out, std::string_view text) {
     out += '"';
     append_json_text(out, text);
     out += '"';
@@ -20,14 +22,12 @@ void append_text_value(std::string& out, const std::string& text) {
 
 // A number's text in the form JSON writes, or "" when it is not a number finite as a double. Text
 // JSON already takes stays as the table has it; +5, .5, 5. and 007 become 5, 0.5, 5 and 7.
-std::string json_number(const std::string& text) {
-    // Text in JSON's form without an exponent, as the converter writes every number, is taken as it
-    // stands, without converting it.
-    if (is_plain_json_number(text)) return text;
+std::string json_number(std::string_view text) {
     double v;
     if (!number_of(text, v) || !std::isfinite(v)) return "";
-    if (is_json_number(text)) return text;
-    std::string t = text, out;
+    if (is_json_number(text)) return std::string(text);
+    std::string_view t = text;
+    std::string out;
     size_t i = 0;
     if (t[i] == '+' || t[i] == '-') {
         if (t[i] == '-') out += '-';
@@ -37,7 +37,7 @@ std::string json_number(const std::string& text) {
     while (digits < t.size() && is_digit(t[digits])) ++digits;
     size_t first = i;
     while (first + 1 < digits && t[first] == '0') ++first;  // no leading zeros, one zero kept
-    out += first < digits ? t.substr(first, digits - first) : "0";
+    out += first < digits ? t.substr(first, digits - first) : std::string_view("0");
     i = digits;
     if (i < t.size() && t[i] == '.') {
         size_t end = i + 1;
@@ -49,12 +49,19 @@ std::string json_number(const std::string& text) {
     return is_json_number(out) ? out : "";
 }
 
-void append_number(std::string& out, const std::string& text) {
+// A number as the table has it when JSON takes it so, which is how the converter writes every
+// number (without an exponent, known to be finite without converting it); else in JSON's form
+// (json_number), null when it is not a number.
+void append_number(std::string& out, std::string_view text) {
+    if (is_plain_json_number(text)) {
+        out += text;
+        return;
+    }
     std::string n = json_number(text);
-    out += n.empty() ? "null" : n;
+    out += n.empty() ? std::string_view("null") : std::string_view(n);
 }
 
-void append_value(std::string& out, const std::string& text, bool number) {
+void append_value(std::string& out, std::string_view text, bool number) {
     if (number) append_number(out, text);
     else append_text_value(out, text);
 }
@@ -86,7 +93,7 @@ void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, 
     out += ",\"properties\":{\"riga\":";
     append_text_value(out, t.riga);
     if (p.readable) {
-        const std::vector<std::string>& fields = t.fields;
+        const std::vector<std::string_view>& fields = t.fields;
         name_properties(map, fields.size(), names);
         for (size_t i = 0; i < fields.size(); ++i) {
             out += names.prefix[i];
@@ -104,9 +111,11 @@ void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, 
     else append_text_value(out, doubt_word(p.doubt));
     // How far the log puts it from the table's position, in metres, and its line of the table.
     out += ",\"scarto_m\":";
-    out += p.off_metres >= 0 && p.off_metres < 1e12f ? format_fixed(p.off_metres, 3) : std::string("null");
+    if (p.off_metres >= 0 && p.off_metres < 1e12f) out += format_fixed(p.off_metres, 3);
+    else out += "null";
     out += ",\"n_riga\":";
-    out += std::to_string(p.line);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, p.line).ptr);
     out += "}}";
 }
 
@@ -152,27 +161,54 @@ void append_findings(std::string& out, const SurveyMap& map) {
 
 }  // namespace
 
-void append_json_text(std::string& out, const std::string& text) {
+namespace {
+
+// The bytes of a table of 256 that stand for themselves: those of ASCII from first to last, less
+// the ones given.
+constexpr std::array<bool, 256> ascii_as_is(int first, int last, std::string_view less) {
+    std::array<bool, 256> as_is{};
+    for (int c = first; c <= last; ++c) as_is[static_cast<size_t>(c)] = less.find(static_cast<char>(c)) == less.npos;
+    return as_is;
+}
+
+// Where the run of text that an escaper copies as it is, from p, ends: bytes that stand for
+// themselves and valid characters beyond ASCII, less those that keep refuses (a valid character,
+// its length given).
+template <class Keep>
+const unsigned char* run_as_is(const unsigned char* p, const unsigned char* end, const std::array<bool, 256>& as_is,
+                               Keep keep) {
+    for (;;) {
+        while (p < end && as_is[*p]) ++p;
+        if (p == end || *p < 0x80) return p;
+        int n = utf8_character(p, end);
+        if (n <= 0 || !keep(p, n)) return p;
+        p += n;
+    }
+}
+
+}  // namespace
+
+void append_json_text(std::string& out, std::string_view text) {
+    static constexpr std::array<bool, 256> as_is = ascii_as_is(0x20, 0x7F, "\"\\");
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     while (p < end) {
-        unsigned char c = *p;
+        // What needs no escape goes in as one span.
+        const unsigned char* run = run_as_is(p, end, as_is, [](const unsigned char*, int) { return true; });
+        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(run - p));
+        p = run;
+        if (p == end) break;
+        unsigned char c = *p++;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-            ++p;
         } else if (c < 0x20) {
             static const char hex[] = "0123456789abcdef";
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
-            ++p;
-        } else if (int n = utf8_character(p, end); n > 0) {
-            out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
-            p += n;
         } else {
             out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not part of a valid character
-            ++p;
         }
     }
 }
@@ -192,7 +228,7 @@ bool is_plain_json_number(std::string_view text) {
     return i == n;
 }
 
-bool is_json_number(const std::string& text) {
+bool is_json_number(std::string_view text) {
     size_t i = 0, n = text.size();
     auto digits = [&] {
         size_t from = i;
@@ -369,10 +405,20 @@ std::string track_geojson_text(const SurveyMap& map) {
     return out;
 }
 
-void append_markup_text(std::string& out, const std::string& text) {
+void append_markup_text(std::string& out, std::string_view text) {
+    static constexpr std::array<bool, 256> as_is = ascii_as_is(0x20, 0x7E, "&<>\"'");
+    // U+FFFE and U+FFFF are no characters of XML either.
+    auto xml_character = [](const unsigned char* c, int n) {
+        return !(n == 3 && c[0] == 0xEF && c[1] == 0xBF && (c[2] == 0xBE || c[2] == 0xBF));
+    };
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = c + text.size();
     while (c < end) {
+        // What needs no entity and no U+FFFD goes in as one span.
+        const unsigned char* run = run_as_is(c, end, as_is, xml_character);
+        out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(run - c));
+        c = run;
+        if (c == end) break;
         switch (*c) {
             case '&': out += "&amp;"; ++c; continue;
             case '<': out += "&lt;"; ++c; continue;
@@ -382,8 +428,7 @@ void append_markup_text(std::string& out, const std::string& text) {
             default: break;
         }
         int n = *c < 0x20 || *c == 0x7F ? 0 : utf8_character(c, end);
-        // U+FFFE and U+FFFF are no characters of XML either.
-        if (n == 3 && c[0] == 0xEF && c[1] == 0xBF && (c[2] == 0xBE || c[2] == 0xBF)) n = -3;
+        if (n > 0 && !xml_character(c, n)) n = -n;
         if (n > 0) out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(n));
         else out += "\xEF\xBF\xBD";
         c += n > 0 ? n : n < 0 ? -n : 1;

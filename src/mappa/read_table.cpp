@@ -2,6 +2,7 @@
 // in the first pass, its figures and whether the match log names it; in the writing pass its texts
 // alone, the figures being known.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -47,26 +48,25 @@ bool next_line(TextStream& s, std::string& line, bool& ended) {
     return true;
 }
 
-void every_field(std::string_view line, std::vector<std::string>& fields) {
-    size_t n = 0;
-    if (!line.empty()) {
-        for (size_t p = 0;;) {
-            size_t c = line.find(',', p);
-            std::string_view f = line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p);
-            if (n < fields.size()) fields[n].assign(f);  // the strings of the line before, reused
-            else fields.emplace_back(f);
-            ++n;
-            if (c == std::string_view::npos || c + 1 == line.size()) break;
-            p = c + 1;
+void every_field(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();  // the room of the line before, kept
+    if (line.empty()) return;
+    for (size_t p = 0;;) {
+        size_t c = line.find(',', p);
+        if (c == std::string_view::npos) {
+            fields.push_back(line.substr(p));
+            return;
         }
+        fields.push_back(line.substr(p, c - p));
+        if (c + 1 == line.size()) return;
+        p = c + 1;
     }
-    fields.resize(n);
 }
 
 std::vector<std::string> every_field(std::string_view line) {
-    std::vector<std::string> fields;
-    every_field(line, fields);
-    return fields;
+    std::vector<std::string_view> views;
+    every_field(line, views);
+    return std::vector<std::string>(views.begin(), views.end());
 }
 
 bool under_header_name(const SurveyMap& map, size_t k, size_t n) {
@@ -90,33 +90,51 @@ bool map_can_show(double latitude, double longitude) {
 
 namespace {
 
+// An integer's digits as to_string writes them, in digits.
+std::string_view integer_text(char (&digits)[16], int v) {
+    return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+}
+
+// An integer's digits at the end of held, and their view. The views taken before stay good: held
+// has room for them all from the start (see split_pick).
+std::string_view append_integer(std::string& held, int v) {
+    char digits[16];
+    const size_t from = held.size();
+    held += integer_text(digits, v);
+    return std::string_view(held).substr(from);
+}
+
 // A data line of the output table split from the right: its last nine columns, then the hour and
 // the layer line before it. A layer line without its final comma has the hour glued to its last
-// field: the match log's line of the same number then says where the hour begins. False when the
-// line has not the columns.
-bool split_pick(std::string_view line, const LogLine& log, TableLine& t) {
+// field: the match log's line of the same number then says where the hour begins, and its stamp,
+// written into held, stands for the line's. False when the line has not the columns. The texts
+// are views of line, or of held.
+bool split_pick(std::string_view line, const LogLine& log, TableLine& t, std::string& held) {
     std::string_view rest = line;
     for (int k = kAddedColumns - 1; k >= 1; --k) {
         size_t c = rest.rfind(',');
         if (c == std::string_view::npos) return false;
-        t.column[k].assign(trimmed(rest.substr(c + 1)));
+        t.column[k] = trimmed(rest.substr(c + 1));
         rest = rest.substr(0, c);
     }
     size_t c = rest.rfind(',');
     std::string_view hour = c == std::string_view::npos ? rest : rest.substr(c + 1);
     int h;
     if (log.known) {
-        std::string text = std::to_string(log.time[0]);
-        if (rest.size() < text.size() || rest.substr(rest.size() - text.size()) != text) return false;
-        t.riga.assign(rest.substr(0, rest.size() - text.size()));
+        char digits[16];
+        const std::string_view text = integer_text(digits, log.time[0]);
+        if (!rest.ends_with(text)) return false;
+        t.riga = rest.substr(0, rest.size() - text.size());
+        t.column[kOra] = rest.substr(rest.size() - text.size());
         if (!(short_integer_of(hour, h) && h == log.time[0])) {  // glued: the time from the log
-            for (int i = 0; i < 4; ++i) t.column[i] = std::to_string(log.time[i]);
+            held.clear();
+            held.reserve(4 * 11);  // four ints' digits at most: no reallocation under the views
+            for (int i = 0; i < 4; ++i) t.column[i] = append_integer(held, log.time[i]);
         }
-        t.column[kOra] = text;
     } else {
         if (c == std::string_view::npos || !short_integer_of(hour, h) || h < -128 || h > 127) return false;
-        t.riga.assign(rest.substr(0, c + 1));
-        t.column[kOra].assign(hour);
+        t.riga = rest.substr(0, c + 1);
+        t.column[kOra] = hour;
     }
     return true;
 }
@@ -138,12 +156,17 @@ bool pick_figures(const TableLine& t, double* value) {
 }
 
 // The trace number the converter takes from a layer line: its third field, split as the converter
-// splits it (with its line end), else the one carried from the line before in dist; rounded.
-double trace_number_of(const std::string& line, float& dist, std::string& scratch) {
-    scratch.assign(line);
-    scratch.push_back('\n');
+// splits it (with its line end), else the one carried from the line before in dist; rounded. The
+// line end changes nothing, but where the line ends with a comma: it may then be a third field.
+double trace_number_of(std::string_view line, float& dist, std::string& scratch) {
     std::string_view third;
-    if (third_field(scratch, third)) dist = text_to_trace_number(third);
+    if (third_field(line, third)) {
+        dist = text_to_trace_number(third);
+    } else if (line.ends_with(',')) {
+        scratch.assign(line);
+        scratch.push_back('\n');
+        if (third_field(scratch, third)) dist = text_to_trace_number(third);
+    }
     return round_trace_number(dist);
 }
 
@@ -189,8 +212,9 @@ bool names_the_line(const StepLine& s, const Pick& p, std::string_view text) {
     if (!s.there || !s.ended || !s.entry.known) return false;
     if (!p.readable) {
         TableLine t;
+        std::string unused;  // no stamp of the log's is taken without it
         double value[kAddedColumns];
-        return !(split_pick(text, LogLine{}, t) && pick_figures(t, value));
+        return !(split_pick(text, LogLine{}, t, unused) && pick_figures(t, value));
     }
     return p.trace_known && logged_trace_number(static_cast<double>(p.trace)) == s.entry.trace &&
            p.stamp[1] == s.entry.time[1] && p.stamp[2] == s.entry.time[2] && p.stamp[3] == s.entry.time[3];
@@ -207,7 +231,7 @@ bool table_next(TableReader& r, TableLine& t, Pick& p) {
     ++r.line;
     p.line = r.line;
     double value[kAddedColumns] = {};
-    p.readable = split_pick(r.text, l, t) && pick_figures(t, value);
+    p.readable = split_pick(r.text, l, t, r.stamp) && pick_figures(t, value);
     if (!p.readable) t.riga = r.text;
     double n = trace_number_of(t.riga, r.dist, r.scratch);
     p.trace_known = std::isfinite(n) && std::fabs(n) < 1e15;
@@ -238,7 +262,7 @@ bool table_texts(TableReader& r, TableLine& t, const Pick& known) {
     LogLine l;
     l.known = known.fix_time_known;
     for (int i = 0; i < 4; ++i) l.time[i] = known.stamp[i];
-    if (known.readable && split_pick(r.text, l, t)) {
+    if (known.readable && split_pick(r.text, l, t, r.stamp)) {
         every_field(t.riga, t.fields);
     } else {
         t.riga = r.text;

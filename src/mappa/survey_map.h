@@ -33,11 +33,12 @@ enum class Doubt : uint8_t {
 const char* doubt_word(Doubt d);
 
 // One data line of LAYER.out as read back: its texts, for the files that carry them. It is read
-// again for each pass over the table, so that no text is held for the whole table.
+// again for each pass over the table, so that no text is held for the whole table. The texts are
+// views of the line the TableReader holds, good until it reads the next.
 struct TableLine {
-    std::string riga;                  // the layer line as it stands (the whole line if unreadable)
-    std::vector<std::string> fields;   // its fields at every comma (every_field)
-    std::string column[kAddedColumns]; // each added column's text, blanks trimmed
+    std::string_view riga;                  // the layer line as it stands (the whole line if unreadable)
+    std::vector<std::string_view> fields;   // its fields at every comma (every_field)
+    std::string_view column[kAddedColumns]; // each added column's text, blanks trimmed
 };
 
 // What the check, the findings and the page keep of one data line: figures and flags, no text;
@@ -167,6 +168,7 @@ struct TableReader {
     int64_t line = 1;
     int64_t disagreement = 0;         // the first match log line that does not name the table's line
     std::string text, log_text, scratch;
+    std::string stamp;                // the match log's stamp of a line whose hour is glued to its layer line
 };
 // Opens the table (past its header) and, when with_log, the match log map.log_name.
 bool table_open(TableReader& r, const SurveyMap& map, bool with_log);
@@ -286,12 +288,12 @@ void outputs_abandon(std::vector<Output>& outputs);
 
 // Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
 // bytes as U+FFFD (neither has a place for them).
-void append_markup_text(std::string& out, const std::string& text);
+void append_markup_text(std::string& out, std::string_view text);
 
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
-// rather than opening an empty one. The second form reuses the strings of fields.
+// rather than opening an empty one. The second form gives them as views of the line.
 std::vector<std::string> every_field(std::string_view line);
-void every_field(std::string_view line, std::vector<std::string>& fields);
+void every_field(std::string_view line, std::vector<std::string_view>& fields);
 // A position a map can show: a latitude and longitude in range, not both 0.
 bool map_can_show(double latitude, double longitude);
 // Whether field k (from 0) of a layer line with n fields goes under the header's name; its name,
@@ -305,9 +307,9 @@ std::string clock_text(double seconds);
 
 // Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
 // quotes, backslashes and control bytes escaped.
-void append_json_text(std::string& out, const std::string& text);
+void append_json_text(std::string& out, std::string_view text);
 // True when text is a number as JSON writes one.
-bool is_json_number(const std::string& text);
+bool is_json_number(std::string_view text);
 // True when text is a number as JSON writes one without an exponent, and at most 308 digits before
 // its point: a number finite as a double, known without converting it.
 bool is_plain_json_number(std::string_view text);
