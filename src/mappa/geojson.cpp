@@ -49,21 +49,30 @@ std::string json_number(std::string_view text) {
     return is_json_number(out) ? out : "";
 }
 
+// Text through the formatter's window, as it stands.
+void put_bytes(FormatSink& out, std::string_view bytes) { format_to<"%s">(out, bytes); }
+
+void put_text_value(FormatSink& out, std::string_view text) {
+    format_to<"\"">(out);
+    put_json_text(out, text);
+    format_to<"\"">(out);
+}
+
 // A number as the table has it when JSON takes it so, which is how the converter writes every
 // number (without an exponent, known to be finite without converting it); else in JSON's form
 // (json_number), null when it is not a number.
-void append_number(std::string& out, std::string_view text) {
+void put_number(FormatSink& out, std::string_view text) {
     if (is_plain_json_number(text)) {
-        out += text;
+        put_bytes(out, text);
         return;
     }
     std::string n = json_number(text);
-    out += n.empty() ? std::string_view("null") : std::string_view(n);
+    put_bytes(out, n.empty() ? std::string_view("null") : std::string_view(n));
 }
 
-void append_value(std::string& out, std::string_view text, bool number) {
-    if (number) append_number(out, text);
-    else append_text_value(out, text);
+void put_value(FormatSink& out, std::string_view text, bool number) {
+    if (number) put_number(out, text);
+    else put_text_value(out, text);
 }
 
 void name_properties(const SurveyMap& map, size_t n, PropertyNames& names) {
@@ -79,44 +88,44 @@ void name_properties(const SurveyMap& map, size_t n, PropertyNames& names) {
     }
 }
 
-void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
-    out += "{\"type\":\"Feature\",\"geometry\":";
-    if (p.placed) {
-        out += "{\"type\":\"Point\",\"coordinates\":[";
-        out += t.column[kLog];
-        out += ',';
-        out += t.column[kLat];
-        out += "]}";
-    } else {
-        out += "null";
-    }
-    out += ",\"properties\":{\"riga\":";
-    append_text_value(out, t.riga);
+// The added columns' names as the properties write them: ,"ora": and so on.
+const std::array<std::string, kAddedColumns>& column_prefixes() {
+    static const std::array<std::string, kAddedColumns> prefixes = [] {
+        std::array<std::string, kAddedColumns> p;
+        for (int k = 0; k < kAddedColumns; ++k) p[k] = std::string(",\"") + kColumnNames[k] + "\":";
+        return p;
+    }();
+    return prefixes;
+}
+
+void put_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
+    if (p.placed)
+        format_to<"{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[%s,%s]}">(out, t.column[kLog],
+                                                                                          t.column[kLat]);
+    else
+        format_to<"{\"type\":\"Feature\",\"geometry\":null">(out);
+    format_to<",\"properties\":{\"riga\":">(out);
+    put_text_value(out, t.riga);
     if (p.readable) {
         const std::vector<std::string_view>& fields = t.fields;
         name_properties(map, fields.size(), names);
         for (size_t i = 0; i < fields.size(); ++i) {
-            out += names.prefix[i];
-            append_value(out, fields[i], names.numeric[i]);
+            put_bytes(out, names.prefix[i]);
+            put_value(out, fields[i], names.numeric[i]);
         }
+        const std::array<std::string, kAddedColumns>& columns = column_prefixes();
         for (int k = 0; k < kAddedColumns; ++k) {
-            out += ",\"";
-            out += kColumnNames[k];
-            out += "\":";
-            append_number(out, t.column[k]);
+            put_bytes(out, columns[k]);
+            put_number(out, t.column[k]);
         }
     }
-    out += ",\"controllo\":";
-    if (p.doubt == Doubt::none) out += "null";
-    else append_text_value(out, doubt_word(p.doubt));
+    format_to<",\"controllo\":">(out);
+    if (p.doubt == Doubt::none) format_to<"null">(out);
+    else put_text_value(out, doubt_word(p.doubt));
     // How far the log puts it from the table's position, in metres, and its line of the table.
-    out += ",\"scarto_m\":";
-    if (p.off_metres >= 0 && p.off_metres < 1e12f) out += format_fixed(p.off_metres, 3);
-    else out += "null";
-    out += ",\"n_riga\":";
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, p.line).ptr);
-    out += "}}";
+    if (p.off_metres >= 0 && p.off_metres < 1e12f) format_to<",\"scarto_m\":%.3f">(out, p.off_metres);
+    else format_to<",\"scarto_m\":null">(out);
+    format_to<",\"n_riga\":%ld}}">(out, p.line);
 }
 
 void append_track(std::string& out, const SurveyMap& map) {
@@ -159,10 +168,6 @@ void append_findings(std::string& out, const SurveyMap& map) {
     out += "]";
 }
 
-}  // namespace
-
-namespace {
-
 // The bytes of a table of 256 that stand for themselves: those of ASCII from first to last, less
 // the ones given.
 constexpr std::array<bool, 256> ascii_as_is(int first, int last, std::string_view less) {
@@ -186,31 +191,40 @@ const unsigned char* run_as_is(const unsigned char* p, const unsigned char* end,
     }
 }
 
-}  // namespace
-
-void append_json_text(std::string& out, std::string_view text) {
+// Text as a JSON string's contents, handed to put(bytes) a run at a time.
+template <class Put>
+void json_escaped(std::string_view text, Put put) {
     static constexpr std::array<bool, 256> as_is = ascii_as_is(0x20, 0x7F, "\"\\");
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     while (p < end) {
         // What needs no escape goes in as one span.
         const unsigned char* run = run_as_is(p, end, as_is, [](const unsigned char*, int) { return true; });
-        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(run - p));
+        if (run > p) put(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(run - p)));
         p = run;
         if (p == end) break;
-        unsigned char c = *p++;
+        const unsigned char c = *p++;
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+            const char escaped[2] = {'\\', static_cast<char>(c)};
+            put(std::string_view(escaped, 2));
         } else if (c < 0x20) {
             static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            put(std::string_view(escaped, 6));
         } else {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not part of a valid character
+            put("\xEF\xBF\xBD");  // U+FFFD for a byte that is not part of a valid character
         }
     }
+}
+
+}  // namespace
+
+void append_json_text(std::string& out, std::string_view text) {
+    json_escaped(text, [&out](std::string_view run) { out += run; });
+}
+
+void put_json_text(FormatSink& out, std::string_view text) {
+    json_escaped(text, [&out](std::string_view run) { put_bytes(out, run); });
 }
 
 bool is_plain_json_number(std::string_view text) {
@@ -387,10 +401,10 @@ std::string geojson_begin(const SurveyMap& map) {
     return out;
 }
 
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
+void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
                      PropertyNames& names) {
-    if (!first) out += ",\n";
-    append_feature(out, map, t, p, names);
+    if (!first) format_to<",\n">(out);
+    put_feature(out, map, t, p, names);
 }
 
 std::string geojson_end() { return "\n]}\n"; }
@@ -405,7 +419,11 @@ std::string track_geojson_text(const SurveyMap& map) {
     return out;
 }
 
-void append_markup_text(std::string& out, std::string_view text) {
+namespace {
+
+// Text for HTML and XML, handed to put(bytes) a run at a time.
+template <class Put>
+void markup_escaped(std::string_view text, Put put) {
     static constexpr std::array<bool, 256> as_is = ascii_as_is(0x20, 0x7E, "&<>\"'");
     // U+FFFE and U+FFFF are no characters of XML either.
     auto xml_character = [](const unsigned char* c, int n) {
@@ -416,23 +434,40 @@ void append_markup_text(std::string& out, std::string_view text) {
     while (c < end) {
         // What needs no entity and no U+FFFD goes in as one span.
         const unsigned char* run = run_as_is(c, end, as_is, xml_character);
-        out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(run - c));
+        if (run > c) put(std::string_view(reinterpret_cast<const char*>(c), static_cast<size_t>(run - c)));
         c = run;
         if (c == end) break;
         switch (*c) {
-            case '&': out += "&amp;"; ++c; continue;
-            case '<': out += "&lt;"; ++c; continue;
-            case '>': out += "&gt;"; ++c; continue;
-            case '"': out += "&quot;"; ++c; continue;
-            case '\'': out += "&#39;"; ++c; continue;
+            case '&': put("&amp;"); ++c; continue;
+            case '<': put("&lt;"); ++c; continue;
+            case '>': put("&gt;"); ++c; continue;
+            case '"': put("&quot;"); ++c; continue;
+            case '\'': put("&#39;"); ++c; continue;
             default: break;
         }
         int n = *c < 0x20 || *c == 0x7F ? 0 : utf8_character(c, end);
         if (n > 0 && !xml_character(c, n)) n = -n;
-        if (n > 0) out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(n));
-        else out += "\xEF\xBF\xBD";
+        if (n > 0) put(std::string_view(reinterpret_cast<const char*>(c), static_cast<size_t>(n)));
+        else put("\xEF\xBF\xBD");
         c += n > 0 ? n : n < 0 ? -n : 1;
     }
+}
+
+}  // namespace
+
+void append_markup_text(std::string& out, std::string_view text) {
+    markup_escaped(text, [&out](std::string_view run) { out += run; });
+}
+
+void put_markup_text(FormatSink& out, std::string_view text) {
+    markup_escaped(text, [&out](std::string_view run) { put_bytes(out, run); });
+}
+
+FormatSink output_window(Output& o) { return os_window(o.stream); }
+
+bool output_window_done(Output& o, const FormatSink& window) {
+    os_window_done(o.stream, window);
+    return !o.stream.error;
 }
 
 bool output_open(Output& o, const std::string& path) {

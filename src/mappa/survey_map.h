@@ -243,7 +243,7 @@ struct PropertyNames {
     std::vector<std::string> prefix;
     std::vector<bool> numeric;
 };
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
+void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
                      PropertyNames& names);
 std::string geojson_end();
 // LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
@@ -252,7 +252,7 @@ std::string track_geojson_text(const SurveyMap& map);
 // LAYER.kml: a placemark for each pick with a position, a style for each layer and one for the
 // doubtful picks, and the track; written a placemark at a time.
 std::string kml_begin(const SurveyMap& map, const std::string& title);
-void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p);
+void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p);
 std::string kml_end(const SurveyMap& map);
 // The findings the GeoJSON and the page give: at most kMostOfAKind of each kind, then for each kind
 // with more a last word of how many more there are.
@@ -280,6 +280,10 @@ struct Output {
 // Creates the temporary file of an output; false when it cannot be.
 bool output_open(Output& o, const std::string& path);
 bool output_write(Output& o, std::string_view bytes);
+// The output's buffer as the formatter's window, for a writer to write into straight; handed back
+// by output_window_done, false once a write of the output failed.
+FormatSink output_window(Output& o);
+bool output_window_done(Output& o, const FormatSink& window);
 // Closes every output and renames them into place in their order. On failure, failed names the
 // file, and replaced lists those already put in place when a rename failed part way.
 bool outputs_finish(std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced);
@@ -289,6 +293,7 @@ void outputs_abandon(std::vector<Output>& outputs);
 // Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
 // bytes as U+FFFD (neither has a place for them).
 void append_markup_text(std::string& out, std::string_view text);
+void put_markup_text(FormatSink& out, std::string_view text);
 
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
 // rather than opening an empty one. The second form gives them as views of the line.
@@ -308,6 +313,7 @@ std::string clock_text(double seconds);
 // Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
 // quotes, backslashes and control bytes escaped.
 void append_json_text(std::string& out, std::string_view text);
+void put_json_text(FormatSink& out, std::string_view text);
 // True when text is a number as JSON writes one.
 bool is_json_number(std::string_view text);
 // True when text is a number as JSON writes one without an exponent, and at most 308 digits before
