@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -49,8 +48,16 @@ std::string json_number(std::string_view text) {
     return is_json_number(out) ? out : "";
 }
 
-// Text through the formatter's window, as it stands.
-void put_bytes(FormatSink& out, std::string_view bytes) { format_to<"%s">(out, bytes); }
+// Text through the formatter's window, as it stands: copied in at once where it fits and no line
+// end is translated (the map's files), else by the formatter.
+inline void put_bytes(FormatSink& out, std::string_view bytes) {
+    if (!out.crlf && bytes.size() <= static_cast<size_t>(out.end - out.at)) {
+        std::memcpy(out.at, bytes.data(), bytes.size());
+        out.at += bytes.size();
+        return;
+    }
+    format_to<"%s">(out, bytes);
+}
 
 void put_text_value(FormatSink& out, std::string_view text) {
     format_to<"\"">(out);

@@ -173,6 +173,7 @@ struct LogInStep {
 // match log in step when with_log, checking that every line of it names the table's.
 LogInStep first_pass(SurveyMap& map, bool with_log) {
     map.picks.clear();
+    map.picks.reserve(table_lines_at_most(map.out_name));
     map.layers.clear();
     map.unreadable = map.without_position = 0;
     map.value_name = "campo4";

@@ -3,6 +3,7 @@
 // alone, the figures being known.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -112,10 +113,12 @@ std::string_view append_integer(std::string& held, int v) {
 bool split_pick(std::string_view line, const LogLine& log, TableLine& t, std::string& held) {
     std::string_view rest = line;
     for (int k = kAddedColumns - 1; k >= 1; --k) {
-        size_t c = rest.rfind(',');
-        if (c == std::string_view::npos) return false;
-        t.column[k] = trimmed(rest.substr(c + 1));
-        rest = rest.substr(0, c);
+        // The last comma, looked for a byte at a time: the columns are short.
+        size_t c = rest.size();
+        while (c > 0 && rest[c - 1] != ',') --c;
+        if (c == 0) return false;
+        t.column[k] = trimmed(rest.substr(c));
+        rest = rest.substr(0, c - 1);
     }
     size_t c = rest.rfind(',');
     std::string_view hour = c == std::string_view::npos ? rest : rest.substr(c + 1);
@@ -171,6 +174,24 @@ double trace_number_of(std::string_view line, float& dist, std::string& scratch)
 }
 
 }  // namespace
+
+size_t table_lines_at_most(const std::string& out_name) {
+    int fd = file_open_read(out_name);
+    if (fd == kNoFile) return 0;
+    std::vector<char> chunk(1 << 16);
+    size_t line_ends = 0;
+    for (long n; (n = file_read(fd, chunk.data(), chunk.size())) > 0;) {
+        const char* p = chunk.data();
+        const char* end = p + n;
+        // The data end there, as the text streams read it.
+        if (const void* data_end = std::memchr(p, kDataEnd, static_cast<size_t>(n))) end = static_cast<const char*>(data_end);
+        for (; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+            ++line_ends;
+        if (end != chunk.data() + n) break;
+    }
+    file_close(fd);
+    return line_ends;
+}
 
 bool table_open(TableReader& r, const SurveyMap& map, bool with_log) {
     int fd = file_open_read(map.out_name);

@@ -170,6 +170,10 @@ struct TableReader {
     std::string text, log_text, scratch;
     std::string stamp;                // the match log's stamp of a line whose hour is glued to its layer line
 };
+// As many lines as the table can hold after its header, or a few more: its line ends, counted
+// before the data begins to be read, so that the picks are held in one block of their size (not
+// grown, with two blocks held while it is copied).
+size_t table_lines_at_most(const std::string& out_name);
 // Opens the table (past its header) and, when with_log, the match log map.log_name.
 bool table_open(TableReader& r, const SurveyMap& map, bool with_log);
 // The first pass: the next data line's texts and figures (the layer, the value and the check's
