@@ -51,12 +51,28 @@ std::string json_number(std::string_view text) {
 // Text through the formatter's window, as it stands: copied in at once where it fits and no line
 // end is translated (the map's files), else by the formatter.
 inline void put_bytes(FormatSink& out, std::string_view bytes) {
-    if (!out.crlf && bytes.size() <= static_cast<size_t>(out.end - out.at)) {
-        std::memcpy(out.at, bytes.data(), bytes.size());
-        out.at += bytes.size();
+    const size_t n = bytes.size();
+    if (out.crlf || static_cast<size_t>(out.end - out.at) < n) {
+        format_to<"%s">(out, bytes);
         return;
     }
-    format_to<"%s">(out, bytes);
+    // The usual number or name, up to 16 bytes, by two moves that overlap, without a call.
+    const char* p = bytes.data();
+    char* to = out.at;
+    if (n > 16) {
+        std::memcpy(to, p, n);
+    } else if (n >= 8) {
+        std::memcpy(to, p, 8);
+        std::memcpy(to + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, p, 4);
+        std::memcpy(to + n - 4, p + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = p[0];
+        to[n / 2] = p[n / 2];
+        to[n - 1] = p[n - 1];
+    }
+    out.at += n;
 }
 
 void put_text_value(FormatSink& out, std::string_view text) {

@@ -91,6 +91,12 @@ bool map_can_show(double latitude, double longitude) {
 
 namespace {
 
+// A column without the blanks around it; most have none.
+inline std::string_view blanks_trimmed(std::string_view column) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    return column.empty() || blank(column.front()) || blank(column.back()) ? trimmed(column) : column;
+}
+
 // An integer's digits as to_string writes them, in digits.
 std::string_view integer_text(char (&digits)[16], int v) {
     return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
@@ -117,7 +123,7 @@ bool split_pick(std::string_view line, const LogLine& log, TableLine& t, std::st
         size_t c = rest.size();
         while (c > 0 && rest[c - 1] != ',') --c;
         if (c == 0) return false;
-        t.column[k] = trimmed(rest.substr(c));
+        t.column[k] = blanks_trimmed(rest.substr(c));
         rest = rest.substr(0, c - 1);
     }
     size_t c = rest.rfind(',');
@@ -218,11 +224,38 @@ struct StepLine {
     LogLine entry;
 };
 
+// The next line of the table or its match log, as next_line reads it: in place where the stream
+// holds it whole in memory (up to its LF, no CR within it but the one before the LF, no 0x1A), else
+// into held. Its view is good until the stream is read again.
+bool next_line_in_place(TextStream& s, std::string& held, std::string_view& line, bool& ended) {
+    StreamSpan span;
+    if (ts_span_open(s, span) && span.pushback < 0) {
+        const unsigned char* from = span.buf + span.pos;
+        if (const void* found = std::memchr(from, '\n', span.limit - span.pos)) {
+            const unsigned char* lf = static_cast<const unsigned char*>(found);
+            const unsigned char* text_end = lf > from && lf[-1] == '\r' ? lf - 1 : lf;
+            const size_t n = static_cast<size_t>(text_end - from);
+            if (!std::memchr(from, '\r', n) && !std::memchr(from, kDataEnd, n)) {
+                line = std::string_view(reinterpret_cast<const char*>(from), n);
+                span.pos = static_cast<size_t>(lf + 1 - span.buf);
+                span.before = span.base + static_cast<int64_t>(lf - span.buf);  // the LF, read last
+                ts_span_commit(s, span);
+                ended = true;
+                return true;
+            }
+        }
+    }
+    if (!next_line(s, held, ended)) return false;
+    line = held;
+    return true;
+}
+
 StepLine next_log_line(TableReader& r) {
     StepLine s;
     if (!r.with_log) return s;
-    s.there = next_line(r.log, r.log_text, s.ended);
-    if (s.there && s.ended) s.entry = read_log_line(r.log_text);
+    std::string_view text;
+    s.there = next_line_in_place(r.log, r.log_text, text, s.ended);
+    if (s.there && s.ended) s.entry = read_log_line(text);
     return s;
 }
 
@@ -246,14 +279,15 @@ bool names_the_line(const StepLine& s, const Pick& p, std::string_view text) {
 bool table_next(TableReader& r, TableLine& t, Pick& p) {
     stop_if_interrupted();
     bool ended;
-    if (!next_line(r.out, r.text, ended)) return false;
+    std::string_view text;
+    if (!next_line_in_place(r.out, r.text, text, ended)) return false;
     const StepLine s = next_log_line(r);
     const LogLine& l = s.entry;
     ++r.line;
     p.line = r.line;
     double value[kAddedColumns] = {};
-    p.readable = split_pick(r.text, l, t, r.stamp) && pick_figures(t, value);
-    if (!p.readable) t.riga = r.text;
+    p.readable = split_pick(text, l, t, r.stamp) && pick_figures(t, value);
+    if (!p.readable) t.riga = text;
     double n = trace_number_of(t.riga, r.dist, r.scratch);
     p.trace_known = std::isfinite(n) && std::fabs(n) < 1e15;
     p.trace = p.trace_known ? static_cast<int64_t>(n) : 0;
@@ -269,24 +303,25 @@ bool table_next(TableReader& r, TableLine& t, Pick& p) {
     p.placed = p.readable && map_can_show(p.lat, p.lon) && is_json_number(t.column[kLat]) && is_json_number(t.column[kLog]);
     if (p.readable) every_field(t.riga, t.fields);
     else t.fields.clear();
-    if (r.with_log && r.disagreement == 0 && !names_the_line(s, p, r.text)) r.disagreement = r.line - 1;
+    if (r.with_log && r.disagreement == 0 && !names_the_line(s, p, text)) r.disagreement = r.line - 1;
     return true;
 }
 
 bool table_texts(TableReader& r, TableLine& t, const Pick& known) {
     stop_if_interrupted();
     bool ended;
-    if (!next_line(r.out, r.text, ended)) return false;
+    std::string_view text;
+    if (!next_line_in_place(r.out, r.text, text, ended)) return false;
     ++r.line;
     // What the first pass took from the match log's line: the stamp, which says where the hour of a
     // line without its final comma begins.
     LogLine l;
     l.known = known.fix_time_known;
     for (int i = 0; i < 4; ++i) l.time[i] = known.stamp[i];
-    if (known.readable && split_pick(r.text, l, t, r.stamp)) {
+    if (known.readable && split_pick(text, l, t, r.stamp)) {
         every_field(t.riga, t.fields);
     } else {
-        t.riga = r.text;
+        t.riga = text;
         t.fields.clear();
     }
     return true;

@@ -34,7 +34,8 @@ const char* doubt_word(Doubt d);
 
 // One data line of LAYER.out as read back: its texts, for the files that carry them. It is read
 // again for each pass over the table, so that no text is held for the whole table. The texts are
-// views of the line the TableReader holds, good until it reads the next.
+// views of the line the TableReader holds (in its stream's buffer, or its own), good until it reads
+// the next.
 struct TableLine {
     std::string_view riga;                  // the layer line as it stands (the whole line if unreadable)
     std::vector<std::string_view> fields;   // its fields at every comma (every_field)
