@@ -48,20 +48,20 @@ std::string json_number(std::string_view text) {
     return is_json_number(out) ? out : "";
 }
 
-// Text through the formatter's window, as it stands: copied in at once where it fits and no line
-// end is translated (the map's files), else by the formatter.
+// Text through the formatter's window, as it stands: the formatter's way for a long one, or where
+// the window is short or translates line ends (the map's files do not).
+void put_long_bytes(FormatSink& out, std::string_view bytes) { format_to<"%s">(out, bytes); }
+
+// The usual number or name, up to 16 bytes, goes in here by two moves that overlap, without a call.
 inline void put_bytes(FormatSink& out, std::string_view bytes) {
     const size_t n = bytes.size();
-    if (out.crlf || static_cast<size_t>(out.end - out.at) < n) {
-        format_to<"%s">(out, bytes);
-        return;
-    }
-    // The usual number or name, up to 16 bytes, by two moves that overlap, without a call.
     const char* p = bytes.data();
     char* to = out.at;
-    if (n > 16) {
-        std::memcpy(to, p, n);
-    } else if (n >= 8) {
+    if (n > 16 || out.crlf || out.end - to < 16) {
+        put_long_bytes(out, bytes);
+        return;
+    }
+    if (n >= 8) {
         std::memcpy(to, p, 8);
         std::memcpy(to + n - 8, p + n - 8, 8);
     } else if (n >= 4) {
@@ -72,7 +72,7 @@ inline void put_bytes(FormatSink& out, std::string_view bytes) {
         to[n / 2] = p[n / 2];
         to[n - 1] = p[n - 1];
     }
-    out.at += n;
+    out.at = to + n;
 }
 
 void put_text_value(FormatSink& out, std::string_view text) {

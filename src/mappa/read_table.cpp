@@ -51,17 +51,15 @@ bool next_line(TextStream& s, std::string& line, bool& ended) {
 
 void every_field(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();  // the room of the line before, kept
-    if (line.empty()) return;
-    for (size_t p = 0;;) {
-        size_t c = line.find(',', p);
-        if (c == std::string_view::npos) {
-            fields.push_back(line.substr(p));
-            return;
-        }
-        fields.push_back(line.substr(p, c - p));
-        if (c + 1 == line.size()) return;
-        p = c + 1;
+    const char* from = line.data();
+    const char* end = from + line.size();
+    // A byte at a time: a layer line's fields are short.
+    for (const char* p = from; p < end; ++p) {
+        if (*p != ',') continue;
+        fields.emplace_back(from, static_cast<size_t>(p - from));
+        from = p + 1;
     }
+    if (from < end) fields.emplace_back(from, static_cast<size_t>(end - from));
 }
 
 std::vector<std::string> every_field(std::string_view line) {
