@@ -13,6 +13,22 @@
 
 namespace {
 
+// As is_plain_json_number, here where the writers can have it without a call.
+inline bool plain_json_number(std::string_view text) {
+    size_t i = 0, n = text.size();
+    if (i < n && text[i] == '-') ++i;
+    size_t first = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    size_t whole = i - first;
+    if (whole == 0 || whole > 308 || (whole > 1 && text[first] == '0')) return false;
+    if (i < n && text[i] == '.') {
+        size_t point = ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == point) return false;
+    }
+    return i == n;
+}
+
 void append_text_value(std::string& out, std::string_view text) {
     out += '"';
     append_json_text(out, text);
@@ -85,7 +101,7 @@ void put_text_value(FormatSink& out, std::string_view text) {
 // number (without an exponent, known to be finite without converting it); else in JSON's form
 // (json_number), null when it is not a number.
 void put_number(FormatSink& out, std::string_view text) {
-    if (is_plain_json_number(text)) {
+    if (plain_json_number(text)) {
         put_bytes(out, text);
         return;
     }
@@ -250,20 +266,7 @@ void put_json_text(FormatSink& out, std::string_view text) {
     json_escaped(text, [&out](std::string_view run) { put_bytes(out, run); });
 }
 
-bool is_plain_json_number(std::string_view text) {
-    size_t i = 0, n = text.size();
-    if (i < n && text[i] == '-') ++i;
-    size_t first = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-    size_t whole = i - first;
-    if (whole == 0 || whole > 308 || (whole > 1 && text[first] == '0')) return false;
-    if (i < n && text[i] == '.') {
-        size_t point = ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == point) return false;
-    }
-    return i == n;
-}
+bool is_plain_json_number(std::string_view text) { return plain_json_number(text); }
 
 bool is_json_number(std::string_view text) {
     size_t i = 0, n = text.size();
