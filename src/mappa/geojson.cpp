@@ -138,11 +138,9 @@ const std::array<std::string, kAddedColumns>& column_prefixes() {
 }
 
 void put_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
-    if (p.placed)
-        format_to<"{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[%s,%s]}">(out, t.column[kLog],
-                                                                                          t.column[kLat]);
-    else
-        format_to<"{\"type\":\"Feature\",\"geometry\":null">(out);
+    format_to<"{\"type\":\"Feature\",\"geometry\":">(out);
+    if (p.placed) format_to<"{\"type\":\"Point\",\"coordinates\":[%s,%s]}">(out, t.column[kLog], t.column[kLat]);
+    else format_to<"null">(out);
     format_to<",\"properties\":{\"riga\":">(out);
     put_text_value(out, t.riga);
     if (p.readable) {

@@ -267,8 +267,8 @@ bool write_lines(const SurveyMap& map, Output& geojson, Output& kml) {
     if (!table_open(r, map, false)) return false;
     // Straight into the files' buffers.
     FormatSink feature = output_window(geojson), placemark = output_window(kml);
-    for (size_t i = 0; !geojson.stream.error && !kml.stream.error && i < map.picks.size() && table_texts(r, t, map.picks[i]);
-         ++i) {
+    auto writing = [&] { return !geojson.stream.error && !kml.stream.error; };
+    for (size_t i = 0; writing() && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
         geojson_feature(feature, map, t, map.picks[i], i == 0, names);
         kml_placemark(placemark, map, t, map.picks[i]);
     }

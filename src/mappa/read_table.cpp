@@ -3,8 +3,8 @@
 // alone, the figures being known.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "formats/layer_file.h"
@@ -187,8 +187,9 @@ size_t table_lines_at_most(const std::string& out_name) {
     for (long n; (n = file_read(fd, chunk.data(), chunk.size())) > 0;) {
         const char* p = chunk.data();
         const char* end = p + n;
-        // The data end there, as the text streams read it.
-        if (const void* data_end = std::memchr(p, kDataEnd, static_cast<size_t>(n))) end = static_cast<const char*>(data_end);
+        // The data end at a 0x1A, as the text streams read them.
+        const void* data_end = std::memchr(p, kDataEnd, static_cast<size_t>(n));
+        if (data_end) end = static_cast<const char*>(data_end);
         for (; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
             ++line_ends;
         if (end != chunk.data() + n) break;

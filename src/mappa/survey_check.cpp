@@ -862,7 +862,7 @@ void place_on_plan(SurveyMap& map) {
         if (p.placed) { lat.push_back(p.lat); lon.push_back(p.lon); }
     if (lat.empty())
         for (const LogRecord& r : map.log) { lat.push_back(r.lat); lon.push_back(r.lon); }
-    map.ref_lat = median(std::move(lat));  // given up: a table's worth less held below
+    map.ref_lat = median(std::move(lat));  // their room given back before the plan's own is taken
     map.ref_lon = median(std::move(lon));
     std::vector<double> xs, ys;
     for (Pick& p : map.picks) {
