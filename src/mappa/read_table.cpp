@@ -226,6 +226,7 @@ struct StepLine {
 // The next line of the table or its match log, as next_line reads it: in place where the stream
 // holds it whole in memory (up to its LF, no CR within it but the one before the LF, no 0x1A), else
 // into held. Its view is good until the stream is read again.
+static_assert(text_drops('\r') && text_ends(kDataEnd), "the bytes looked for here are the text-mode rules' own");
 bool next_line_in_place(TextStream& s, std::string& held, std::string_view& line, bool& ended) {
     StreamSpan span;
     if (ts_span_open(s, span) && span.pushback < 0) {
