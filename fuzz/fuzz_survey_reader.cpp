@@ -70,11 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t features = 0;
     PropertyNames names;
     if (table_open(r, map, false)) {
+        StackWindow feature(append_to_string, &geojson), placemark(append_to_string, &kml);
         for (; features < map.picks.size() && table_texts(r, t, map.picks[features]); ++features) {
             if (r.line != map.picks[features].line) __builtin_trap();
-            geojson_feature(geojson, map, t, map.picks[features], features == 0, names);
-            kml_placemark(kml, map, t, map.picks[features]);
+            geojson_feature(feature.sink, map, t, map.picks[features], features == 0, names);
+            kml_placemark(placemark.sink, map, t, map.picks[features]);
         }
+        feature.finish();
+        placemark.finish();
         table_close(r);
     }
     if (features != map.picks.size()) __builtin_trap();

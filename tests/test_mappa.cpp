@@ -1450,6 +1450,29 @@ TEST(Mappa, LittleMemoryNeverAborts) {
     }
 }
 
+// The manual's promise, in address space, which counts every block as it is taken: a table of short
+// lines (300,000 of 58 bytes) is mapped within twice its size plus 32 MiB, its picks held in one
+// block of their size rather than grown by copying into one twice as large.
+TEST(Mappa, ShortLinesWithinTwiceTheTablePlus32MiB) {
+    if (LAYGPS_SANITIZED) GTEST_SKIP() << "a sanitizer build cannot start under an address-space limit";
+    TempDir dir;
+    std::string out = kHeader + "\r\n";
+    for (int i = 0; i < 300000; ++i) {
+        const int c = 3600000 + i * 5;  // hundredths of the day, a trace every 0.05 s
+        char line[100];
+        std::snprintf(line, sizeof line, "%d,L,%d,1,%d,%d,%d,%d,%d.0,%d.0,45.%d,9.%d,1.0,%d.0\r\n", i % 9, i, c / 360000,
+                      c / 6000 % 60, c / 100 % 60, c % 100, i % 1000, i % 777, 100 + i % 900, 100 + i % 897, i % 100);
+        out += line;
+    }
+    dir.write("m.out", out);
+    RunOptions o;
+    o.args = {"m"};
+    o.address_space_limit = static_cast<long>(2 * out.size()) + (32l << 20);
+    RunResult r = run_program(LAYGPS_MAPPA_BIN, dir.dir, "", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(occurrences(dir.read("m.geojson"), "\"type\":\"Point\""), 300000u);
+}
+
 // Beyond 20,000 lines the drawing takes one line in so many, and says so; the GeoJSON keeps all.
 TEST(Mappa, PageOfALongSurveyIsDecimated) {
     TempDir dir;

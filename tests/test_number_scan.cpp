@@ -221,6 +221,38 @@ TEST(ScanReal, InPlaceLikeThroughTheStream) {
     EXPECT_GT(in_place, 10000);
 }
 
+// A number that ends with its string is read in place, the quick way, like one that a blank
+// follows: not a character is fetched one at a time, and it reads as the scan proper reads it.
+TEST(ScanReal, NumberEndingItsStringReadInPlace) {
+    struct Counted : StringSource {
+        int fetched = 0;
+        int get() {
+            ++fetched;
+            return StringSource::get();
+        }
+    };
+    const char* reals[] = {"12.5", "-0.001", "+345", "7.", "0", "500000.010", "9999999999999999999"};
+    for (const char* t : reals) {
+        SCOPED_TRACE(t);
+        Counted in{{t, t + std::strlen(t)}};
+        float v = 0;
+        ASSERT_TRUE(scan_real(in, v));
+        EXPECT_EQ(in.fetched, 0);
+        EXPECT_EQ(in.p, in.end);
+        EXPECT_EQ(v, std::strtof(t, nullptr));
+    }
+    const char* integers[] = {"12", "-7", "+40000", "00"};
+    for (const char* t : integers) {
+        SCOPED_TRACE(t);
+        Counted in{{t, t + std::strlen(t)}};
+        int16_t v = 0;
+        ASSERT_TRUE(scan_int16(in, v));
+        EXPECT_EQ(in.fetched, 0);
+        EXPECT_EQ(in.p, in.end);
+        EXPECT_EQ(v, static_cast<int16_t>(std::strtol(t, nullptr, 10)));
+    }
+}
+
 TEST(TraceField, ConvertsLikeTheLayerReader) {
     EXPECT_EQ(text_to_trace_number("345.5,"), 345.5f);
     EXPECT_EQ(text_to_trace_number(" 345\n"), 345.0f);

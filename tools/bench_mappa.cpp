@@ -1,6 +1,7 @@
 // bench_mappa: laygps-mappa on output tables of a million lines, against an earlier build of it and
-// against cat of the same bytes: its time (the best of five runs, taken in turns) and peak memory,
-// beside the manual's promise of at most twice the table plus 32 MiB.
+// against cat of the same bytes: its time (the best of five runs, taken in turns) as a ratio to the
+// earlier build's, whose goal is at most a half, and its peak memory beside the manual's promise of
+// at most twice the table plus 32 MiB.
 //   1. long lines (about 103 MB), three layers, with the match log of the conversion;
 //   2. short lines (about 59 MB), without a match log.
 // Usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     ::mkdir(base.c_str(), 0755);
     std::printf("laygps-mappa on a million lines: best of five runs taken in turns, peak memory\n");
     std::printf("  %-34s %10s %10s %10s %10s\n", "table", "program", "seconds", "peak MiB", "promise");
+    bool fast = true, small = true;
     for (bool long_lines : {true, false}) {
         const std::string dir = base + (long_lines ? "/long" : "/short");
         write_table(dir, long_lines);
@@ -122,13 +124,24 @@ int main(int argc, char** argv) {
         char name[80];
         std::snprintf(name, sizeof name, "%s (%.1f MiB%s)", long_lines ? "long lines" : "short lines", mib,
                       long_lines ? ", with its log" : "");
+        const double promise = 2 * mib + 32;
         for (size_t k = 0; k < programs.size(); ++k)
             std::printf("  %-34s %10s %10.2f %10.1f %10.1f%s\n", k == 0 ? name : "", k == 0 ? "this" : "earlier",
-                        best[k].seconds, static_cast<double>(best[k].peak_kib) / 1024, 2 * mib + 32,
+                        best[k].seconds, static_cast<double>(best[k].peak_kib) / 1024, promise,
                         best[k].status == 0 ? "" : "  (failed)");
-        if (programs.size() > 1)
-            std::printf("  %-34s %10s %10.2f\n", "", "ratio", best[0].seconds / best[1].seconds);
+        if (programs.size() > 1) {
+            const double ratio = best[0].seconds / best[1].seconds;
+            std::printf("  %-34s %10s %10.2f  (goal: at most 0.5)\n", "", "ratio", ratio);
+            fast = fast && ratio <= 0.5;
+        }
+        const double peak = static_cast<double>(best[0].peak_kib) / 1024;
+        std::printf("  %-34s %10s %10.1f  MiB of at most %.1f (twice the table plus 32 MiB): %s\n", "", "peak", peak,
+                    promise, peak <= promise ? "within" : "OVER");
+        small = small && peak <= promise && best[0].status == 0;
         std::printf("  %-34s %10s %10.3f\n", "", "cat", cat_seconds(dir));
     }
+    if (programs.size() > 1)
+        std::printf("both tables at most half the earlier build's time: %s\n", fast ? "yes" : "NO");
+    std::printf("both tables within twice the table plus 32 MiB: %s\n", small ? "yes" : "NO");
     return 0;
 }

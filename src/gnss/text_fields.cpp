@@ -112,16 +112,7 @@ bool short_integer_of(std::string_view text, int& value) {
 }
 
 bool number_of(std::string_view text, double& value) {
-    // The scanner stops at a blank after the text, within it: a copy with one, on the stack when short.
-    char small[64];
-    std::string large;
-    char* held = small;
-    if (text.size() + 1 > sizeof small) {
-        large.resize(text.size() + 1);
-        held = large.data();
-    }
-    std::copy(text.begin(), text.end(), held);
-    held[text.size()] = ' ';
-    StringSource in{held, held + text.size() + 1};
-    return !text.empty() && decimal_to_double(scan_decimal(in), value) && in.p == held + text.size();
+    // Read in place: a number that ends with the text is the usual case, and the scanner's quick way.
+    StringSource in{text.data(), text.data() + text.size()};
+    return !text.empty() && decimal_to_double(scan_decimal(in), value) && in.p == in.end;
 }

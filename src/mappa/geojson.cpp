@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -13,7 +14,23 @@
 
 namespace {
 
-void append_text_value(std::string& out, const std::string& text) {
+// As is_plain_json_number, here where the writers can have it without a call.
+inline bool plain_json_number(std::string_view text) {
+    size_t i = 0, n = text.size();
+    if (i < n && text[i] == '-') ++i;
+    size_t first = i;
+    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    size_t whole = i - first;
+    if (whole == 0 || whole > 308 || (whole > 1 && text[first] == '0')) return false;
+    if (i < n && text[i] == '.') {
+        size_t point = ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == point) return false;
+    }
+    return i == n;
+}
+
+void append_text_value(std::string& out, std::string_view text) {
     out += '"';
     append_json_text(out, text);
     out += '"';
@@ -21,14 +38,12 @@ void append_text_value(std::string& out, const std::string& text) {
 
 // A number's text in the form JSON writes, or "" when it is not a number finite as a double. Text
 // JSON already takes stays as the table has it; +5, .5, 5. and 007 become 5, 0.5, 5 and 7.
-std::string json_number(const std::string& text) {
-    // Text in JSON's form without an exponent, as the converter writes every number, is taken as it
-    // stands, without converting it.
-    if (is_plain_json_number(text)) return text;
+std::string json_number(std::string_view text) {
     double v;
     if (!number_of(text, v) || !std::isfinite(v)) return "";
-    if (is_json_number(text)) return text;
-    std::string t = text, out;
+    if (is_json_number(text)) return std::string(text);
+    std::string_view t = text;
+    std::string out;
     size_t i = 0;
     if (t[i] == '+' || t[i] == '-') {
         if (t[i] == '-') out += '-';
@@ -38,7 +53,7 @@ std::string json_number(const std::string& text) {
     while (digits < t.size() && is_digit(t[digits])) ++digits;
     size_t first = i;
     while (first + 1 < digits && t[first] == '0') ++first;  // no leading zeros, one zero kept
-    out += first < digits ? t.substr(first, digits - first) : "0";
+    out += first < digits ? t.substr(first, digits - first) : std::string_view("0");
     i = digits;
     if (i < t.size() && t[i] == '.') {
         size_t end = i + 1;
@@ -50,14 +65,54 @@ std::string json_number(const std::string& text) {
     return is_json_number(out) ? out : "";
 }
 
-void append_number(std::string& out, const std::string& text) {
-    std::string n = json_number(text);
-    out += n.empty() ? "null" : n;
+// Text through the formatter's window, as it stands: the formatter's way for a long one, or where
+// the window is short or translates line ends (the map's files do not).
+void put_long_bytes(FormatSink& out, std::string_view bytes) { format_to<"%s">(out, bytes); }
+
+// The usual number or name, up to 16 bytes, goes in here by two moves that overlap, without a call.
+inline void put_bytes(FormatSink& out, std::string_view bytes) {
+    const size_t n = bytes.size();
+    const char* p = bytes.data();
+    char* to = out.at;
+    if (n > 16 || out.crlf || out.end - to < 16) {
+        put_long_bytes(out, bytes);
+        return;
+    }
+    if (n >= 8) {
+        std::memcpy(to, p, 8);
+        std::memcpy(to + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, p, 4);
+        std::memcpy(to + n - 4, p + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = p[0];
+        to[n / 2] = p[n / 2];
+        to[n - 1] = p[n - 1];
+    }
+    out.at = to + n;
 }
 
-void append_value(std::string& out, const std::string& text, bool number) {
-    if (number) append_number(out, text);
-    else append_text_value(out, text);
+void put_text_value(FormatSink& out, std::string_view text) {
+    format_to<"\"">(out);
+    put_json_text(out, text);
+    format_to<"\"">(out);
+}
+
+// A number as the table has it when JSON takes it so, which is how the converter writes every
+// number (without an exponent, known to be finite without converting it); else in JSON's form
+// (json_number), null when it is not a number.
+void put_number(FormatSink& out, std::string_view text) {
+    if (plain_json_number(text)) {
+        put_bytes(out, text);
+        return;
+    }
+    std::string n = json_number(text);
+    put_bytes(out, n.empty() ? std::string_view("null") : std::string_view(n));
+}
+
+void put_value(FormatSink& out, std::string_view text, bool number) {
+    if (number) put_number(out, text);
+    else put_text_value(out, text);
 }
 
 void name_properties(const SurveyMap& map, size_t n, PropertyNames& names) {
@@ -73,42 +128,42 @@ void name_properties(const SurveyMap& map, size_t n, PropertyNames& names) {
     }
 }
 
-void append_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
-    out += "{\"type\":\"Feature\",\"geometry\":";
-    if (p.placed) {
-        out += "{\"type\":\"Point\",\"coordinates\":[";
-        out += t.column[kLog];
-        out += ',';
-        out += t.column[kLat];
-        out += "]}";
-    } else {
-        out += "null";
-    }
-    out += ",\"properties\":{\"riga\":";
-    append_text_value(out, t.riga);
+// The added columns' names as the properties write them: ,"ora": and so on.
+const std::array<std::string, kAddedColumns>& column_prefixes() {
+    static const std::array<std::string, kAddedColumns> prefixes = [] {
+        std::array<std::string, kAddedColumns> p;
+        for (int k = 0; k < kAddedColumns; ++k) p[k] = std::string(",\"") + kColumnNames[k] + "\":";
+        return p;
+    }();
+    return prefixes;
+}
+
+void put_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
+    format_to<"{\"type\":\"Feature\",\"geometry\":">(out);
+    if (p.placed) format_to<"{\"type\":\"Point\",\"coordinates\":[%s,%s]}">(out, t.column[kLog], t.column[kLat]);
+    else format_to<"null">(out);
+    format_to<",\"properties\":{\"riga\":">(out);
+    put_text_value(out, t.riga);
     if (p.readable) {
-        const std::vector<std::string>& fields = t.fields;
+        const std::vector<std::string_view>& fields = t.fields;
         name_properties(map, fields.size(), names);
         for (size_t i = 0; i < fields.size(); ++i) {
-            out += names.prefix[i];
-            append_value(out, fields[i], names.numeric[i]);
+            put_bytes(out, names.prefix[i]);
+            put_value(out, fields[i], names.numeric[i]);
         }
+        const std::array<std::string, kAddedColumns>& columns = column_prefixes();
         for (int k = 0; k < kAddedColumns; ++k) {
-            out += ",\"";
-            out += kColumnNames[k];
-            out += "\":";
-            append_number(out, t.column[k]);
+            put_bytes(out, columns[k]);
+            put_number(out, t.column[k]);
         }
     }
-    out += ",\"controllo\":";
-    if (p.doubt == Doubt::none) out += "null";
-    else append_text_value(out, doubt_word(p.doubt));
+    format_to<",\"controllo\":">(out);
+    if (p.doubt == Doubt::none) format_to<"null">(out);
+    else put_text_value(out, doubt_word(p.doubt));
     // How far the log puts it from the table's position, in metres, and its line of the table.
-    out += ",\"scarto_m\":";
-    out += p.off_metres >= 0 && p.off_metres < 1e12f ? format_fixed(p.off_metres, 3) : std::string("null");
-    out += ",\"n_riga\":";
-    out += std::to_string(p.line);
-    out += "}}";
+    if (p.off_metres >= 0 && p.off_metres < 1e12f) format_to<",\"scarto_m\":%.3f">(out, p.off_metres);
+    else format_to<",\"scarto_m\":null">(out);
+    format_to<",\"n_riga\":%ld}}">(out, p.line);
 }
 
 void append_track(std::string& out, const SurveyMap& map) {
@@ -151,49 +206,68 @@ void append_findings(std::string& out, const SurveyMap& map) {
     out += "]";
 }
 
-}  // namespace
+// The bytes of a table of 256 that stand for themselves: those of ASCII from first to last, less
+// the ones given.
+constexpr std::array<bool, 256> ascii_as_is(int first, int last, std::string_view less) {
+    std::array<bool, 256> as_is{};
+    for (int c = first; c <= last; ++c) as_is[static_cast<size_t>(c)] = less.find(static_cast<char>(c)) == less.npos;
+    return as_is;
+}
 
-void append_json_text(std::string& out, const std::string& text) {
+// Where the run of text that an escaper copies as it is, from p, ends: bytes that stand for
+// themselves and valid characters beyond ASCII, less those that keep refuses (a valid character,
+// its length given).
+template <class Keep>
+const unsigned char* run_as_is(const unsigned char* p, const unsigned char* end, const std::array<bool, 256>& as_is,
+                               Keep keep) {
+    for (;;) {
+        while (p < end && as_is[*p]) ++p;
+        if (p == end || *p < 0x80) return p;
+        int n = utf8_character(p, end);
+        if (n <= 0 || !keep(p, n)) return p;
+        p += n;
+    }
+}
+
+// Text as a JSON string's contents, handed to put(bytes) a run at a time.
+template <class Put>
+void json_escaped(std::string_view text, Put put) {
+    static constexpr std::array<bool, 256> as_is = ascii_as_is(0x20, 0x7F, "\"\\");
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
     while (p < end) {
-        unsigned char c = *p;
+        // What needs no escape goes in as one span.
+        const unsigned char* run = run_as_is(p, end, as_is, [](const unsigned char*, int) { return true; });
+        if (run > p) put(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(run - p)));
+        p = run;
+        if (p == end) break;
+        const unsigned char c = *p++;
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++p;
+            const char escaped[2] = {'\\', static_cast<char>(c)};
+            put(std::string_view(escaped, 2));
         } else if (c < 0x20) {
             static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-            ++p;
-        } else if (int n = utf8_character(p, end); n > 0) {
-            out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
-            p += n;
+            const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            put(std::string_view(escaped, 6));
         } else {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not part of a valid character
-            ++p;
+            put("\xEF\xBF\xBD");  // U+FFFD for a byte that is not part of a valid character
         }
     }
 }
 
-bool is_plain_json_number(std::string_view text) {
-    size_t i = 0, n = text.size();
-    if (i < n && text[i] == '-') ++i;
-    size_t first = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-    size_t whole = i - first;
-    if (whole == 0 || whole > 308 || (whole > 1 && text[first] == '0')) return false;
-    if (i < n && text[i] == '.') {
-        size_t point = ++i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == point) return false;
-    }
-    return i == n;
+}  // namespace
+
+void append_json_text(std::string& out, std::string_view text) {
+    json_escaped(text, [&out](std::string_view run) { out += run; });
 }
 
-bool is_json_number(const std::string& text) {
+void put_json_text(FormatSink& out, std::string_view text) {
+    json_escaped(text, [&out](std::string_view run) { put_bytes(out, run); });
+}
+
+bool is_plain_json_number(std::string_view text) { return plain_json_number(text); }
+
+bool is_json_number(std::string_view text) {
     size_t i = 0, n = text.size();
     auto digits = [&] {
         size_t from = i;
@@ -352,10 +426,10 @@ std::string geojson_begin(const SurveyMap& map) {
     return out;
 }
 
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
+void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
                      PropertyNames& names) {
-    if (!first) out += ",\n";
-    append_feature(out, map, t, p, names);
+    if (!first) format_to<",\n">(out);
+    put_feature(out, map, t, p, names);
 }
 
 std::string geojson_end() { return "\n]}\n"; }
@@ -370,25 +444,55 @@ std::string track_geojson_text(const SurveyMap& map) {
     return out;
 }
 
-void append_markup_text(std::string& out, const std::string& text) {
+namespace {
+
+// Text for HTML and XML, handed to put(bytes) a run at a time.
+template <class Put>
+void markup_escaped(std::string_view text, Put put) {
+    static constexpr std::array<bool, 256> as_is = ascii_as_is(0x20, 0x7E, "&<>\"'");
+    // U+FFFE and U+FFFF are no characters of XML either.
+    auto xml_character = [](const unsigned char* c, int n) {
+        return !(n == 3 && c[0] == 0xEF && c[1] == 0xBF && (c[2] == 0xBE || c[2] == 0xBF));
+    };
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = c + text.size();
     while (c < end) {
+        // What needs no entity and no U+FFFD goes in as one span.
+        const unsigned char* run = run_as_is(c, end, as_is, xml_character);
+        if (run > c) put(std::string_view(reinterpret_cast<const char*>(c), static_cast<size_t>(run - c)));
+        c = run;
+        if (c == end) break;
         switch (*c) {
-            case '&': out += "&amp;"; ++c; continue;
-            case '<': out += "&lt;"; ++c; continue;
-            case '>': out += "&gt;"; ++c; continue;
-            case '"': out += "&quot;"; ++c; continue;
-            case '\'': out += "&#39;"; ++c; continue;
+            case '&': put("&amp;"); ++c; continue;
+            case '<': put("&lt;"); ++c; continue;
+            case '>': put("&gt;"); ++c; continue;
+            case '"': put("&quot;"); ++c; continue;
+            case '\'': put("&#39;"); ++c; continue;
             default: break;
         }
         int n = *c < 0x20 || *c == 0x7F ? 0 : utf8_character(c, end);
-        // U+FFFE and U+FFFF are no characters of XML either.
-        if (n == 3 && c[0] == 0xEF && c[1] == 0xBF && (c[2] == 0xBE || c[2] == 0xBF)) n = -3;
-        if (n > 0) out.append(reinterpret_cast<const char*>(c), static_cast<size_t>(n));
-        else out += "\xEF\xBF\xBD";
+        if (n > 0 && !xml_character(c, n)) n = -n;
+        if (n > 0) put(std::string_view(reinterpret_cast<const char*>(c), static_cast<size_t>(n)));
+        else put("\xEF\xBF\xBD");
         c += n > 0 ? n : n < 0 ? -n : 1;
     }
+}
+
+}  // namespace
+
+void append_markup_text(std::string& out, std::string_view text) {
+    markup_escaped(text, [&out](std::string_view run) { out += run; });
+}
+
+void put_markup_text(FormatSink& out, std::string_view text) {
+    markup_escaped(text, [&out](std::string_view run) { put_bytes(out, run); });
+}
+
+FormatSink output_window(Output& o) { return os_window(o.stream); }
+
+bool output_window_done(Output& o, const FormatSink& window) {
+    os_window_done(o.stream, window);
+    return !o.stream.error;
 }
 
 bool output_open(Output& o, const std::string& path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mappa/survey_map.h"
+#include "textio/format.h"
 #include "textio/text_stream.h"
 
 // LAYER.geojson: an RFC 7946 FeatureCollection of a feature for each data line (geometry null
@@ -22,7 +23,7 @@ struct PropertyNames {
     std::vector<std::string> prefix;
     std::vector<bool> numeric;
 };
-void geojson_feature(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
+void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
                      PropertyNames& names);
 std::string geojson_end();
 // LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
@@ -50,6 +51,10 @@ struct Output {
 // Creates the temporary file of an output; false when it cannot be.
 bool output_open(Output& o, const std::string& path);
 bool output_write(Output& o, std::string_view bytes);
+// The output's buffer as the formatter's window, for a writer to write into straight; handed back
+// by output_window_done, false once a write of the output failed.
+FormatSink output_window(Output& o);
+bool output_window_done(Output& o, const FormatSink& window);
 // Closes every output and renames them into place in their order. On failure, failed names the
 // file, and replaced lists those already put in place when a rename failed part way.
 bool outputs_finish(std::vector<Output>& outputs, std::string& failed, std::vector<std::string>& replaced);
@@ -58,13 +63,15 @@ void outputs_abandon(std::vector<Output>& outputs);
 
 // Text for HTML and XML: valid UTF-8 whatever the bytes, markup characters as entities, control
 // bytes as U+FFFD (neither has a place for them).
-void append_markup_text(std::string& out, const std::string& text);
+void append_markup_text(std::string& out, std::string_view text);
+void put_markup_text(FormatSink& out, std::string_view text);
 
 // Text as a JSON string's contents: valid UTF-8 whatever the bytes (invalid bytes as U+FFFD),
 // quotes, backslashes and control bytes escaped.
-void append_json_text(std::string& out, const std::string& text);
+void append_json_text(std::string& out, std::string_view text);
+void put_json_text(FormatSink& out, std::string_view text);
 // True when text is a number as JSON writes one.
-bool is_json_number(const std::string& text);
+bool is_json_number(std::string_view text);
 // True when text is a number as JSON writes one without an exponent, and at most 308 digits before
 // its point: a number finite as a double, known without converting it.
 bool is_plain_json_number(std::string_view text);

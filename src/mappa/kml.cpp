@@ -83,27 +83,31 @@ std::string kml_begin(const SurveyMap& map, const std::string& title) {
 // A placemark for a pick with a position, named by its trace number and layer, in the layer's
 // style or the doubtful picks', with its time stamp when the log is dated: in UTC where the log's
 // header gives its shift from UTC, else on the log's own clock.
-void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
+void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
     if (!p.placed) return;
     // The line's own layer: beyond the layers told apart, they share the last one's style alone.
-    const std::string layer = t.fields.size() >= 2 ? t.fields[1] : std::string();
-    out += "<Placemark><name>";
-    text(out, trace_text(p) + " " + layer);
-    out += format<"</name><description>riga %ld, ore %s">(p.line, clock_text(p.clock()));
-    const std::vector<std::string>& fields = t.fields;
+    // Its texts are escaped one by one, as they were joined: they meet at a blank.
+    format_to<"<Placemark><name>">(out);
+    put_markup_text(out, trace_text(p));
+    format_to<" ">(out);
+    if (t.fields.size() >= 2) put_markup_text(out, t.fields[1]);
+    format_to<"</name><description>riga %ld, ore %s">(out, p.line, clock_text(p.clock()));
+    const std::vector<std::string_view>& fields = t.fields;
     if (fields.size() >= 4) {
-        out += ", ";
-        text(out, field_name(map, 3, fields.size()) + " " + fields[3]);
+        format_to<", ">(out);
+        put_markup_text(out, field_name(map, 3, fields.size()));
+        format_to<" ">(out);
+        put_markup_text(out, fields[3]);
     }
-    if (p.doubt != Doubt::none) out += format<", controllo: %s">(doubt_word(p.doubt));
+    if (p.doubt != Doubt::none) format_to<", controllo: %s">(out, doubt_word(p.doubt));
     if (p.doubt != Doubt::none && p.off_metres >= 0 && p.off_metres < 1e12f)
-        out += format<", a %s m dal registro GPS">(format_fixed(p.off_metres, 2));
-    out += "</description>";
+        format_to<", a %.2f m dal registro GPS">(out, p.off_metres);
+    format_to<"</description>">(out);
     std::string when = !map.dated || !p.timed ? "" : map.utc_known ? utc_date_time(map, p.time) : date_time(p.time);
-    if (!when.empty()) out += "<TimeStamp><when>" + when + "</when></TimeStamp>";
-    if (p.doubt != Doubt::none) out += "<styleUrl>#dubbio</styleUrl>";
-    else out += format<"<styleUrl>#strato-%d</styleUrl>">(static_cast<int64_t>(p.layer % kColours + 1));
-    out += "<Point><coordinates>" + t.column[kLog] + "," + t.column[kLat] + "</coordinates></Point></Placemark>\n";
+    if (!when.empty()) format_to<"<TimeStamp><when>%s</when></TimeStamp>">(out, when);
+    if (p.doubt != Doubt::none) format_to<"<styleUrl>#dubbio</styleUrl>">(out);
+    else format_to<"<styleUrl>#strato-%d</styleUrl>">(out, static_cast<int64_t>(p.layer % kColours + 1));
+    format_to<"<Point><coordinates>%s,%s</coordinates></Point></Placemark>\n">(out, t.column[kLog], t.column[kLat]);
 }
 
 std::string kml_end(const SurveyMap& map) {

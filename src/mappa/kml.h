@@ -4,9 +4,10 @@
 #include <string>
 
 #include "mappa/survey_map.h"
+#include "textio/format.h"
 
 // LAYER.kml: a placemark for each pick with a position, a style for each layer and one for the
 // doubtful picks, and the track; written a placemark at a time.
 std::string kml_begin(const SurveyMap& map, const std::string& title);
-void kml_placemark(std::string& out, const SurveyMap& map, const TableLine& t, const Pick& p);
+void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p);
 std::string kml_end(const SurveyMap& map);

@@ -270,19 +270,18 @@ bool open_outputs(std::vector<Output>& outputs, const std::vector<std::string>& 
 bool write_lines(const SurveyMap& map, Output& geojson, Output& kml) {
     TableReader r;
     TableLine t;
-    std::string feature, placemark;
     PropertyNames names;
     if (!table_open(r, map, false)) return false;
-    bool ok = true;
-    for (size_t i = 0; ok && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
-        feature.clear();
-        placemark.clear();
+    // Straight into the files' buffers.
+    FormatSink feature = output_window(geojson), placemark = output_window(kml);
+    auto writing = [&] { return !geojson.stream.error && !kml.stream.error; };
+    for (size_t i = 0; writing() && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
         geojson_feature(feature, map, t, map.picks[i], i == 0, names);
         kml_placemark(placemark, map, t, map.picks[i]);
-        ok = output_write(geojson, feature) && output_write(kml, placemark);
     }
     table_close(r);
-    return ok;
+    const bool geojson_ok = output_window_done(geojson, feature);
+    return output_window_done(kml, placemark) && geojson_ok;
 }
 
 // Says why the files were not written, and which were replaced all the same.

@@ -65,8 +65,8 @@ void place_on_plan(SurveyMap& map) {
         if (p.placed) { lat.push_back(p.lat); lon.push_back(p.lon); }
     if (lat.empty())
         for (const LogRecord& r : map.log) { lat.push_back(r.lat); lon.push_back(r.lon); }
-    map.ref_lat = median(lat);
-    map.ref_lon = median(lon);
+    map.ref_lat = median(std::move(lat));  // their room given back before the plan's own is taken
+    map.ref_lon = median(std::move(lon));
     std::vector<double> xs, ys;
     for (Pick& p : map.picks) {
         if (!p.placed) continue;
@@ -76,6 +76,7 @@ void place_on_plan(SurveyMap& map) {
     }
     double mx = median(xs), my = median(ys);
     std::vector<double> far;
+    far.reserve(xs.size());
     for (size_t i = 0; i < xs.size(); ++i) far.push_back(std::max(std::fabs(xs[i] - mx), std::fabs(ys[i] - my)));
     double nine_in_ten = 0;
     if (!far.empty()) {

@@ -133,7 +133,7 @@ struct Count {
 
 // Counts the kinds of a line's fields, and takes the figure of the field after the trace number,
 // the profile's value, on the way.
-void count_kinds(const SurveyMap& map, const std::vector<std::string>& fields, std::vector<Count>& named,
+void count_kinds(const SurveyMap& map, const std::vector<std::string_view>& fields, std::vector<Count>& named,
                  std::vector<Count>& campo, Pick& p) {
     for (size_t i = 0; i < fields.size(); ++i) {
         bool header_name = under_header_name(map, i, fields.size());
@@ -141,7 +141,7 @@ void count_kinds(const SurveyMap& map, const std::vector<std::string>& fields, s
         Count& c = header_name ? named[i] : campo[i];
         double v;
         // A number in JSON's form without an exponent needs no converting, but for the value.
-        const std::string& f = fields[i];
+        const std::string_view f = fields[i];
         bool plain = i != 3 && is_plain_json_number(f);
         if (plain || number_of(f, v)) {
             if (i == 3 && std::isfinite(v) && std::fabs(v) < 1e30) {
@@ -153,7 +153,7 @@ void count_kinds(const SurveyMap& map, const std::vector<std::string>& fields, s
             ++c.texts;
             if (c.distinct.size() <= kMostPlaceholders &&
                 std::find(c.distinct.begin(), c.distinct.end(), fields[i]) == c.distinct.end())
-                c.distinct.push_back(fields[i]);
+                c.distinct.emplace_back(fields[i]);
         }
     }
 }
@@ -169,6 +169,7 @@ struct LogInStep {
 // match log in step when with_log, checking that every line of it names the table's.
 LogInStep first_pass(SurveyMap& map, bool with_log) {
     map.picks.clear();
+    map.picks.reserve(table_lines_at_most(map.out_name));
     map.layers.clear();
     map.unreadable = map.without_position = 0;
     map.value_name = "campo4";
@@ -183,8 +184,8 @@ LogInStep first_pass(SurveyMap& map, bool with_log) {
     while (table_next(r, t, p)) {
         if (!p.readable) ++map.unreadable;
         else if (!p.placed) ++map.without_position;
-        const std::vector<std::string>& fields = t.fields;
-        std::string name = fields.size() >= 2 ? fields[1] : "";
+        const std::vector<std::string_view>& fields = t.fields;
+        std::string name(fields.size() >= 2 ? fields[1] : "");
         auto known = layer_of.find(name);
         if (known == layer_of.end() && map.layers.size() < kMostLayers) {
             known = layer_of.emplace(name, static_cast<uint32_t>(map.layers.size())).first;

@@ -18,7 +18,12 @@ struct TableReader {
     int64_t line = 1;
     int64_t disagreement = 0;         // the first match log line that does not name the table's line
     std::string text, log_text, scratch;
+    std::string stamp;                // the match log's stamp of a line whose hour is glued to its layer line
 };
+// As many lines as the table can hold after its header, or a few more: its line ends, counted
+// before the data begins to be read, so that the picks are held in one block of their size (not
+// grown, with two blocks held while it is copied).
+size_t table_lines_at_most(const std::string& out_name);
 // Opens the table (past its header) and, when with_log, the match log map.log_name.
 bool table_open(TableReader& r, const SurveyMap& map, bool with_log);
 // The first pass: the next data line's texts and figures (the layer, the value and the check's
@@ -32,6 +37,6 @@ bool table_log_rest(TableReader& r, std::string& stop_line);
 void table_close(TableReader& r);
 
 // The fields of a layer line at every comma, empty ones kept; a final comma ends the last field
-// rather than opening an empty one. The second form reuses the strings of fields.
+// rather than opening an empty one. The second form gives them as views of the line.
 std::vector<std::string> every_field(std::string_view line);
-void every_field(std::string_view line, std::vector<std::string>& fields);
+void every_field(std::string_view line, std::vector<std::string_view>& fields);

@@ -32,11 +32,13 @@ enum class Doubt : uint8_t {
 const char* doubt_word(Doubt d);
 
 // One data line of LAYER.out as read back: its texts, for the files that carry them. It is read
-// again for each pass over the table, so that no text is held for the whole table.
+// again for each pass over the table, so that no text is held for the whole table. The texts are
+// views of the line the TableReader holds (in its stream's buffer, or its own), good until it reads
+// the next.
 struct TableLine {
-    std::string riga;                  // the layer line as it stands (the whole line if unreadable)
-    std::vector<std::string> fields;   // its fields at every comma (every_field)
-    std::string column[kAddedColumns]; // each added column's text, blanks trimmed
+    std::string_view riga;                  // the layer line as it stands (the whole line if unreadable)
+    std::vector<std::string_view> fields;   // its fields at every comma (every_field)
+    std::string_view column[kAddedColumns]; // each added column's text, blanks trimmed
 };
 
 // What the check, the findings and the page keep of one data line: figures and flags, no text;

@@ -27,7 +27,9 @@ struct StringSource {
     const char* end;
     int get() { return p < end ? static_cast<unsigned char>(*p++) : -1; }
     void unget(int c) { if (c >= 0) --p; }
-    // Its bytes, for the quick way of the scanner (see LendsBytes).
+    // Its bytes, for the quick way of the scanner (see LendsBytes): all that is left of the text, so
+    // that a number may end where they end.
+    static constexpr bool lends_to_the_end = true;
     bool lend(const unsigned char*& from, const unsigned char*& to) const {
         from = reinterpret_cast<const unsigned char*>(p);
         to = reinterpret_cast<const unsigned char*>(end);
@@ -93,15 +95,29 @@ bool match_letters(Src& in, const char* rest) {
     return true;
 }
 
-// A source that can lend its next bytes in place (a view of a stream's buffer) has a quick way for
-// the usual number: digits with at most one point, followed in the same bytes by a character that
-// cannot continue it. Anything else (no digit, an exponent, INF or NAN, many digits, a CR or 0x1A
-// inside, the end of the bytes) is left to the scan proper, which then starts from the beginning.
+// A source that can lend its next bytes in place (a string, a view of a stream's buffer) has a
+// quick way for the usual number: digits with at most one point, followed in the same bytes by a
+// character that cannot continue it, or ending with them when they are all the text there is (a
+// string's). Anything else (no digit, an exponent, INF or NAN, many digits, a CR or 0x1A inside,
+// the end of a stream's bytes in memory) is left to the scan proper, which then starts from the
+// beginning.
 template <class Src>
 concept LendsBytes = requires(Src& in, const unsigned char*& p, const unsigned char*& end) {
     { in.lend(p, end) } -> std::same_as<bool>;
     in.took_until(p);
 };
+
+// Whether the bytes a source lends run to the end of its text: a number may then end where they do.
+template <class Src>
+constexpr bool lends_to_the_end = requires { requires Src::lends_to_the_end; };
+
+// Whether a quick way that stopped at p may take the number as it stands: the byte there cannot
+// continue it (an exponent would, for a real) and is itself, or there is none and the text ends.
+template <class Src>
+bool quick_stop(const unsigned char* p, const unsigned char* end, bool e_continues) {
+    if (p == end) return lends_to_the_end<Src>;
+    return !(e_continues && (*p == 'e' || *p == 'E')) && text_plain(*p);
+}
 
 template <class Src>
 bool quick_decimal_in(Src& in, DecimalText& out) {
@@ -128,7 +144,7 @@ bool quick_decimal_in(Src& in, DecimalText& out) {
             --scale;
         }
     }
-    if (!any_digit || p == end || *p == 'e' || *p == 'E' || !text_plain(*p)) return false;
+    if (!any_digit || !quick_stop<Src>(p, end, true)) return false;
     out.kind = DecimalText::finite;
     out.exponent = scale;
     in.took_until(p);
@@ -221,7 +237,7 @@ bool quick_int16(Src& in, int16_t& target) {
     if (p == end || !is_digit(*p)) return false;
     uint32_t v = 0;
     for (; p < end && is_digit(*p); ++p) v = (v * 10 + static_cast<uint32_t>(*p - '0')) & 0xFFFFu;
-    if (p == end || !text_plain(*p)) return false;
+    if (!quick_stop<Src>(p, end, false)) return false;
     in.took_until(p);
     if (negative) v = (0x10000u - v) & 0xFFFFu;
     target = static_cast<int16_t>(v >= 0x8000u ? static_cast<int32_t>(v) - 0x10000 : static_cast<int32_t>(v));

@@ -12,6 +12,21 @@ constexpr size_t kWriteChunk = 1 << 16;
 
 ConsoleFill console_fill = nullptr;
 
+// Where the plain text of a line that starts at from stops: its LF, a byte that is not itself (a
+// CR, 0x1A), or to. Each is looked for with memchr, which compares many bytes at a time.
+static_assert([] {
+    for (int c = 0; c < 256; ++c)
+        if (text_plain(static_cast<unsigned char>(c)) != (c != '\r' && c != kDataEnd)) return false;
+    return true;
+}(), "the bytes that are not themselves are CR and 0x1A");
+const unsigned char* plain_run_end(const unsigned char* from, const unsigned char* to) {
+    for (int stop : {int{'\n'}, int{'\r'}, int{kDataEnd}}) {
+        const void* at = std::memchr(from, stop, static_cast<size_t>(to - from));
+        if (at) to = static_cast<const unsigned char*>(at);
+    }
+    return to;
+}
+
 // Brings in the next piece of data after the buffer; false at the end of the data or on an error.
 bool refill(TextStream& s) {
     if (s.kind == SourceKind::memory) {
@@ -179,8 +194,7 @@ bool ts_read_line(TextStream& s, std::string& line) {
         size_t end = s.len;
         // The plain bytes up to the next LF, or a byte that is not itself, go in as one span.
         const unsigned char* b = s.buf.data();
-        size_t i = s.pos;
-        while (i < end && b[i] != '\n' && text_plain(b[i])) ++i;
+        size_t i = static_cast<size_t>(plain_run_end(b + s.pos, b + end) - b);
         take(b + s.pos, i - s.pos);
         s.before = s.buf_start + static_cast<int64_t>(i);
         s.pos = i;
