@@ -78,17 +78,7 @@ inline void put_bytes(FormatSink& out, std::string_view bytes) {
         put_long_bytes(out, bytes);
         return;
     }
-    if (n >= 8) {
-        std::memcpy(to, p, 8);
-        std::memcpy(to + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, p, 4);
-        std::memcpy(to + n - 4, p + n - 4, 4);
-    } else if (n > 0) {
-        to[0] = p[0];
-        to[n / 2] = p[n / 2];
-        to[n - 1] = p[n - 1];
-    }
+    format_detail::copy_short(to, p, n);
     out.at = to + n;
 }
 

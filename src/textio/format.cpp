@@ -22,22 +22,6 @@ inline void reserve(FormatSink& out, size_t n) {
     if (static_cast<size_t>(out.end - out.at) < n) out.drain(out);
 }
 
-// Copies n bytes, n at most 16, by two overlapping fixed-size moves instead of a call.
-inline void copy_short(char* dst, const char* src, size_t n) {
-    if (n >= 8) {
-        std::memcpy(dst, src, 8);
-        std::memcpy(dst + n - 8, src + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(dst, src, 4);
-        std::memcpy(dst + n - 4, src + n - 4, 4);
-    } else if (n >= 2) {
-        std::memcpy(dst, src, 2);
-        dst[n - 1] = src[n - 1];
-    } else if (n == 1) {
-        dst[0] = src[0];
-    }
-}
-
 }  // namespace
 
 // Writes n bytes as they are, across windows when they are many.
@@ -58,7 +42,7 @@ using format_detail::put_long;
 
 inline void put(FormatSink& out, const char* p, size_t n) {
     if (n <= 16 && out.end - out.at >= 16) {
-        copy_short(out.at, p, n);
+        format_detail::copy_short(out.at, p, n);
         out.at += n;
         return;
     }

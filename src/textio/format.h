@@ -137,6 +137,22 @@ constexpr bool accepts(std::index_sequence<I...>) {
 // The pieces, out of line. A real with up to kQuickPrecision decimals has a writer for its precision.
 constexpr int kQuickPrecision = 18;
 void put_long(FormatSink& out, const char* p, size_t n);
+// Copies n bytes, n at most 16, by two overlapping fixed-size moves instead of a call.
+inline void copy_short(char* dst, const char* src, size_t n) {
+    if (n >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + n - 8, src + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + n - 4, src + n - 4, 4);
+    } else if (n >= 2) {
+        std::memcpy(dst, src, 2);
+        dst[n - 1] = src[n - 1];
+    } else if (n == 1) {
+        dst[0] = src[0];
+    }
+}
+
 void put_integer(FormatSink& out, uint32_t width, long long v);
 template <int P>
 void put_fixed(FormatSink& out, uint32_t width, double v);
