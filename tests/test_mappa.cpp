@@ -401,6 +401,17 @@ std::string track_log(int from, int to, double dlat = 0, const std::string& head
     return pos;
 }
 
+// A table of five picks on the track from 10:00:10, ten seconds apart, and its match log.
+std::pair<std::string, std::string> five_picks_at_ten() {
+    std::string out = kHeader + "\r\n", log;
+    for (int n = 1; n <= 5; ++n) {
+        const int t = 36000 + 10 * n;
+        out += on_track(n, t);
+        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
+    }
+    return {out, log};
+}
+
 // Without a GPS log named, LAYER.pos when it holds the match log's fixes, else the one .pos beside
 // the table that covers the trace times and holds them, else LAYER.pos all the same, read as if
 // named; the console and the page say which and why. None or several: the check is partial, and
@@ -491,12 +502,7 @@ TEST(Mappa, TheGpsLogBesideTheTable) {
          "registro GPS non indicato: senza le ore delle tracce (nessuna riga leggibile, nessun file .bin) non si sceglie tra i "
          "file .pos accanto alla tabella (giro.pos)\n", "\"candidati\":[],", "", false},
     };
-    std::string out = kHeader + "\r\n", log;
-    for (int n = 1; n <= 5; ++n) {
-        const int t = 36000 + 10 * n;
-        out += on_track(n, t);
-        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
-    }
+    const auto [out, log] = five_picks_at_ten();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A POSIX link is not what Windows would have there, and root reads any file.
@@ -561,12 +567,7 @@ TEST(Mappa, TheDemoMappedAloneTakesTheLogItWasConvertedAgainst) {
 TEST(Mappa, ALongLineBesideTheTableTakesNoMemory) {
     if (LAYGPS_SANITIZED) GTEST_SKIP() << "a sanitizer build cannot start under an address-space limit";
     TempDir dir;
-    std::string out = kHeader + "\r\n", log;
-    for (int n = 1; n <= 5; ++n) {
-        const int t = 36000 + 10 * n;
-        out += on_track(n, t);
-        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
-    }
+    const auto [out, log] = five_picks_at_ten();
     dir.write("t.out", out);
     dir.write("t.log", log);
     dir.write("a.pos", std::string(48 << 20, '7'));
@@ -585,12 +586,7 @@ TEST(Mappa, ALongLineBesideTheTableTakesNoMemory) {
 TEST(Mappa, ALineEndInANameStaysOnItsLine) {
     if (mappa_program() != LAYGPS_MAPPA_BIN) GTEST_SKIP() << "no Windows name holds a line end";
     TempDir dir;
-    std::string out = kHeader + "\r\n", log;
-    for (int n = 1; n <= 5; ++n) {
-        const int t = 36000 + 10 * n;
-        out += on_track(n, t);
-        log += log_line(n, 10, 0, t % 60, 10, 0, t % 60);
-    }
+    const auto [out, log] = five_picks_at_ten();
     dir.write("t.out", out);
     dir.write("t.log", log);
     for (const char* name : {"a.pos", "nl\nx.pos", "cr\rx.pos", "tab\tx.pos"}) dir.write(name, track_log(35990, 36060));
