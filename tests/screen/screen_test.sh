@@ -84,7 +84,7 @@ run_windows() {
     echo "$name: Wine's loader failed before the program ran, attempt $attempt"
   done
   if [ "$(cat "$rc")" = 3 ]; then echo "skip $name: $(grep -a screen_driver "$err")"; return 2; fi
-  [ "$(cat "$rc")" = 0 ] && [ -f "$result.status" ] || { echo "$name: the driver failed"; cat "$err"; return 1; }
+  [ "$(cat "$rc")" = 0 ] && [ -f "$result.status" ] || { echo "$name: the driver failed (status $(cat "$rc")$([ -f "$result.status" ] || echo ", no result"))"; cat "$err"; return 1; }
   mv "$result.status" "$work/$name.status"
   mv "$result.cursor" "$work/$name.cursor"
 }
