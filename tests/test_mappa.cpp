@@ -46,28 +46,28 @@ const std::string kFeature1 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000240326,45.000118256]},"
     "\"properties\":{\"riga\":\"1,L1,0,10.00,\",\"Layer id\":1,\"scan\":\"L1\",\"twt(ns)\":0,\"amp\":10.00,"
     "\"ora\":10,\"min\":54,\"sec\":0,\"hsec\":0,\"xutm\":500008.406,\"yutm\":5000011.000,\"lat\":45.000118256,"
-    "\"log\":9.000240326,\"gps_alt\":121.200,\"x(m)\":0.000,\"controllo\":null,\"scarto_m\":null,\"n_riga\":2}}";
+    "\"log\":9.000240326,\"gps_alt\":121.200,\"x(m)\":0.000,\"controllo\":null,\"scarto_m\":null,\"n_riga\":2,\"distanza_m\":null,\"istante\":null}}";
 const std::string kFeature2 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000249863,45.000122070]},"
     "\"properties\":{\"riga\":\"2,L1,1,10.25\",\"Layer id\":2,\"scan\":\"L1\",\"twt(ns)\":1,\"amp\":10.25,"
     "\"ora\":10,\"min\":54,\"sec\":4,\"hsec\":56,\"xutm\":500008.719,\"yutm\":5000011.000,\"lat\":45.000122070,"
-    "\"log\":9.000249863,\"gps_alt\":121.200,\"x(m)\":0.060,\"controllo\":null,\"scarto_m\":null,\"n_riga\":3}}";
+    "\"log\":9.000249863,\"gps_alt\":121.200,\"x(m)\":0.060,\"controllo\":null,\"scarto_m\":null,\"n_riga\":3,\"distanza_m\":null,\"istante\":null}}";
 const std::string kFeature3 =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[9.000258446,45.000129700]},"
     "\"properties\":{\"riga\":\"3,L\xef\xbf\xbd\\u0001\\\"q\\\\,2,10.50,\",\"Layer id\":3,"
     "\"scan\":\"L\xef\xbf\xbd\\u0001\\\"q\\\\\",\"twt(ns)\":2,\"amp\":10.50,"
     "\"ora\":10,\"min\":54,\"sec\":9,\"hsec\":13,\"xutm\":500009.031,\"yutm\":5000011.500,\"lat\":45.000129700,"
-    "\"log\":9.000258446,\"gps_alt\":null,\"x(m)\":0.120,\"controllo\":null,\"scarto_m\":null,\"n_riga\":4}}";
+    "\"log\":9.000258446,\"gps_alt\":null,\"x(m)\":0.120,\"controllo\":null,\"scarto_m\":null,\"n_riga\":4,\"distanza_m\":null,\"istante\":null}}";
 // The lines without a position, and the line that cannot be read back, are features too, with
 // geometry null and the reason in "controllo".
 const std::string kFeatures456 =
     "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"4,L1,3,10.75,\",\"Layer id\":4,\"scan\":\"L1\","
     "\"twt(ns)\":3,\"amp\":10.75,\"ora\":10,\"min\":54,\"sec\":13,\"hsec\":70,\"xutm\":500009.375,\"yutm\":5000012.000,"
-    "\"lat\":null,\"log\":9.000267982,\"gps_alt\":121.300,\"x(m)\":0.180,\"controllo\":\"nonnumerica\",\"scarto_m\":null,\"n_riga\":5}},\n"
+    "\"lat\":null,\"log\":9.000267982,\"gps_alt\":121.300,\"x(m)\":0.180,\"controllo\":\"nonnumerica\",\"scarto_m\":null,\"n_riga\":5,\"distanza_m\":null,\"istante\":null}},\n"
     "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"5,L1,4,11.00,\",\"Layer id\":5,\"scan\":\"L1\","
     "\"twt(ns)\":4,\"amp\":11.00,\"ora\":10,\"min\":54,\"sec\":18,\"hsec\":26,\"xutm\":0.000,\"yutm\":0.000,"
-    "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\",\"scarto_m\":null,\"n_riga\":6}},\n"
-    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\",\"scarto_m\":null,\"n_riga\":7}}";
+    "\"lat\":0.000000000,\"log\":0.000000000,\"gps_alt\":121.300,\"x(m)\":0.240,\"controllo\":\"impossibile\",\"scarto_m\":null,\"n_riga\":6,\"distanza_m\":null,\"istante\":null}},\n"
+    "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"garbage\",\"controllo\":\"illeggibile\",\"scarto_m\":null,\"n_riga\":7,\"distanza_m\":null,\"istante\":null}}";
 // No GPS log named, and none beside the table.
 const std::string kPartial =
     "\n{\"tipo\":\"parziale\",\"candidati\":[],\"testo\":\"Controllo parziale: senza il registro GPS valgono solo la tabella "
@@ -109,7 +109,7 @@ TEST(Mappa, GeoJsonOfTheTableAndItsLog) {
     RunResult r = mappa(dir, {"t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, "
+    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt, t-punti.csv, t-punti.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, "
                      "2 senza una posizione valida\n" + kNoPosBeside +
                      "controllo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\nAprire t.html nel browser.\n");
     EXPECT_EQ(dir.read("t.geojson"),
@@ -122,14 +122,14 @@ TEST(Mappa, WithoutTheLogALineThatLackedItsCommaCannotBeRead) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"t.out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n2 righe sulla mappa, 2 illeggibili, "
+    EXPECT_EQ(r.out, "scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt, t-punti.csv, t-punti.csvt e t.html\n2 righe sulla mappa, 2 illeggibili, "
                      "2 senza una posizione valida\n" + kNoPosBeside + "nessun registro delle corrispondenze t.log\n"
                      "controllo parziale: 4 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\nAprire t.html nel browser.\n");
     EXPECT_EQ(dir.read("t.geojson"),
               kCollection + kFeature1 + ",\n" +
                   "{\"type\":\"Feature\",\"geometry\":null,\"properties\":{\"riga\":\"2,L1,1,10.2510,54,4,56,500008.719,"
                   "5000011.000, 45.000122070,  9.000249863, 121.200,0.060\",\"controllo\":\"illeggibile\",\"scarto_m\":null,"
-                  "\"n_riga\":3}},\n" +
+                  "\"n_riga\":3,\"distanza_m\":null,\"istante\":null}},\n" +
                   kFeature3 + ",\n" + kFeatures456 + "\n]}\n");
 }
 
@@ -141,14 +141,17 @@ TEST(Mappa, TheTrackOfTheGpsLog) {
                        "45.25,-9.5,500000,5000000,100,1/1/2024,10:54:20\n45.75,9.0\n");
     RunResult r = mappa(dir, {"t", "g.pos"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "scritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n1 riga sulla mappa, "
+    EXPECT_EQ(r.out, "scritti t.geojson, t-traccia.geojson, t.kml, t-controlli.csv, t-controlli.csvt, t-punti.csv, t-punti.csvt "
+                     "e t.html\n1 riga sulla mappa, "
                      "0 illeggibili, 0 senza una posizione valida\nregistro GPS: 3 record da g.pos\nnessun registro delle corrispondenze t.log\n"
                      "controllo: 1 riga dubbia, 1 osservazione (scarti)\nAprire t.html nel browser.\n");
     std::string geojson = dir.read("t.geojson");
     // The pick's time is the first record's, 13.84 m from the table's position.
     EXPECT_NE(geojson.find("{\"tipo\":\"scarti\",\"righe\":1,\"massimo_m\":13.84,\"mediano_m\":13.84,"), std::string::npos)
         << geojson;
-    EXPECT_NE(geojson.find("\"x(m)\":0.000,\"controllo\":\"scarto\",\"scarto_m\":13.844,\"n_riga\":2}}"), std::string::npos);
+    EXPECT_NE(geojson.find("\"x(m)\":0.000,\"controllo\":\"scarto\",\"scarto_m\":13.844,\"n_riga\":2,"
+                           "\"distanza_m\":0.000,\"istante\":null}}"),
+              std::string::npos);
     EXPECT_EQ(geojson.find("LineString"), std::string::npos) << "one kind of geometry in a file";
     // The track, in a file of its own, holds the records a map can show, at the log's own digits.
     EXPECT_EQ(dir.read("t-traccia.geojson"),
@@ -165,7 +168,9 @@ TEST(Mappa, AsksForTheNamesWhenGivenNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "        Mappa di un profilo convertito\n\n"
                      "nome file *.out (senza estensione): nome file *.pos (senza estensione, Invio per nessuno): "
-                     "\nscritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza "
+                     "velocit\xc3\xa0 dell'onda in m/ns (Invio per nessuna): altezza dell'antenna GPS sul terreno in m "
+                     "(Invio per nessuna): "
+                     "\nscritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt, t-punti.csv, t-punti.csvt e t.html\n3 righe sulla mappa, 1 illeggibile, 2 senza "
                      "una posizione valida\ncontrollo parziale: 3 righe dubbie, 3 osservazioni (parziale, nonnumeriche, impossibili)\n"
                      "Aprire t.html nel browser.\n");
     EXPECT_TRUE(dir.exists("t.geojson"));
@@ -294,7 +299,7 @@ TEST(Mappa, PageWithItsGaps) {
     dir.write("g.log", log);
     RunResult r = mappa(dir, {"g"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "scritti g.geojson, g.kml, g-controlli.csv, g-controlli.csvt e g.html\n5 righe sulla mappa, 0 illeggibili, "
+    EXPECT_EQ(r.out, "scritti g.geojson, g.kml, g-controlli.csv, g-controlli.csvt, g-punti.csv, g-punti.csvt e g.html\n5 righe sulla mappa, 0 illeggibili, "
                      "0 senza una posizione valida\n" + kNoPosBeside + "controllo parziale: 2 righe dubbie, 1 osservazione (parziale)\n"
                      "Aprire g.html nel browser.\n");
     std::string page = dir.read("g.html");
@@ -364,7 +369,7 @@ TEST(Mappa, TheCheckOfEveryPick) {
     dir.write("c.pos", outage_log());
     RunResult r = mappa(dir, {"c", "c"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "scritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv, c-controlli.csvt e c.html\n7 righe sulla mappa, "
+    EXPECT_EQ(r.out, "scritti c.geojson, c-traccia.geojson, c.kml, c-controlli.csv, c-controlli.csvt, c-punti.csv, c-punti.csvt e c.html\n7 righe sulla mappa, "
                      "0 illeggibili, 2 senza una posizione valida\nregistro GPS: 32 record da c.pos\nnessun registro delle corrispondenze "
                      "c.log\ncontrollo: 6 righe dubbie, 5 osservazioni (lacuna, nonnumeriche, oreimpossibili, fuori, scarti)\n"
                      "Aprire c.html nel browser.\n");
@@ -651,7 +656,7 @@ TEST(Mappa, DroppedFilesToldApartByTheirExtensions) {
         RunResult r = mappa(dir, c.names);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err.rfind(c.err + "uso: laygps-mappa [--] STRATI [POS [BIN]]\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(c.err + "uso: laygps-mappa [OPZIONI] [--] STRATI [POS [BIN]]\n", 0), 0u) << r.err;
     }
 }
 
@@ -1386,7 +1391,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     dir.write("t.out", kOut);
     RunResult r = mappa(dir, {"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("uso: laygps-mappa [--] STRATI [POS [BIN]]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("uso: laygps-mappa [OPZIONI] [--] STRATI [POS [BIN]]\n", 0), 0u) << r.out;
     EXPECT_EQ(mappa(dir, {"-h"}).status, 0);
     r = mappa(dir, {"-x", "t"});
     EXPECT_EQ(r.status, 2);
@@ -1398,7 +1403,7 @@ TEST(Mappa, ArgumentsAndQuotedNames) {
     EXPECT_EQ(r.status, 0) << r.err;
     r = run_program(mappa_program(), dir.dir, "\"t.out\"  \n\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt e t.html"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scritti t.geojson, t.kml, t-controlli.csv, t-controlli.csvt, t-punti.csv, t-punti.csvt e t.html"), std::string::npos) << r.out;
 }
 
 // All the files or none: when one cannot be written, no file is replaced and no temporary file is

@@ -128,9 +128,19 @@ const std::array<std::string, kAddedColumns>& column_prefixes() {
     return prefixes;
 }
 
-void put_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, PropertyNames& names) {
+// A figure of the picks' values in metres to the millimetre, or null.
+void put_metres(FormatSink& out, bool known, double v) {
+    if (known && std::fabs(v) < 1e15) format_to<"%.3f">(out, v);
+    else format_to<"null">(out);
+}
+
+void put_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, const PickValues& v,
+                 PropertyNames& names) {
     format_to<"{\"type\":\"Feature\",\"geometry\":">(out);
-    if (p.placed) format_to<"{\"type\":\"Point\",\"coordinates\":[%s,%s]}">(out, t.column[kLog], t.column[kLat]);
+    // Moved by the antenna's offset, the position is the track's; else the table's as it stands.
+    if (p.placed && map.options.offset_given && v.place.from_track)
+        format_to<"{\"type\":\"Point\",\"coordinates\":[%.9f,%.9f]}">(out, v.place.lon, v.place.lat);
+    else if (p.placed) format_to<"{\"type\":\"Point\",\"coordinates\":[%s,%s]}">(out, t.column[kLog], t.column[kLat]);
     else format_to<"null">(out);
     format_to<",\"properties\":{\"riga\":">(out);
     put_text_value(out, t.riga);
@@ -153,7 +163,19 @@ void put_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, cons
     // How far the log puts it from the table's position, in metres, and its line of the table.
     if (p.off_metres >= 0 && p.off_metres < 1e12f) format_to<",\"scarto_m\":%.3f">(out, p.off_metres);
     else format_to<",\"scarto_m\":null">(out);
-    format_to<",\"n_riga\":%ld}}">(out, p.line);
+    format_to<",\"n_riga\":%ld,\"distanza_m\":">(out, p.line);
+    put_metres(out, v.place.distance_known, v.place.distance);
+    if (v.instant_known) format_to<",\"istante\":\"%s\"">(out, v.instant);
+    else format_to<",\"istante\":null">(out);
+    if (depth_properties(map)) {
+        format_to<",\"profondita_m\":">(out);
+        put_metres(out, v.depth_known, v.depth);
+        format_to<",\"quota_suolo_m\":">(out);
+        put_metres(out, v.ground_known, v.ground);
+        format_to<",\"quota_strato_m\":">(out);
+        put_metres(out, v.layer_known, v.layer);
+    }
+    format_to<"}}">(out);
 }
 
 void append_track(std::string& out, const SurveyMap& map) {
@@ -279,9 +301,8 @@ bool is_json_number(std::string_view text) {
     return i == n;
 }
 
-namespace {
-
-// A field of the findings' table, quoted when it holds a comma, a quote or a line end (RFC 4180).
+// A field of a table (the findings', the picks'), quoted when it holds a comma, a quote or a line
+// end (RFC 4180).
 void append_csv_field(std::string& out, const std::string& text) {
     std::string safe;  // valid UTF-8 whatever the bytes
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -307,6 +328,8 @@ void append_csv_field(std::string& out, const std::string& text) {
     }
     out += '"';
 }
+
+namespace {
 
 // A figure's JSON value as a table shows it: a string without its quotes, null as nothing.
 std::string csv_value(const std::string& json) {
@@ -416,10 +439,10 @@ std::string geojson_begin(const SurveyMap& map) {
     return out;
 }
 
-void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
-                     PropertyNames& names) {
+void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, const PickValues& v,
+                     bool first, PropertyNames& names) {
     if (!first) format_to<",\n">(out);
-    put_feature(out, map, t, p, names);
+    put_feature(out, map, t, p, v, names);
 }
 
 std::string geojson_end() { return "\n]}\n"; }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mappa/pick_places.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
 #include "textio/text_stream.h"
@@ -23,8 +24,8 @@ struct PropertyNames {
     std::vector<std::string> prefix;
     std::vector<bool> numeric;
 };
-void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, bool first,
-                     PropertyNames& names);
+void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, const PickValues& v,
+                     bool first, PropertyNames& names);
 std::string geojson_end();
 // LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
 // kind of geometry, as a shapefile must); "" when the log gives no track.
@@ -70,6 +71,9 @@ void put_markup_text(FormatSink& out, std::string_view text);
 // quotes, backslashes and control bytes escaped.
 void append_json_text(std::string& out, std::string_view text);
 void put_json_text(FormatSink& out, std::string_view text);
+// A field of a CSV table, quoted when it holds a comma, a quote or a line end (RFC 4180), its bytes
+// valid UTF-8 (invalid ones as U+FFFD).
+void append_csv_field(std::string& out, const std::string& text);
 // True when text is a number as JSON writes one.
 bool is_json_number(std::string_view text);
 // True when text is a number as JSON writes one without an exponent, and at most 308 digits before

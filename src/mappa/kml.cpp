@@ -83,7 +83,7 @@ std::string kml_begin(const SurveyMap& map, const std::string& title) {
 // A placemark for a pick with a position, named by its trace number and layer, in the layer's
 // style or the doubtful picks', with its time stamp when the log is dated: in UTC where the log's
 // header gives its shift from UTC, else on the log's own clock.
-void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p) {
+void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, const PickValues& v) {
     if (!p.placed) return;
     // The line's own layer: beyond the layers told apart, they share the last one's style alone.
     // Its texts are escaped one by one, as they were joined: they meet at a blank.
@@ -107,7 +107,10 @@ void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, co
     if (!when.empty()) format_to<"<TimeStamp><when>%s</when></TimeStamp>">(out, when);
     if (p.doubt != Doubt::none) format_to<"<styleUrl>#dubbio</styleUrl>">(out);
     else format_to<"<styleUrl>#strato-%d</styleUrl>">(out, static_cast<int64_t>(p.layer % kColours + 1));
-    format_to<"<Point><coordinates>%s,%s</coordinates></Point></Placemark>\n">(out, t.column[kLog], t.column[kLat]);
+    if (map.options.offset_given && v.place.from_track)
+        format_to<"<Point><coordinates>%.9f,%.9f</coordinates></Point></Placemark>\n">(out, v.place.lon, v.place.lat);
+    else
+        format_to<"<Point><coordinates>%s,%s</coordinates></Point></Placemark>\n">(out, t.column[kLog], t.column[kLat]);
 }
 
 std::string kml_end(const SurveyMap& map) {

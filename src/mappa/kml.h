@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "mappa/pick_places.h"
 #include "mappa/survey_map.h"
 #include "textio/format.h"
 
 // LAYER.kml: a placemark for each pick with a position, a style for each layer and one for the
 // doubtful picks, and the track; written a placemark at a time.
 std::string kml_begin(const SurveyMap& map, const std::string& title);
-void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p);
+void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, const Pick& p, const PickValues& v);
 std::string kml_end(const SurveyMap& map);

@@ -8,6 +8,7 @@
 // place them in any order (files dropped together). Started without arguments it asks for the
 // first two, in the converter's manner.
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "mappa/geojson.h"
 #include "mappa/kml.h"
 #include "mappa/page.h"
+#include "mappa/pick_places.h"
+#include "mappa/pick_table.h"
 #include "mappa/read_gps_log.h"
 #include "mappa/read_survey.h"
 #include "mappa/read_table.h"
@@ -91,15 +94,23 @@ void out_of_memory() {
 }
 
 constexpr std::string_view kUsage =
-    "uso: laygps-mappa [--] STRATI [POS [BIN]]\n"
+    "uso: laygps-mappa [OPZIONI] [--] STRATI [POS [BIN]]\n"
     "  STRATI  la tabella convertita STRATI.out (con STRATI.log, STRATI.lay e STRATI.bin accanto)\n"
     "  POS     il registro GPS POS.pos, per il controllo di ogni riga; o il registro del ricevitore\n"
     "          (NMEA, GPX, RTK, IGC) con il suo nome intero; senza, STRATI.pos o l'unico .pos\n"
     "          accanto alla tabella che copre le ore delle tracce\n"
     "  BIN     il file dati radar BIN.bin, quando non \xc3\xa8 STRATI.bin\n"
     "I nomi con l'estensione (.out, .lay o .log della tabella, .pos, .bin) vanno in qualunque ordine.\n"
-    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI-controlli.csv (con i tipi\n"
-    "delle colonne in STRATI-controlli.csvt) e STRATI.html.\n";
+    "Opzioni, il valore dopo uno spazio o dopo =:\n"
+    "  --velocita V  la velocit\xc3\xa0 dell'onda in m/ns (pi\xc3\xb9 di 0, al pi\xc3\xb9 0.3): la profondit\xc3\xa0 di ogni\n"
+    "                punto, V per il tempo di andata e ritorno diviso 2\n"
+    "  --twt NOME    il campo dei tempi di andata e ritorno in ns (senza: il primo che comincia con twt)\n"
+    "  --antenna H   l'altezza dell'antenna GPS sul terreno in m (senza: 0), per le quote del suolo e\n"
+    "                dello strato\n"
+    "  --offset D    l'antenna GPS sta D m davanti a quella radar (negativa: dietro): ogni punto va\n"
+    "                dove la traccia GPS era D m prima\n"
+    "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI-controlli.csv,\n"
+    "STRATI-punti.csv (con i tipi delle colonne nei loro .csvt) e STRATI.html.\n";
 
 // A typed or dropped name without the blanks and the quotes around it (what Windows types when a
 // file is dropped on the window).
@@ -143,7 +154,26 @@ std::string read_answer() {
     finish(1);
 }
 
-void ask(std::string& layer, std::string& pos) {
+std::string velocity_fault(const std::string& text, double& v);
+std::string antenna_fault(const std::string& text, double& h);
+
+// A number asked for, again until it is good; Enter (or the end of the input) gives none.
+void ask_number(std::string_view question, std::string (*fault_of)(const std::string&, double&), double& value,
+                bool& given) {
+    for (;;) {
+        say(question);
+        const std::string answer = bare(read_answer());
+        if (answer.empty()) return;
+        const std::string fault = fault_of(answer, value);
+        if (fault.empty()) {
+            given = true;
+            return;
+        }
+        complain<"%s\n">(shown(fault, 2));
+    }
+}
+
+void ask(std::string& layer, std::string& pos, PickOptions& options) {
     ts_set_console_fill(terminal_fill);
     ts_open_fd(console_in, SourceKind::console, 0);
     terminal_clear();
@@ -156,6 +186,10 @@ void ask(std::string& layer, std::string& pos) {
     else table_missing(out);
     say("nome file *.pos (senza estensione, Invio per nessuno): ");
     pos = read_answer();
+    ask_number("velocit\xc3\xa0 dell'onda in m/ns (Invio per nessuna): ", velocity_fault, options.velocity,
+               options.velocity_given);
+    ask_number("altezza dell'antenna GPS sul terreno in m (Invio per nessuna): ", antenna_fault, options.antenna,
+               options.antenna_given);
 }
 
 // What a name given as an argument names by its extension, in any case: the table (.out, .lay, and
@@ -267,21 +301,25 @@ bool open_outputs(std::vector<Output>& outputs, const std::vector<std::string>& 
 
 // The GeoJSON's features and the KML's placemarks, a line of the table at a time, in the second
 // pass, which takes the texts alone (the first took all that the match log says).
-bool write_lines(const SurveyMap& map, Output& geojson, Output& kml) {
+bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& points) {
     TableReader r;
     TableLine t;
     PropertyNames names;
     if (!table_open(r, map, false)) return false;
+    const std::vector<std::string> layers = pick_table_layers(map);
     // Straight into the files' buffers.
-    FormatSink feature = output_window(geojson), placemark = output_window(kml);
-    auto writing = [&] { return !geojson.stream.error && !kml.stream.error; };
+    FormatSink feature = output_window(geojson), placemark = output_window(kml), row = output_window(points);
+    auto writing = [&] { return !geojson.stream.error && !kml.stream.error && !points.stream.error; };
     for (size_t i = 0; writing() && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
-        geojson_feature(feature, map, t, map.picks[i], i == 0, names);
-        kml_placemark(placemark, map, t, map.picks[i]);
+        const Pick& p = map.picks[i];
+        const PickValues v = values_of(map, p, twt_of(map, t));
+        geojson_feature(feature, map, t, p, v, i == 0, names);
+        kml_placemark(placemark, map, t, p, v);
+        pick_table_row(row, map, layers, p, v, {});
     }
     table_close(r);
-    const bool geojson_ok = output_window_done(geojson, feature);
-    return output_window_done(kml, placemark) && geojson_ok;
+    const bool geojson_ok = output_window_done(geojson, feature), kml_ok = output_window_done(kml, placemark);
+    return output_window_done(points, row) && geojson_ok && kml_ok;
 }
 
 // Says why the files were not written, and which were replaced all the same.
@@ -299,22 +337,26 @@ void complain_of_outputs(const std::vector<Output>& outputs, const std::string& 
 bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
     static std::vector<Output> outputs;
     outputs.clear();
-    outputs.reserve(6);
+    outputs.reserve(8);
     writing = &outputs;
     const std::string track = track_geojson_text(map);
-    std::vector<std::string> paths = {layer + ".geojson", layer + "-traccia.geojson", layer + ".kml",
-                                      layer + "-controlli.csv", layer + "-controlli.csvt", layer + ".html"};
+    std::vector<std::string> paths = {layer + ".geojson",      layer + "-traccia.geojson", layer + ".kml",
+                                      layer + "-controlli.csv", layer + "-controlli.csvt",  layer + "-punti.csv",
+                                      layer + "-punti.csvt",    layer + ".html"};
     if (track.empty()) paths.erase(paths.begin() + 1);
     std::string failed;
     std::vector<std::string> replaced;
     bool ok = open_outputs(outputs, paths, failed);
     if (ok) {
         const size_t n = paths.size();
-        Output &geojson = outputs.front(), &kml = outputs[n - 4], &csv = outputs[n - 3], &csvt = outputs[n - 2];
+        Output &geojson = outputs.front(), &kml = outputs[n - 6], &csv = outputs[n - 5], &csvt = outputs[n - 4];
+        Output &points = outputs[n - 3], &points_types = outputs[n - 2];
         ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title)) &&
-             write_lines(map, geojson, kml) && output_write(geojson, geojson_end()) && output_write(kml, kml_end(map)) &&
+             output_write(points, pick_table_header(false)) && write_lines(map, geojson, kml, points) &&
+             output_write(geojson, geojson_end()) && output_write(kml, kml_end(map)) &&
              (track.empty() || output_write(outputs[1], track)) && output_write(csv, findings_csv_text(map)) &&
-             output_write(csvt, findings_csvt_text(map)) && output_write(outputs.back(), page_text(map, title));
+             output_write(csvt, findings_csvt_text(map)) && output_write(points_types, pick_table_types(false)) &&
+             output_write(outputs.back(), page_text(map, title));
         if (!ok) failed = geojson.path;
         ok = ok && outputs_finish(outputs, failed, replaced);
     }
@@ -327,22 +369,101 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
     return ok;
 }
 
+
+// The options that take a value, as laygps-pos's do: --NAME VALUE or --NAME=VALUE.
+bool is_option(const std::string& name) {
+    return name == "--velocita" || name == "--twt" || name == "--antenna" || name == "--offset";
+}
+
+// A wrong option or value: what is wrong, then the usage, status 2.
+[[noreturn]] void usage_error(const std::string& why) {
+    const std::string text = "laygps-mappa: " + shown(why, 2) + "\n";
+    device_write(2, text.data(), text.size());
+    device_write(2, kUsage.data(), kUsage.size());
+    process_exit(2);
+}
+
+// A number of metres or metres per nanosecond as typed: a plain decimal, its point a dot or a comma.
+bool typed_number(std::string text, double& value) {
+    if (std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string::npos)
+        text[text.find(',')] = '.';
+    return plain_decimal(text, value);
+}
+
+// The checks of the values, shared by the options and the dialogue: "" when good, else why not.
+std::string velocity_fault(const std::string& text, double& v) {
+    if (typed_number(text, v) && v > 0 && v <= 0.3) return "";
+    return "velocit\xc3\xa0 non valida: " + text + " (in m/ns, pi\xc3\xb9 di 0 e al pi\xc3\xb9 0.3, per esempio 0.1)";
+}
+std::string antenna_fault(const std::string& text, double& h) {
+    if (typed_number(text, h) && h >= 0 && h <= 100) return "";
+    return "altezza dell'antenna non valida: " + text + " (in m sul terreno, da 0 a 100, per esempio 1.5)";
+}
+
+void take_option(PickOptions& o, const std::string& name, const std::string& value) {
+    std::string fault;
+    if (name == "--velocita") {
+        fault = velocity_fault(value, o.velocity);
+        o.velocity_given = true;
+    } else if (name == "--twt") {
+        if (value.empty()) fault = "manca il nome del campo di --twt";
+        o.twt_name = value;
+    } else if (name == "--antenna") {
+        fault = antenna_fault(value, o.antenna);
+        o.antenna_given = true;
+    } else if (name == "--offset") {
+        if (!typed_number(value, o.offset) || !(std::fabs(o.offset) <= 1000))
+            fault = "distanza non valida per --offset: " + value + " (in m, da -1000 a 1000: positiva se l'antenna GPS "
+                    "sta davanti a quella radar)";
+        o.offset_given = true;
+    } else {
+        fault = "opzione sconosciuta: " + name;
+    }
+    if (!fault.empty()) usage_error(fault);
+}
+
+
+// A velocity without the two-way times to multiply: the header's fields named, status 2.
+[[noreturn]] void no_twt_field(const SurveyMap& map) {
+    std::string fields;
+    for (const std::string& f : every_field(map.header)) fields += (fields.empty() ? "" : ", ") + f;
+    if (map.options.twt_name.empty())
+        complain<"laygps-mappa: --velocita senza i tempi di andata e ritorno: nessun campo dell'intestazione di %s "
+                 "comincia con twt (--twt NOME per dirlo); i campi sono: %s\n">(shown(map.out_name, 2), shown(fields, 2));
+    else
+        complain<"laygps-mappa: --twt %s: nessun campo dell'intestazione di %s si chiama cos\xc3\xac; i campi sono: %s\n">(
+            shown(map.options.twt_name, 2), shown(map.out_name, 2), shown(fields, 2));
+    finish(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     process_start();
     std::set_new_handler(out_of_memory);
     std::vector<std::string> all = process_arguments(argc, argv), args;
+    PickOptions chosen;
     bool options = true;
-    for (const std::string& a : all) {
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string& a = all[i];
         if (options && a == "--") { options = false; continue; }
         if (options && (a == "--help" || a == "-h" || argument_asks_for_help(a))) {
             device_write(1, kUsage.data(), kUsage.size());
             process_exit(0);
         }
         if (options && a.size() > 1 && a[0] == '-') {
-            device_write(2, kUsage.data(), kUsage.size());
-            process_exit(2);
+            std::string name = a, value;
+            const size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+            } else if (i + 1 < all.size() && is_option(name)) {
+                value = all[++i];
+            } else if (is_option(name)) {
+                usage_error("manca il valore di " + name);
+            }
+            take_option(chosen, name, value);
+            continue;
         }
         args.push_back(a);
     }
@@ -355,7 +476,7 @@ int main(int argc, char** argv) {
         finish(2);
     }
     if (asked) {
-        ask(layer, pos);
+        ask(layer, pos, chosen);
         layer = without_extension(bare(layer), kLayerExtensions);
     } else if (!place_names(args, layer, pos, bin, why)) {
         if (!why.empty()) complain<"laygps-mappa: %s\n">(why);
@@ -366,8 +487,10 @@ int main(int argc, char** argv) {
     if (!pos.empty()) pos = without_extension(pos, kPosExtensions);
 
     SurveyMap map;
+    map.options = chosen;
     std::string missing;
     if (!read_survey(layer, pos, bin, map, missing)) table_missing(missing);
+    if (map.options.velocity_given && map.twt_field < 0) no_twt_field(map);
     // No GPS log named on the command line (at the question, Enter means none): the one beside the
     // table, read as if named.
     if (pos.empty() && !asked) {
@@ -378,6 +501,9 @@ int main(int argc, char** argv) {
         complain<"Il registro delle corrispondenze %s non corrisponde alla tabella dalla sua riga %ld: non usato\n">(
             shown(map.foreign_log, 2), map.foreign_line);
     check_survey(map);
+    choose_zone(map);
+    build_track(map);
+    move_picks(map);
     const std::string title = base_name(layer);
     if (!write_files(map, layer, title)) finish(1);
     say(asked ? "\nscritti" : "scritti");

@@ -158,6 +158,7 @@ bool read_fixes(LogReader& r, const std::string& name, int64_t shift, int64_t da
         map.truth_times.push_back(fix.time);
         map.truth_lat.push_back(static_cast<int32_t>(std::llround(fix.lat * 1e7)));
         map.truth_lon.push_back(static_cast<int32_t>(std::llround(fix.lon * 1e7)));
+        map.truth_alt.push_back(std::isfinite(fix.alt) && std::fabs(fix.alt) < 1e30 ? static_cast<float>(fix.alt) : 0.0f);
     }
     log_close(r);
     if (map.truth_times.size() >= 2) {
@@ -167,6 +168,7 @@ bool read_fixes(LogReader& r, const std::string& name, int64_t shift, int64_t da
     map.truth_times.clear();
     map.truth_lat.clear();
     map.truth_lon.clear();
+    map.truth_alt.clear();
     return false;
 }
 

@@ -3,6 +3,7 @@
 // another conversion's), where the run stopped, the radar data file and the GPS log.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -41,6 +42,10 @@ int64_t converted_lines_of(const std::string& name) {
     return n;
 }
 
+// The properties the program writes of every line beside the table's own fields.
+const char* const kOwnProperties[] = {"riga",    "controllo",    "scarto_m",      "n_riga",         "distanza_m",
+                                      "istante", "profondita_m", "quota_suolo_m", "quota_strato_m", "profilo"};
+
 // The header's own names: the header less the added columns' names, at every comma. A repeated
 // or empty name, or one the feature already uses, is no name.
 void take_names(SurveyMap& map) {
@@ -54,13 +59,24 @@ void take_names(SurveyMap& map) {
     for (const std::string& n : given) ++uses[n];
     for (size_t i = 0; i < given.size(); ++i) {
         const std::string& n = given[i];
-        bool taken = n.empty() || n == "riga" || n == "controllo" || n == "scarto_m" || n == "n_riga" || uses[n] > 1;
+        bool taken = n.empty() || uses[n] > 1;
+        for (const char* ours : kOwnProperties) taken = taken || n == ours;
         for (int k = 0; k < kAddedColumns; ++k) taken = taken || n == kColumnNames[k];
         // The names made for fields without one are campoK, K their place: a header's campoK
         // elsewhere would say the same name twice.
         taken = taken || (n.size() > 5 && n.compare(0, 5, "campo") == 0 &&
                           n.find_first_not_of("0123456789", 5) == std::string::npos && n != "campo" + std::to_string(i + 1));
         if (taken) map.names[i].clear();
+    }
+    // The field of the two-way times: the one --twt names, else the first whose name begins with twt.
+    map.twt_field = -1;
+    for (size_t i = 0; i < given.size() && map.twt_field < 0; ++i) {
+        const std::string& n = given[i];
+        const bool twt = n.size() >= 3 && (n[0] | 0x20) == 't' && (n[1] | 0x20) == 'w' && (n[2] | 0x20) == 't';
+        if (map.options.twt_name.empty() ? twt : n == map.options.twt_name) {
+            map.twt_field = static_cast<int>(i);
+            map.twt_header = n;
+        }
     }
 }
 
@@ -192,6 +208,12 @@ LogInStep first_pass(SurveyMap& map, bool with_log) {
             map.layers.push_back(name);
         }
         p.layer = known == layer_of.end() ? static_cast<uint32_t>(map.layers.size() - 1) : known->second;
+        p.twt = std::numeric_limits<float>::quiet_NaN();
+        const size_t k = static_cast<size_t>(map.twt_field);
+        double twt;
+        if (p.readable && map.twt_field >= 0 && k < fields.size() && under_header_name(map, k, fields.size()) &&
+            number_of(trimmed(fields[k]), twt) && std::fabs(twt) < 3e38)
+            p.twt = static_cast<float>(twt);
         if (p.readable) {
             if (!named) map.value_name = field_name(map, 3, fields.size());
             named = true;

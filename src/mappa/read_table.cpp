@@ -282,6 +282,7 @@ bool table_next(TableReader& r, TableLine& t, Pick& p) {
     p.lon = value[kLog];
     // x(m) in single precision, as the table printed it; a value beyond that range is no distance.
     p.xm = std::fabs(value[kXm]) <= 3.4e38 ? static_cast<float>(value[kXm]) : std::numeric_limits<float>::quiet_NaN();
+    p.alt = p.readable && std::fabs(value[kGpsAlt]) <= 3e38 ? static_cast<float>(value[kGpsAlt]) : std::numeric_limits<float>::quiet_NaN();
     p.placed = p.readable && map_can_show(p.lat, p.lon) && is_json_number(t.column[kLat]) && is_json_number(t.column[kLog]);
     if (p.readable) every_field(t.riga, t.fields);
     else t.fields.clear();

@@ -10,6 +10,7 @@
 
 #include "gnss/log_reader.h"
 #include "gnss/text_fields.h"  // number_of
+#include "gnss/utm.h"
 
 // The ten columns the converter adds to a layer line, in their order.
 constexpr int kAddedColumns = 10;
@@ -42,7 +43,7 @@ struct TableLine {
 };
 
 // What the check, the findings and the page keep of one data line: figures and flags, no text;
-// 88 bytes, held for every line of the table.
+// 96 bytes, held for every line of the table.
 struct Pick {
     int64_t line = 0;                  // its line number in LAYER.out (the header is line 1)
     int64_t trace = 0;                 // the trace number the converter used (trace_known)
@@ -53,6 +54,8 @@ struct Pick {
     float value = 0;                   // the field after the trace number
     float xm = 0;                      // x(m)
     float off_metres = -1;             // how far the table's position is from the log's; -1: unknown
+    float twt = 0;                     // the two-way time in ns (SurveyMap::twt_field), NaN: none
+    float alt = 0;                     // gps_alt as the table has it, NaN: none
     int16_t stamp[4] = {};             // the trace's time as the table has it: ora, min, sec, hsec
     Doubt doubt = Doubt::none;
     bool readable : 1 = false;         // the added columns could be read back
@@ -101,6 +104,28 @@ struct Finding {
 constexpr size_t kMostLayers = 1000;  // layers told apart; the lines of any more share the last
 constexpr size_t kMostOfAKind = 100;  // findings of one kind in the GeoJSON and the page; the CSV has all
 
+// What the options ask of every pick: its depth from a velocity and the two-way times, its
+// elevations from the GPS antenna's height over the ground, its place moved by the antenna's offset.
+struct PickOptions {
+    bool velocity_given = false;
+    double velocity = 0;        // m/ns
+    std::string twt_name;       // the header's field of the two-way times; "" for the first named twt...
+    bool antenna_given = false;
+    double antenna = 0;         // the GPS antenna's height above the ground, m
+    bool offset_given = false;
+    double offset = 0;          // how far the GPS antenna rides ahead of the radar's, m (negative: behind)
+};
+
+// The track the picks' places are built on: the receiver's fixes where they are read, else the GPS
+// log's records, over the picks' span and some minutes either side, each point projected onto the
+// profile's zone by the program, with the track's length up to it.
+struct Track {
+    bool from_receiver = false;
+    std::vector<double> time, east, north, length;
+    std::vector<size_t> index;            // each point's record or fix in its source
+    double origin = 0;                    // the track's length at the profile's earliest trace time
+};
+
 struct SurveyMap {
     std::string out_name, log_name, pos_name, lay_name;  // the files read ("" for none)
     std::string header;               // the output table's header line
@@ -131,6 +156,7 @@ struct SurveyMap {
     std::string truth_name;
     std::vector<int64_t> truth_times;    // microseconds from day 0 (the log's times count in seconds)
     std::vector<int32_t> truth_lat, truth_lon;  // in ten-millionths of a degree (1 cm), compact
+    std::vector<float> truth_alt;     // their altitudes, m
     bool truth_in_place = false;      // the receiver's log was given in place of the GPS log
     LogKind truth_kind = LogKind::unknown;  // and what kind of log it was
     int64_t lay_lines = -1;           // data lines the converter would convert, -1 without .lay
@@ -155,6 +181,12 @@ struct SurveyMap {
     bool stopped_early = false;       // the run ended before the layer table did
     int64_t unreadable = 0;           // data lines that could not be read back
     int64_t without_position = 0;     // lines without a position a map can show
+    PickOptions options;
+    int twt_field = -1;               // the layer line's field of the two-way times (-1: none)
+    std::string twt_header;           // its name in the header
+    UtmZone zone;                     // the zone the places are projected onto
+    bool zone_from_header = false;    // the GPS log's header names it
+    Track track;                      // empty without a log of two records or more
 };
 
 // Called between lines and between the steps of a run: ends the run at once when it has been

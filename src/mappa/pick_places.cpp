@@ -1,0 +1,257 @@
+// Each pick's place on the track, in double: the track's points are the receiver's fixes where
+// they are read (the GPS log's records are their values at whole seconds), else the GPS log's
+// records; each projected once, the track's length summed from point to point. A pick's place is
+// interpolated between the two points around its time; moved by the offset, it is the point of the
+// track so many metres before along it.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "gnss/gnss_fix.h"
+#include "gnss/log_reader.h"
+#include "mappa/check_picks.h"
+#include "mappa/pick_places.h"
+#include "mappa/plan_geometry.h"
+
+namespace {
+
+// Seconds of the track kept either side of the picks' span: room for the offset to reach back.
+constexpr double kTrackMargin = 600;
+
+// The source of the track: its times, positions, map coordinates and altitudes by index.
+struct Source {
+    const SurveyMap& map;
+    bool receiver;
+    size_t size() const { return receiver ? map.truth_times.size() : map.log.size(); }
+    double time(size_t i) const { return receiver ? static_cast<double>(map.truth_times[i]) / 1e6 : map.log[i].time; }
+    double lat(size_t i) const { return receiver ? map.truth_lat[i] * 1e-7 : map.log[i].lat; }
+    double lon(size_t i) const { return receiver ? map.truth_lon[i] * 1e-7 : map.log[i].lon; }
+    double alt(size_t i) const { return receiver ? map.truth_alt[i] : map.log[i].alt; }
+};
+
+Source source_of(const SurveyMap& map) { return Source{map, map.track.from_receiver}; }
+
+bool usable(double lat, double lon) { return std::isfinite(lat) && std::isfinite(lon) && map_can_show(lat, lon); }
+
+// A point between two of the track's, at w of the way from a to b.
+struct Between {
+    size_t a = 0, b = 0;
+    double w = 0;
+};
+
+// The track's points around a time: the two that bracket it (the last two past its end).
+Between at_time(const Track& t, double time) {
+    Between x;
+    const size_t n = t.time.size();
+    size_t j = static_cast<size_t>(std::upper_bound(t.time.begin(), t.time.end(), time) - t.time.begin());
+    j = std::clamp<size_t>(j, 1, n - 1);
+    x.a = j - 1;
+    x.b = j;
+    const double gap = t.time[j] - t.time[j - 1];
+    x.w = gap > 0 ? std::clamp((time - t.time[j - 1]) / gap, 0.0, 1.0) : 0;
+    return x;
+}
+
+double length_at(const Track& t, const Between& x) { return t.length[x.a] + (t.length[x.b] - t.length[x.a]) * x.w; }
+
+// The track's points around a length along it, which is held to the track's ends.
+Between at_length(const Track& t, double along) {
+    Between x;
+    const size_t n = t.length.size();
+    along = std::clamp(along, t.length.front(), t.length.back());
+    size_t j = static_cast<size_t>(std::upper_bound(t.length.begin(), t.length.end(), along) - t.length.begin());
+    j = std::clamp<size_t>(j, 1, n - 1);
+    x.a = j - 1;
+    x.b = j;
+    const double gap = t.length[j] - t.length[j - 1];
+    x.w = gap > 0 ? std::clamp((along - t.length[j - 1]) / gap, 0.0, 1.0) : 0;
+    return x;
+}
+
+double mix(double a, double b, double w) { return a + (b - a) * w; }
+
+// The picks whose time is the radar's, placed in the log: the ones a place is built for.
+bool on_the_track(const Pick& p) { return p.timed && p.doubt != Doubt::bad_time; }
+
+}  // namespace
+
+void choose_zone(SurveyMap& map) {
+    map.zone = UtmZone{};
+    map.zone_from_header = false;
+    const PosHeader h = pos_header_of(map.pos_header);
+    if (!map.pos_name.empty() && h.ours && utm_zone_of_text(h.zone.c_str(), map.zone)) {
+        map.zone_from_header = true;
+        return;
+    }
+    std::vector<size_t> placed;
+    for (size_t i = 0; i < map.picks.size(); ++i)
+        if (map.picks[i].placed) placed.push_back(i);
+    if (!placed.empty()) {
+        const Pick& middle = map.picks[placed[placed.size() / 2]];
+        map.zone = utm_zone(middle.lat, middle.lon);
+    } else if (!map.log.empty()) {
+        const LogRecord& middle = map.log[map.log.size() / 2];
+        if (usable(middle.lat, middle.lon)) map.zone = utm_zone(middle.lat, middle.lon);
+    }
+    if (map.zone.number == 0) map.zone = UtmZone{32, true};
+}
+
+void build_track(SurveyMap& map) {
+    Track& t = map.track;
+    t = Track{};
+    t.from_receiver = map.truth_times.size() >= 2 && map.truth_alt.size() == map.truth_times.size();
+    if (!t.from_receiver && map.log.size() < 2) return;
+    double first = std::numeric_limits<double>::infinity(), last = -first;
+    for (const Pick& p : map.picks)
+        if (on_the_track(p)) {
+            first = std::min(first, p.time);
+            last = std::max(last, p.time);
+        }
+    if (!(first <= last)) return;
+    const Source s = source_of(map);
+    size_t from = 0, to = s.size();
+    while (from + 1 < to && s.time(from + 1) < first - kTrackMargin) ++from;
+    while (to > from + 2 && s.time(to - 2) > last + kTrackMargin) --to;
+    double along = 0;
+    for (size_t i = from; i < to; ++i) {
+        stop_if_interrupted();
+        const double lat = s.lat(i), lon = s.lon(i);
+        if (!usable(lat, lon)) continue;  // a record a map cannot show is no point of the track
+        double e, n;
+        utm_forward(map.zone, lat, lon, e, n);
+        if (!t.east.empty()) along += std::hypot(e - t.east.back(), n - t.north.back());
+        t.time.push_back(s.time(i));
+        t.east.push_back(e);
+        t.north.push_back(n);
+        t.length.push_back(along);
+        t.index.push_back(i);
+    }
+    if (t.time.size() < 2) {
+        t = Track{};
+        return;
+    }
+    t.origin = length_at(t, at_time(t, first));
+}
+
+PickPlace place_of(const SurveyMap& map, const Pick& p) {
+    PickPlace place;
+    const Track& t = map.track;
+    if (t.time.size() >= 2 && on_the_track(p) && p.time >= t.time.front() - kOnFix && p.time <= t.time.back() + kOnFix) {
+        const Source s = source_of(map);
+        Between x = at_time(t, p.time);
+        const double offset = map.options.offset_given ? map.options.offset : 0;
+        const double along = length_at(t, x);
+        if (offset != 0) x = at_length(t, along - offset);
+        const size_t a = t.index[x.a], b = t.index[x.b];
+        place.known = place.from_track = true;
+        place.lat = mix(s.lat(a), s.lat(b), x.w);
+        place.lon = mix(s.lon(a), s.lon(b), x.w);
+        place.east = mix(t.east[x.a], t.east[x.b], x.w);
+        place.north = mix(t.north[x.a], t.north[x.b], x.w);
+        if (map.map_coordinates && !t.from_receiver) {
+            place.plan_x = mix(map.log[a].x, map.log[b].x, x.w);
+            place.plan_y = mix(map.log[a].y, map.log[b].y, x.w);
+        } else {
+            place.plan_x = place.east;
+            place.plan_y = place.north;
+        }
+        place.alt = mix(s.alt(a), s.alt(b), x.w);
+        place.alt_known = std::isfinite(place.alt);
+        // From the first trace's place, moved as this one is.
+        const double moved_origin = std::clamp(t.origin - offset, t.length.front(), t.length.back());
+        place.distance = length_at(t, x) - moved_origin;
+        place.distance_known = true;
+        return place;
+    }
+    if (!p.placed) return place;
+    place.known = true;
+    place.lat = p.lat;
+    place.lon = p.lon;
+    utm_forward(map.zone, p.lat, p.lon, place.east, place.north);
+    place.plan_x = p.x;
+    place.plan_y = p.y;
+    place.alt = p.alt;
+    place.alt_known = std::isfinite(p.alt);
+    return place;
+}
+
+namespace {
+
+void two_digits(char* to, int64_t v) {
+    to[0] = static_cast<char>('0' + v / 10 % 10);
+    to[1] = static_cast<char>('0' + v % 10);
+}
+
+// The UTC instant of a log time, where the GPS log's header names the receiver's log it was made
+// from and every record is dated: the time less the header's clock shift, to the hundredth.
+bool instant_of(const SurveyMap& map, double time, char (&text)[24]) {
+    if (!map.utc_known || !map.dated || !std::isfinite(time)) return false;
+    const int64_t hundredths = std::llround(time * 100) - map.utc_shift;
+    const int64_t per_day = 8640000;
+    const int64_t day = hundredths >= 0 ? hundredths / per_day : -((-hundredths + per_day - 1) / per_day);
+    const int64_t in_day = hundredths - day * per_day;
+    int64_t year;
+    int month, mday;
+    civil_from_days(day, year, month, mday);
+    if (year < 0 || year > 9999) return false;
+    two_digits(text, year / 100);
+    two_digits(text + 2, year % 100);
+    text[4] = '-';
+    two_digits(text + 5, month);
+    text[7] = '-';
+    two_digits(text + 8, mday);
+    text[10] = 'T';
+    two_digits(text + 11, in_day / 360000);
+    text[13] = ':';
+    two_digits(text + 14, in_day / 6000 % 60);
+    text[16] = ':';
+    two_digits(text + 17, in_day / 100 % 60);
+    text[19] = '.';
+    two_digits(text + 20, in_day % 100);
+    text[22] = 'Z';
+    text[23] = 0;
+    return true;
+}
+
+}  // namespace
+
+PickValues values_of(const SurveyMap& map, const Pick& p, double twt) {
+    PickValues v;
+    v.place = place_of(map, p);
+    v.instant_known = p.timed && instant_of(map, p.time, v.instant);
+    if (depths_asked(map) && std::isfinite(twt)) {
+        v.depth = map.options.velocity * twt / 2;
+        v.depth_known = std::fabs(v.depth) < 1e12;
+    }
+    if (v.place.alt_known && std::fabs(v.place.alt) < 1e12) {
+        v.ground = v.place.alt - map.options.antenna;
+        v.ground_known = true;
+    }
+    if (v.ground_known && v.depth_known) {
+        v.layer = v.ground - v.depth;
+        v.layer_known = true;
+    }
+    return v;
+}
+
+double twt_of(const SurveyMap& map, const TableLine& t) {
+    const size_t k = static_cast<size_t>(map.twt_field);
+    double twt;
+    if (map.twt_field < 0 || k >= t.fields.size() || !under_header_name(map, k, t.fields.size()) ||
+        !number_of(trimmed(t.fields[k]), twt) || !std::isfinite(twt))
+        return std::numeric_limits<double>::quiet_NaN();
+    return twt;
+}
+
+void move_picks(SurveyMap& map) {
+    if (!map.options.offset_given || map.track.time.size() < 2) return;
+    for (Pick& p : map.picks) {
+        if (!p.placed) continue;
+        const PickPlace place = place_of(map, p);
+        if (!place.from_track || !map_can_show(place.lat, place.lon)) continue;
+        p.lat = place.lat;
+        p.lon = place.lon;
+        p.x = place.plan_x;
+        p.y = place.plan_y;
+    }
+}

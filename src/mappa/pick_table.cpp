@@ -1,0 +1,60 @@
+// The per-pick table, a row at a time straight into its file's buffer.
+#include <cmath>
+
+#include "mappa/geojson.h"
+#include "mappa/pick_table.h"
+
+namespace {
+
+constexpr std::string_view kColumns =
+    "n_riga,traccia,strato,controllo,scarto_m,lat,lon,fuso,est,nord,distanza_m,istante,profondita_m,quota_suolo_m,"
+    "quota_strato_m";
+constexpr std::string_view kTypes =
+    "\"Integer\",\"Integer\",\"String\",\"String\",\"Real\",\"Real\",\"Real\",\"String\",\"Real\",\"Real\",\"Real\","
+    "\"DateTime\",\"Real\",\"Real\",\"Real\"";
+
+// A figure in metres to the millimetre, or an empty field.
+void put_metres(FormatSink& out, bool known, double v) {
+    if (known && std::fabs(v) < 1e15) format_to<",%.3f">(out, v);
+    else format_to<",">(out);
+}
+
+}  // namespace
+
+std::string pick_table_header(bool site) {
+    return std::string("\xEF\xBB\xBF") + (site ? "profilo," : "") + std::string(kColumns) + "\r\n";
+}
+
+std::string pick_table_types(bool site) { return (site ? "\"String\"," : "") + std::string(kTypes) + "\r\n"; }
+
+std::vector<std::string> pick_table_layers(const SurveyMap& map) {
+    std::vector<std::string> names;
+    for (const std::string& l : map.layers) {
+        names.emplace_back();
+        append_csv_field(names.back(), l);
+    }
+    return names;
+}
+
+void pick_table_row(FormatSink& out, const SurveyMap& map, const std::vector<std::string>& layers, const Pick& p,
+                    const PickValues& v, std::string_view before) {
+    format_to<"%s%ld,">(out, before, p.line);
+    if (p.trace_known) format_to<"%ld">(out, p.trace);
+    format_to<",%s,%s">(out, p.layer < layers.size() ? std::string_view(layers[p.layer]) : std::string_view(),
+                        p.doubt == Doubt::none ? "" : doubt_word(p.doubt));
+    put_metres(out, p.off_metres >= 0 && p.off_metres < 1e12f, p.off_metres);
+    const PickPlace& at = v.place;
+    if (at.known) {
+        char zone[4];
+        utm_zone_text(map.zone, zone);
+        format_to<",%.9f,%.9f,%s,%.3f,%.3f">(out, at.lat, at.lon, zone, at.east, at.north);
+    } else {
+        format_to<",,,,,">(out);
+    }
+    put_metres(out, at.distance_known, at.distance);
+    format_to<",%s">(out, v.instant_known ? v.instant : "");
+    put_metres(out, v.depth_known, v.depth);
+    put_metres(out, v.ground_known, v.ground);
+    put_metres(out, v.layer_known, v.layer);
+    format_to<"\r\n">(out);
+}
