@@ -11,6 +11,7 @@
 #include "gnss/utm.h"
 #include "mappa/geojson.h"
 #include "mappa/page.h"
+#include "mappa/pick_places.h"
 #include "mappa/plan_geometry.h"
 #include "textio/format.h"
 
@@ -189,6 +190,30 @@ void put_findings(Page& p, const SurveyMap& map) {
     put<"</ul>\n">(p);
 }
 
+// Where the picks' places, distances and elevations come from, and what the options made of them.
+void put_values_said(Page& p, const SurveyMap& map) {
+    const PickOptions& o = map.options;
+    if (map.track.time.size() >= 2)
+        put<"<p id=\"valori\">Posizioni, quote e distanze dei punti interpolate nel tempo dal %s">(
+            p, std::string_view(map.track.from_receiver ? "registro del ricevitore" : "registro GPS"));
+    else
+        put<"<p id=\"valori\">Senza un registro GPS, posizioni e quote dei punti sono quelle della tabella (in "
+            "precisione singola) e la distanza lungo la traccia manca">(p);
+    if (o.offset_given && map.track.time.size() >= 2)
+        put<"; antenna GPS %s m %s quella radar: ogni punto spostato dove la traccia era %s m prima">(
+            p, format_fixed(std::fabs(o.offset), 2), std::string_view(o.offset >= 0 ? "davanti a" : "dietro a"),
+            format_fixed(o.offset, 2));
+    if (depths_asked(map)) {
+        std::string v = format_fixed(o.velocity, 6);  // as few decimals as it has
+        while (v.back() == '0') v.pop_back();
+        if (v.back() == '.') v.pop_back();
+        put<"; profondit\xc3\xa0 con la velocit\xc3\xa0 di %s m/ns dal campo ">(p, v);
+        put_text(p, map.twt_header);
+    }
+    if (o.antenna_given) put<"; antenna GPS a %s m dal terreno">(p, format_fixed(o.antenna, 2));
+    put<".</p>\n">(p);
+}
+
 void put_summary(Page& p, const SurveyMap& map) {
     int64_t placed = 0, doubtful = 0;
     Bounds along;
@@ -234,6 +259,7 @@ void put_summary(Page& p, const SurveyMap& map) {
     if (!map.map_coordinates)
         put<"; pianta in metri locali da latitudine e longitudine (il registro non ha coordinate piane)">(p);
     put<".</p>\n">(p);
+    put_values_said(p, map);
 }
 
 // The spacing of an axis's ticks over lo..hi, drawn at scale units per metre: about five over the
@@ -782,7 +808,9 @@ void put_plan(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
     put<"</svg>\n">(p);
     put_legend(p, map);
     double rounding = table_rounding(map);
-    if (rounding * plan.s >= 2)
+    // Moved along the track, the picks stand where the log puts them, in double: no steps to see.
+    const bool moved = map.options.offset_given && map.track.time.size() >= 2;
+    if (rounding * plan.s >= 2 && !moved)
         put<"<p id=\"arrotondamento\">A questa scala si vedono i passi di %s m delle coordinate della tabella (numeri "
             "in precisione singola): i gradini tra le righe vengono dall'arrotondamento, non dal terreno.</p>\n">(
             p, format_fixed(rounding, rounding >= 0.1 ? 1 : 2));
@@ -813,11 +841,69 @@ void put_doubtful(Page& p, const SurveyMap& map) {
     }
 }
 
+// What the profile draws: the picks' values over x(m), or over the distance along the track where
+// the log gives one; with a velocity their depths, and with an altitude too the ground's and the
+// layers' elevations.
+enum class ProfileKind { value, depth, elevation };
+
+struct ProfilePoint {
+    bool known = false;
+    double along = 0, v = 0;
+    bool ground_known = false;
+    double ground = 0;
+};
+
+std::vector<ProfilePoint> profile_points(const SurveyMap& map, const std::vector<bool>& drawn, ProfileKind& kind,
+                                         bool& over_distance) {
+    std::vector<ProfilePoint> points(map.picks.size());
+    over_distance = map.track.time.size() >= 2;
+    bool elevations = depths_asked(map);
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        const Pick& k = map.picks[i];
+        if (!drawn[i] || !k.readable) continue;
+        ProfilePoint& q = points[i];
+        if (!depths_asked(map)) {
+            q.known = k.has_value;
+            q.v = k.value;
+        } else {
+            const PickValues v = values_of(map, k, k.twt);
+            q.known = v.depth_known;
+            q.v = v.depth;
+            q.ground_known = v.ground_known;
+            q.ground = v.ground;
+            elevations = elevations && (!v.depth_known || v.ground_known);
+            if (over_distance) {
+                q.along = v.place.distance;
+                q.known = q.known && v.place.distance_known;
+            }
+        }
+        if (!depths_asked(map) || !over_distance) {
+            if (over_distance) {
+                const PickPlace at = place_of(map, k);
+                q.along = at.distance;
+                q.known = q.known && at.distance_known;
+            } else {
+                q.along = k.xm;
+                q.known = q.known && std::isfinite(k.xm);
+            }
+        }
+    }
+    kind = !depths_asked(map) ? ProfileKind::value : elevations ? ProfileKind::elevation : ProfileKind::depth;
+    if (kind == ProfileKind::elevation)
+        for (ProfilePoint& q : points) q.v = q.ground - q.v;
+    return points;
+}
+
 void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
+    ProfileKind kind;
+    bool over_distance;
+    const std::vector<ProfilePoint> points = profile_points(map, drawn, kind, over_distance);
     Bounds box;
-    const std::string& axis = map.value_name;
-    for (const Pick& k : map.picks)
-        if (k.has_value && std::isfinite(k.xm)) box.take(k.xm, k.value);
+    for (const ProfilePoint& q : points) {
+        if (!q.known) continue;
+        box.take(q.along, q.v);
+        if (kind == ProfileKind::elevation) box.take(q.along, q.ground);
+    }
     put<"<h2>Profilo</h2>\n<svg id=\"profilo\" xmlns=\"http://www.w3.org/2000/svg\" width=\"100%%\" "
         "viewBox=\"0 0 %d %d\">\n<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(kProfileHeight));
@@ -827,26 +913,43 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
     }
     double d_across = std::max(box.x1 - box.x0, 1e-3), v_span = std::max(box.y1 - box.y0, 1e-9);
     double sx = (kWidth - 2 * kMargin) / d_across, sy = (kProfileHeight - 2 * kMargin) / v_span;
+    // Values and depths grow downward; elevations upward.
+    const bool up = kind == ProfileKind::elevation;
+    const double y_from = up ? kProfileHeight - kMargin : kMargin, y_scale = up ? -sy : sy;
     auto qx = [&](double x) { return at(kMargin + (x - box.x0) * sx); };
-    auto qy = [&](double v) { return at(kMargin + (v - box.y0) * sy); };
+    auto qy = [&](double v) { return at(y_from + (v - box.y0) * y_scale); };
     if (box.any) {
         put<"<g id=\"assi-profilo\">\n">(p);
         put_axes(p, box.x0, box.x0 + d_across, kMargin, sx, true, kProfileHeight - kMargin + 10);
-        put_axes(p, box.y0, box.y0 + v_span, kMargin, sy, false, kMargin - 10);
+        put_axes(p, box.y0, box.y0 + v_span, y_from, y_scale, false, kMargin - 10);
         put<"</g>\n">(p);
     }
-    put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">x(m)</text><text x=\"10\" y=\"%.1f\" "
-        "font-size=\"11\">">(p, kWidth - kMargin, kProfileHeight - 20, kMargin - 30);
-    put_text(p, axis);
+    put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" text-anchor=\"end\">%s</text><text x=\"10\" y=\"%.1f\" "
+        "font-size=\"11\">">(p, kWidth - kMargin, kProfileHeight - 20,
+                             std::string_view(over_distance ? "distanza lungo la traccia (m)" : "x(m)"), kMargin - 30);
+    if (kind == ProfileKind::value) put_text(p, map.value_name);
+    else if (kind == ProfileKind::depth) put<"profondit\xc3\xa0 (m)">(p);
+    else put<"quota (m)">(p);
     put<"</text>\n">(p);
     std::vector<std::vector<size_t>> by = picks_by_layer(map);
+    // The ground, under the first layer's picks that have it.
+    if (kind == ProfileKind::elevation && !by.empty()) {
+        bool any = false;
+        for (size_t i : by[0]) {
+            if (!points[i].known || !points[i].ground_known) continue;
+            if (!any) put<"<polyline id=\"suolo\" fill=\"none\" stroke=\"#8b5a2b\" stroke-width=\"2\" points=\"">(p);
+            any = true;
+            put<"%.1f,%.1f ">(p, qx(points[i].along), qy(points[i].ground));
+        }
+        if (any) put<"\"/>\n">(p);
+    }
     for (size_t l = 0; l < by.size(); ++l) {
         bool any = false;
         for (size_t i : by[l]) {
-            if (!map.picks[i].has_value || !std::isfinite(map.picks[i].xm) || !drawn[i]) continue;
+            if (!points[i].known) continue;
             if (!any) put<"<polyline class=\"strato\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" points=\"">(p, colour_of(l));
             any = true;
-            put<"%.1f,%.1f ">(p, qx(map.picks[i].xm), qy(map.picks[i].value));
+            put<"%.1f,%.1f ">(p, qx(points[i].along), qy(points[i].v));
         }
         if (any) put<"\"/>\n">(p);
     }
