@@ -370,9 +370,9 @@ std::vector<Finding> findings_shown(const SurveyMap& map) {
 namespace {
 
 // The figures' names in the findings, each once, in their order: the findings table's columns.
-std::vector<std::string> figure_names(const SurveyMap& map) {
+std::vector<std::string> figure_names(const std::vector<Finding>& findings) {
     std::vector<std::string> names;
-    for (const Finding& f : map.findings)
+    for (const Finding& f : findings)
         for (const auto& figure : f.figures)
             if (std::find(names.begin(), names.end(), figure.first) == names.end()) names.push_back(figure.first);
     return names;
@@ -381,9 +381,9 @@ std::vector<std::string> figure_names(const SurveyMap& map) {
 // The type of a column of figures as GDAL's CSV driver names it: Integer (Integer64 beyond 32 bits)
 // when every value given is a JSON integer, Real when every one is a JSON number, else String. A
 // row without the figure, and null, leave the cell empty, which GDAL reads as null.
-const char* column_type(const SurveyMap& map, const std::string& name) {
+const char* column_type(const std::vector<Finding>& findings, const std::string& name) {
     bool any = false, whole = true, narrow = true;
-    for (const Finding& f : map.findings)
+    for (const Finding& f : findings)
         for (const auto& [n, value] : f.figures) {
             if (n != name || value == "null") continue;
             if (!is_json_number(value)) return "String";
@@ -400,21 +400,24 @@ const char* column_type(const SurveyMap& map, const std::string& name) {
 
 }  // namespace
 
-std::string findings_csvt_text(const SurveyMap& map) {
-    std::string out = "\"String\"";
-    for (const std::string& n : figure_names(map)) out += std::string(",\"") + column_type(map, n) + "\"";
-    return out + ",\"String\",\"String\"\r\n";
-}
+namespace {
 
-std::string findings_csv_text(const SurveyMap& map) {
-    const std::vector<std::string> names = figure_names(map);
-    std::string out = "\xEF\xBB\xBFtipo";
+// The findings' table of some findings, each after its profile's name in a first column when a
+// site's (profiles given).
+std::string findings_table(const std::vector<Finding>& findings, const std::vector<std::string>* profiles) {
+    const std::vector<std::string> names = figure_names(findings);
+    std::string out = profiles ? "\xEF\xBB\xBFprofilo,tipo" : "\xEF\xBB\xBFtipo";
     for (const std::string& n : names) {
         out += ',';
         append_csv_field(out, n);
     }
     out += ",testo,consiglio\r\n";
-    for (const Finding& f : map.findings) {
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        if (profiles) {
+            append_csv_field(out, (*profiles)[i]);
+            out += ',';
+        }
         append_csv_field(out, f.tipo);
         for (const std::string& n : names) {
             out += ',';
@@ -429,6 +432,24 @@ std::string findings_csv_text(const SurveyMap& map) {
     }
     return out;
 }
+
+std::string findings_types(const std::vector<Finding>& findings, bool site) {
+    std::string out = site ? "\"String\",\"String\"" : "\"String\"";
+    for (const std::string& n : figure_names(findings)) out += std::string(",\"") + column_type(findings, n) + "\"";
+    return out + ",\"String\",\"String\"\r\n";
+}
+
+}  // namespace
+
+std::string findings_csvt_text(const SurveyMap& map) { return findings_types(map.findings, false); }
+
+std::string findings_csv_text(const SurveyMap& map) { return findings_table(map.findings, nullptr); }
+
+std::string site_findings_csv_text(const std::vector<Finding>& findings, const std::vector<std::string>& profiles) {
+    return findings_table(findings, &profiles);
+}
+
+std::string site_findings_csvt_text(const std::vector<Finding>& findings) { return findings_types(findings, true); }
 
 std::string geojson_begin(const SurveyMap& map) {
     std::string out = "{\"type\":\"FeatureCollection\",\"properties\":{\"intestazione\":";
@@ -446,6 +467,18 @@ void geojson_feature(FormatSink& out, const SurveyMap& map, const TableLine& t, 
 }
 
 std::string geojson_end() { return "\n]}\n"; }
+
+std::string site_track_feature(const SurveyMap& map, const std::string& profile) {
+    size_t track = 0;
+    for (size_t i = 0; i < map.log.size(); ++i) track += on_track(map, i);
+    if (track < 2) return "";
+    std::string out;
+    append_track(out, map);
+    out.resize(out.size() - 2);  // the properties' end and the feature's
+    out += ",\"profilo\":";
+    append_text_value(out, profile);
+    return out + "}}";
+}
 
 std::string track_geojson_text(const SurveyMap& map) {
     size_t track = 0;

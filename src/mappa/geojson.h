@@ -30,6 +30,9 @@ std::string geojson_end();
 // LAYER-traccia.geojson: the track as a LineString in a collection of its own (a file holds one
 // kind of geometry, as a shapefile must); "" when the log gives no track.
 std::string track_geojson_text(const SurveyMap& map);
+// A site's track file's feature of one profile: its track with a last property "profilo"; "" when
+// the log gives it no track.
+std::string site_track_feature(const SurveyMap& map, const std::string& profile);
 // The findings the GeoJSON and the page give: at most kMostOfAKind of each kind, then for each kind
 // with more a last word of how many more there are.
 std::vector<Finding> findings_shown(const SurveyMap& map);
@@ -39,6 +42,10 @@ std::string findings_csv_text(const SurveyMap& map);
 // LAYER-controlli.csvt: the types of the findings table's columns, in GDAL's CSV driver's form (one
 // line, "String","Integer",...), so that a GIS reads counts and distances as numbers.
 std::string findings_csvt_text(const SurveyMap& map);
+// A site's findings table: every profile's findings, each row after its profile's name in a first
+// column "profilo", the figures' columns those of all the profiles; and its types.
+std::string site_findings_csv_text(const std::vector<Finding>& findings, const std::vector<std::string>& profiles);
+std::string site_findings_csvt_text(const std::vector<Finding>& findings);
 // The files of a run, each written beside its name (NAME.part) first, then renamed into place in
 // their order: all of them or none.
 struct Output {

@@ -113,7 +113,7 @@ void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, co
         format_to<"<Point><coordinates>%s,%s</coordinates></Point></Placemark>\n">(out, t.column[kLog], t.column[kLat]);
 }
 
-std::string kml_end(const SurveyMap& map) {
+std::string kml_track(const SurveyMap& map) {
     std::string out, track;
     size_t points = 0;
     for (size_t i = 0; i < map.log.size(); ++i) {
@@ -126,6 +126,26 @@ std::string kml_end(const SurveyMap& map) {
         out += "<Placemark><name>traccia GPS</name><styleUrl>#traccia</styleUrl><LineString><tessellate>1</tessellate>"
                "<coordinates>" + track + "</coordinates></LineString></Placemark>\n";
     }
-    out += "</Document>\n</kml>\n";
     return out;
+}
+
+std::string kml_end(const SurveyMap& map) { return kml_track(map) + "</Document>\n</kml>\n"; }
+
+std::string site_kml_begin(const std::string& title) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                      "<Document>\n<name>Sito ";
+    text(out, title);
+    out += "</name>\n";
+    for (size_t l = 0; l < kColours; ++l)
+        out += format<"<Style id=\"strato-%d\"><IconStyle><color>%s</color><scale>0.7</scale></IconStyle></Style>\n">(
+            static_cast<int64_t>(l + 1), kml_colour(l));
+    out += "<Style id=\"dubbio\"><IconStyle><color>ff0000ff</color><scale>1.1</scale></IconStyle></Style>\n"
+           "<Style id=\"traccia\"><LineStyle><color>ff888888</color><width>2</width></LineStyle></Style>\n";
+    return out;
+}
+
+std::string site_kml_folder(const std::string& profile) {
+    std::string out = "<Folder><name>profilo_";
+    text(out, profile);
+    return out + "</name>\n";
 }

@@ -22,6 +22,7 @@
 #include "mappa/read_gps_log.h"
 #include "mappa/read_survey.h"
 #include "mappa/read_table.h"
+#include "mappa/site_page.h"
 #include "mappa/survey_check.h"
 #include "mappa/survey_map.h"
 #include "os/console_device.h"
@@ -79,6 +80,7 @@ std::string shown(const std::string& name, int stream) {
 
 // The outputs being written, so that an end out of memory leaves none of their temporary files.
 std::vector<Output>* writing = nullptr;
+std::vector<Output>* site_writing = nullptr;  // a site's, open for the whole run
 
 // Out of memory anywhere: one message, no file half-replaced, the terminal restored, status 1.
 void out_of_memory() {
@@ -86,6 +88,7 @@ void out_of_memory() {
     if (!ending) {
         ending = true;
         if (writing) outputs_abandon(*writing);
+        if (site_writing) outputs_abandon(*site_writing);
         static const char message[] = "Memoria insufficiente\n";
         device_write(2, message, sizeof message - 1);
     }
@@ -279,6 +282,7 @@ std::string finding_words(const SurveyMap& map) {
 void end_if_interrupted() {
     if (!terminal_interrupted()) return;
     if (writing) outputs_abandon(*writing);
+    if (site_writing) outputs_abandon(*site_writing);
     finish(kStatusInterrupted);
 }
 
@@ -301,7 +305,32 @@ bool open_outputs(std::vector<Output>& outputs, const std::vector<std::string>& 
 
 // The GeoJSON's features and the KML's placemarks, a line of the table at a time, in the second
 // pass, which takes the texts alone (the first took all that the match log says).
-bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& points) {
+// A site's files, open for the whole run, and what the run gathers for them from each profile.
+struct Site {
+    std::string name;                  // NOME, with its folder
+    std::vector<Output> outputs;       // NOME.geojson, -traccia.geojson, .kml, -controlli.csv(t), -punti.csv(t), .html
+    bool first_feature = true, first_track = true;
+    std::vector<Finding> findings;     // every profile's, in their order
+    std::vector<std::string> finding_profiles;
+    std::vector<SiteProfile> profiles;
+    bool zone_known = false;           // the first profile's GPS log's header names its zone
+    UtmZone zone;
+    std::string profile, profile_json, profile_csv;  // the profile being written: its name, as JSON, as CSV
+};
+enum SiteFile { kSiteGeojson, kSiteTrack, kSiteKml, kSiteFindings, kSiteFindingTypes, kSitePoints, kSitePointTypes, kSitePage };
+
+// One piece of text written into a scratch string, so that the profile's file and the site's take
+// the same bytes.
+template <class Write>
+const std::string& scratch_of(std::string& scratch, Write write) {
+    scratch.clear();
+    StackWindow w(append_to_string, &scratch);
+    write(w.sink);
+    w.finish();
+    return scratch;
+}
+
+bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& points, Site* site) {
     TableReader r;
     TableLine t;
     PropertyNames names;
@@ -309,17 +338,50 @@ bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& poi
     const std::vector<std::string> layers = pick_table_layers(map);
     // Straight into the files' buffers.
     FormatSink feature = output_window(geojson), placemark = output_window(kml), row = output_window(points);
-    auto writing = [&] { return !geojson.stream.error && !kml.stream.error && !points.stream.error; };
+    FormatSink site_feature, site_placemark, site_row;
+    if (site) {
+        site_feature = output_window(site->outputs[kSiteGeojson]);
+        site_placemark = output_window(site->outputs[kSiteKml]);
+        site_row = output_window(site->outputs[kSitePoints]);
+    }
+    auto writing = [&] {
+        return !geojson.stream.error && !kml.stream.error && !points.stream.error &&
+               (!site || (!site->outputs[kSiteGeojson].stream.error && !site->outputs[kSiteKml].stream.error &&
+                          !site->outputs[kSitePoints].stream.error));
+    };
+    std::string scratch;
     for (size_t i = 0; writing() && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
         const Pick& p = map.picks[i];
         const PickValues v = values_of(map, p, twt_of(map, t));
-        geojson_feature(feature, map, t, p, v, i == 0, names);
-        kml_placemark(placemark, map, t, p, v);
-        pick_table_row(row, map, layers, p, v, {});
+        if (!site) {
+            geojson_feature(feature, map, t, p, v, i == 0, names);
+            kml_placemark(placemark, map, t, p, v);
+            pick_table_row(row, map, layers, p, v, {});
+            continue;
+        }
+        // The site's feature is the profile's with a last property, its profile's name.
+        const std::string& f = scratch_of(scratch, [&](FormatSink& out) { geojson_feature(out, map, t, p, v, true, names); });
+        format_to<"%s%s">(feature, std::string_view(i == 0 ? "" : ",\n"), f);
+        format_to<"%s%s,\"profilo\":%s}}">(site_feature, std::string_view(site->first_feature ? "" : ",\n"),
+                                            std::string_view(f).substr(0, f.size() - 2), site->profile_json);
+        site->first_feature = false;
+        const std::string& k = scratch_of(scratch, [&](FormatSink& out) { kml_placemark(out, map, t, p, v); });
+        format_to<"%s">(placemark, k);
+        format_to<"%s">(site_placemark, k);
+        const std::string& c = scratch_of(scratch, [&](FormatSink& out) { pick_table_row(out, map, layers, p, v, {}); });
+        format_to<"%s">(row, c);
+        format_to<"%s,%s">(site_row, site->profile_csv, c);
     }
     table_close(r);
-    const bool geojson_ok = output_window_done(geojson, feature), kml_ok = output_window_done(kml, placemark);
-    return output_window_done(points, row) && geojson_ok && kml_ok;
+    bool ok = output_window_done(geojson, feature);
+    ok = output_window_done(kml, placemark) && ok;
+    ok = output_window_done(points, row) && ok;
+    if (site) {
+        ok = output_window_done(site->outputs[kSiteGeojson], site_feature) && ok;
+        ok = output_window_done(site->outputs[kSiteKml], site_placemark) && ok;
+        ok = output_window_done(site->outputs[kSitePoints], site_row) && ok;
+    }
+    return ok;
 }
 
 // Says why the files were not written, and which were replaced all the same.
@@ -334,7 +396,7 @@ void complain_of_outputs(const std::vector<Output>& outputs, const std::string& 
     if (replaced.empty()) complain("nessun file sostituito\n");
 }
 
-bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title) {
+bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title, Site* site = nullptr) {
     static std::vector<Output> outputs;
     outputs.clear();
     outputs.reserve(8);
@@ -352,7 +414,7 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
         Output &geojson = outputs.front(), &kml = outputs[n - 6], &csv = outputs[n - 5], &csvt = outputs[n - 4];
         Output &points = outputs[n - 3], &points_types = outputs[n - 2];
         ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title)) &&
-             output_write(points, pick_table_header(false)) && write_lines(map, geojson, kml, points) &&
+             output_write(points, pick_table_header(false)) && write_lines(map, geojson, kml, points, site) &&
              output_write(geojson, geojson_end()) && output_write(kml, kml_end(map)) &&
              (track.empty() || output_write(outputs[1], track)) && output_write(csv, findings_csv_text(map)) &&
              output_write(csvt, findings_csvt_text(map)) && output_write(points_types, pick_table_types(false)) &&
@@ -372,7 +434,8 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
 
 // The options that take a value, as laygps-pos's do: --NAME VALUE or --NAME=VALUE.
 bool is_option(const std::string& name) {
-    return name == "--velocita" || name == "--twt" || name == "--antenna" || name == "--offset";
+    return name == "--velocita" || name == "--twt" || name == "--antenna" || name == "--offset" || name == "--sito" ||
+           name == "--gps";
 }
 
 // A wrong option or value: what is wrong, then the usage, status 2.
@@ -436,64 +499,17 @@ void take_option(PickOptions& o, const std::string& name, const std::string& val
     finish(2);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    process_start();
-    std::set_new_handler(out_of_memory);
-    std::vector<std::string> all = process_arguments(argc, argv), args;
-    PickOptions chosen;
-    bool options = true;
-    for (size_t i = 0; i < all.size(); ++i) {
-        const std::string& a = all[i];
-        if (options && a == "--") { options = false; continue; }
-        if (options && (a == "--help" || a == "-h" || argument_asks_for_help(a))) {
-            device_write(1, kUsage.data(), kUsage.size());
-            process_exit(0);
-        }
-        if (options && a.size() > 1 && a[0] == '-') {
-            std::string name = a, value;
-            const size_t eq = a.find('=');
-            if (eq != std::string::npos) {
-                name = a.substr(0, eq);
-                value = a.substr(eq + 1);
-            } else if (i + 1 < all.size() && is_option(name)) {
-                value = all[++i];
-            } else if (is_option(name)) {
-                usage_error("manca il valore di " + name);
-            }
-            take_option(chosen, name, value);
-            continue;
-        }
-        args.push_back(a);
-    }
-    asked = all.empty();
-    terminal_start(true);
-    stop_if_interrupted = end_if_interrupted;
-    std::string layer, pos, bin, why;
-    if (args.empty() && !asked) {
-        complain(kUsage);
-        finish(2);
-    }
-    if (asked) {
-        ask(layer, pos, chosen);
-        layer = without_extension(bare(layer), kLayerExtensions);
-    } else if (!place_names(args, layer, pos, bin, why)) {
-        if (!why.empty()) complain<"laygps-mappa: %s\n">(why);
-        complain(kUsage);
-        finish(2);
-    }
-    pos = bare(pos);
-    if (!pos.empty()) pos = without_extension(pos, kPosExtensions);
-
-    SurveyMap map;
+// Reads a profile and checks it, as alone: its table, its GPS log (POS, else the one beside it
+// when find_log), each pick's place on the track, moved by the offset.
+void map_profile(SurveyMap& map, const PickOptions& chosen, const std::string& layer, std::string& pos,
+                 const std::string& bin, bool find_log) {
     map.options = chosen;
     std::string missing;
     if (!read_survey(layer, pos, bin, map, missing)) table_missing(missing);
     if (map.options.velocity_given && map.twt_field < 0) no_twt_field(map);
     // No GPS log named on the command line (at the question, Enter means none): the one beside the
     // table, read as if named.
-    if (pos.empty() && !asked) {
+    if (pos.empty() && find_log) {
         pos = without_extension(find_gps_log(layer, map), kPosExtensions);
         if (!pos.empty()) read_named_log(pos, map);
     }
@@ -504,8 +520,10 @@ int main(int argc, char** argv) {
     choose_zone(map);
     build_track(map);
     move_picks(map);
-    const std::string title = base_name(layer);
-    if (!write_files(map, layer, title)) finish(1);
+}
+
+// What the run says of a profile it mapped alone.
+void say_profile(const SurveyMap& map, const std::string& layer, const std::string& pos) {
     say(asked ? "\nscritti" : "scritti");
     for (size_t i = 0; i < written.size(); ++i)
         say<"%s %s">(i == 0 ? "" : i + 1 == written.size() ? " e" : ",", shown(written[i], 1));
@@ -542,6 +560,256 @@ int main(int argc, char** argv) {
                                   counted(doubtful, "riga dubbia", "righe dubbie"),
                                   counted(static_cast<int64_t>(map.findings.size()), "osservazione", "osservazioni"),
                                   finding_words(map));
+}
+
+
+// The most picks of a site that its page draws, shared among its profiles.
+constexpr size_t kSitePicksDrawn = 40000;
+
+// The tables of a site as given: names of tables (with or without an extension of the table's),
+// or one folder, whose every NAME.out is a table, in the order of their names.
+std::vector<std::string> site_tables(const std::vector<std::string>& args) {
+    std::vector<std::string> tables;
+    if (args.size() == 1) {
+        const std::string folder = bare(args[0]);
+        std::vector<std::string> names = folder_names_ending(folder, ".out");
+        const bool is_folder = file_name_taken(folder) && !file_name_taken(folder + ".out") && role_of(folder) != Role::table;
+        if (is_folder) {
+            std::sort(names.begin(), names.end());
+            const std::string at = folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+            for (const std::string& n : names) tables.push_back(at + n.substr(0, n.size() - 4));
+            return tables;
+        }
+    }
+    for (const std::string& a : args) tables.push_back(without_extension(bare(a), kLayerExtensions));
+    return tables;
+}
+
+// The link from the site's page to a profile's: its name alone when they share a folder, else its
+// path as given, with forward slashes.
+std::string page_link(const std::string& site, const std::string& layer) {
+    const std::string site_folder = site.substr(0, site.size() - base_name(site).size());
+    const std::string folder = layer.substr(0, layer.size() - base_name(layer).size());
+    std::string link = folder == site_folder ? base_name(layer) : layer;
+    for (char& c : link)
+        if (c == '\\') c = '/';
+    return link + ".html";
+}
+
+// What the site keeps of a profile for its page and its findings' table.
+void gather_profile(Site& site, const SurveyMap& map, const std::string& layer, size_t profiles) {
+    SiteProfile f;
+    f.name = base_name(layer);
+    f.page = page_link(site.name, layer);
+    f.gps = map.pos_name.empty() ? (map.truth_in_place ? base_name(map.truth_name) : "") : base_name(map.pos_name);
+    f.partial = map.log.size() < 2 && !map.truth_in_place;
+    f.lines = static_cast<int64_t>(map.picks.size());
+    f.findings = static_cast<int64_t>(map.findings.size());
+    std::string kinds = finding_words(map);
+    if (kinds.size() > 3) f.kinds = kinds.substr(2, kinds.size() - 3);
+    const size_t share = std::max<size_t>(200, kSitePicksDrawn / std::max<size_t>(profiles, 1));
+    size_t placed = 0;
+    for (const Pick& p : map.picks) {
+        placed += p.placed;
+        f.placed += p.placed;
+        f.doubtful += p.doubt != Doubt::none;
+    }
+    const size_t every = std::max<size_t>(1, (placed + share - 1) / share);
+    size_t n = 0;
+    for (const Pick& p : map.picks) {
+        if (!p.placed) continue;
+        if (n++ % every != 0 && p.doubt == Doubt::none) continue;
+        f.lat.push_back(p.lat);
+        f.lon.push_back(p.lon);
+        f.doubt.push_back(p.doubt != Doubt::none);
+    }
+    if (site.profiles.empty() && map.zone_from_header) {
+        site.zone = map.zone;
+        site.zone_known = true;
+    }
+    for (const Finding& finding : map.findings) {
+        site.findings.push_back(finding);
+        site.finding_profiles.push_back(f.name);
+    }
+    site.profiles.push_back(std::move(f));
+}
+
+// The site's zone: the first profile's GPS log's header's, else the middle pick's of those kept.
+UtmZone site_zone(const Site& site) {
+    if (site.zone_known) return site.zone;
+    size_t all = 0;
+    for (const SiteProfile& f : site.profiles) all += f.lat.size();
+    size_t middle = all / 2;
+    for (const SiteProfile& f : site.profiles) {
+        if (middle < f.lat.size()) return utm_zone(f.lat[middle], f.lon[middle]);
+        middle -= f.lat.size();
+    }
+    return UtmZone{32, true};
+}
+
+// A site: each table mapped as alone, its files written as laygps-mappa TABLE [LOG] writes them,
+// and, in the same pass, the site's own files, put in place at the end, all of them or none.
+[[noreturn]] void run_site(const std::string& name, const std::vector<std::string>& tables, const std::string& gps,
+                           const PickOptions& chosen) {
+    if (tables.empty()) {
+        complain<"laygps-mappa: il sito %s non ha tabelle (nessun file .out)\n">(shown(name, 2));
+        finish(2);
+    }
+    for (const std::string& t : tables) {
+        const std::string out = t + ".out";
+        if (int fd = file_open_read(out); fd != kNoFile) file_close(fd);
+        else table_missing(out);
+    }
+    static Site site;
+    site.name = name;
+    site.outputs.reserve(8);
+    site_writing = &site.outputs;
+    const std::vector<std::string> paths = {name + ".geojson",      name + "-traccia.geojson", name + ".kml",
+                                            name + "-controlli.csv", name + "-controlli.csvt",  name + "-punti.csv",
+                                            name + "-punti.csvt",    name + ".html"};
+    std::string failed;
+    std::vector<std::string> replaced;
+    std::vector<Output>& out = site.outputs;
+    auto fail = [&] {
+        outputs_abandon(out);
+        complain_of_outputs(out, failed, replaced);
+        finish(1);
+    };
+    if (!open_outputs(out, paths, failed)) fail();
+    std::string header = "{\"type\":\"FeatureCollection\",\"properties\":{\"sito\":";
+    append_json_text(header += '"', base_name(name));
+    if (!output_write(out[kSiteGeojson], header + "\"},\n\"features\":[\n") ||
+        !output_write(out[kSiteTrack], "{\"type\":\"FeatureCollection\",\"features\":[\n") ||
+        !output_write(out[kSiteKml], site_kml_begin(base_name(name))) ||
+        !output_write(out[kSitePoints], pick_table_header(true)))
+        fail();
+    for (const std::string& layer : tables) {
+        SurveyMap map;
+        std::string pos = gps.empty() ? gps : without_extension(gps, kPosExtensions);
+        map_profile(map, chosen, layer, pos, "", gps.empty());
+        const std::string profile = base_name(layer);
+        site.profile = profile;
+        site.profile_json.clear();
+        append_json_text(site.profile_json += '"', profile);
+        site.profile_json += '"';
+        site.profile_csv.clear();
+        append_csv_field(site.profile_csv, profile);
+        if (!output_write(out[kSiteKml], site_kml_folder(profile))) fail();
+        if (!write_files(map, layer, profile, &site)) finish(1);
+        const std::string track = site_track_feature(map, profile);
+        if (!output_write(out[kSiteKml], kml_track(map) + "</Folder>\n") ||
+            (!track.empty() && !output_write(out[kSiteTrack], (site.first_track ? "" : ",\n") + track)))
+            fail();
+        site.first_track = site.first_track && track.empty();
+        gather_profile(site, map, layer, tables.size());
+        int64_t doubtful = 0;
+        for (const Pick& p : map.picks) doubtful += p.doubt != Doubt::none;
+        say<"%s: %s, %s; controllo%s: %s, %s%s\n">(
+            shown(profile, 1), counted(static_cast<int64_t>(map.picks.size()), "riga", "righe"),
+            map.pos_name.empty() ? std::string("senza registro GPS") : "registro GPS " + shown(base_name(map.pos_name), 1),
+            map.log.size() >= 2 ? "" : " parziale", counted(doubtful, "riga dubbia", "righe dubbie"),
+            counted(static_cast<int64_t>(map.findings.size()), "osservazione", "osservazioni"), finding_words(map));
+    }
+    if (!output_write(out[kSiteGeojson], geojson_end()) || !output_write(out[kSiteTrack], "\n]}\n") ||
+        !output_write(out[kSiteKml], "</Document>\n</kml>\n") ||
+        !output_write(out[kSiteFindings], site_findings_csv_text(site.findings, site.finding_profiles)) ||
+        !output_write(out[kSiteFindingTypes], site_findings_csvt_text(site.findings)) ||
+        !output_write(out[kSitePointTypes], pick_table_types(true)) ||
+        !output_write(out[kSitePage], site_page_text(base_name(name), site.profiles, site_zone(site))))
+        fail();
+    if (!outputs_finish(out, failed, replaced)) fail();
+    site_writing = nullptr;
+    say<"sito %s: %s profili; scritti">(shown(base_name(name), 1), std::to_string(tables.size()));
+    for (size_t i = 0; i < paths.size(); ++i)
+        say<"%s %s">(i == 0 ? "" : i + 1 == paths.size() ? " e" : ",", shown(paths[i], 1));
+    say("\n");
+    say<"Aprire %s nel browser.\n">(shown(paths.back(), 1));
+    finish(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    process_start();
+    std::set_new_handler(out_of_memory);
+    std::vector<std::string> all = process_arguments(argc, argv), args;
+    PickOptions chosen;
+    std::string site_name, gps_name;  // --sito, --gps
+    bool options = true;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const std::string& a = all[i];
+        if (options && a == "--") { options = false; continue; }
+        if (options && (a == "--help" || a == "-h" || argument_asks_for_help(a))) {
+            device_write(1, kUsage.data(), kUsage.size());
+            process_exit(0);
+        }
+        if (options && a.size() > 1 && a[0] == '-') {
+            std::string name = a, value;
+            const size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                name = a.substr(0, eq);
+                value = a.substr(eq + 1);
+            } else if (i + 1 < all.size() && is_option(name)) {
+                value = all[++i];
+            } else if (is_option(name)) {
+                usage_error("manca il valore di " + name);
+            }
+            if (name == "--sito" || name == "--gps") {
+                std::string& place = name == "--sito" ? site_name : gps_name;
+                if (bare(value).empty()) usage_error("manca il valore di " + name);
+                if (!place.empty()) usage_error("due volte " + name + ": " + place + " e " + value);
+                place = bare(value);
+            } else {
+                take_option(chosen, name, value);
+            }
+            continue;
+        }
+        args.push_back(a);
+    }
+    asked = all.empty();
+    terminal_start(true);
+    stop_if_interrupted = end_if_interrupted;
+    std::string layer, pos, bin, why;
+    if (args.empty() && !asked) {
+        complain(kUsage);
+        finish(2);
+    }
+    // Several tables dropped together on the program, in a window that closes with it: a site named
+    // after their folder, with the one GPS log dropped beside them for all.
+    if (site_name.empty() && !asked && device_window_closes_with_program()) {
+        std::vector<std::string> tables, logs;
+        for (const std::string& a : args) {
+            const std::string n = bare(a);
+            if (role_of(n) == Role::table) tables.push_back(n);
+            else if (role_of(n) == Role::pos) logs.push_back(n);
+        }
+        if (tables.size() >= 2 && tables.size() + logs.size() == args.size() && logs.size() <= 1) {
+            const std::string folder = tables[0].substr(0, tables[0].size() - base_name(tables[0]).size());
+            std::string folder_name = folder.size() > 1 ? base_name(folder.substr(0, folder.size() - 1)) : "";
+            if (folder_name.empty() || folder_name.find(':') != std::string::npos) folder_name = "sito";
+            run_site(folder + folder_name, site_tables(tables), logs.empty() ? gps_name : logs[0], chosen);
+        }
+    }
+    if (!site_name.empty()) {
+        if (args.empty()) usage_error("--sito " + site_name + " senza tabelle");
+        run_site(site_name, site_tables(args), gps_name, chosen);
+    }
+    if (!gps_name.empty()) args.push_back(gps_name);
+    if (asked) {
+        ask(layer, pos, chosen);
+        layer = without_extension(bare(layer), kLayerExtensions);
+    } else if (!place_names(args, layer, pos, bin, why)) {
+        if (!why.empty()) complain<"laygps-mappa: %s\n">(why);
+        complain(kUsage);
+        finish(2);
+    }
+    pos = bare(pos);
+    if (!pos.empty()) pos = without_extension(pos, kPosExtensions);
+
+    SurveyMap map;
+    map_profile(map, chosen, layer, pos, bin, !asked);
+    if (!write_files(map, layer, base_name(layer))) finish(1);
+    say_profile(map, layer, pos);
     say<"Aprire %s nel browser.\n">(shown(written.back(), 1));
     finish(0);
 }
