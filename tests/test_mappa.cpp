@@ -1917,3 +1917,75 @@ TEST(Mappa, AReceiversLogHoursOffTheRadarNamesTheShift) {
 }
 
 }  // namespace
+
+// The options of the picks' values, their faults at status 2 with what is wrong and the usage, and
+// a velocity that finds no two-way times naming the header's fields.
+TEST(Mappa, OptionsOfThePicksValues) {
+    TempDir dir;
+    dir.write("t.out", kOut);
+    dir.write("n.out", "a,b,c,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } wrong[] = {
+        {{"--velocita", "0", "t"}, "laygps-mappa: velocit\xc3\xa0 non valida: 0 (in m/ns"},
+        {{"--velocita=0.31", "t"}, "laygps-mappa: velocit\xc3\xa0 non valida: 0.31"},
+        {{"--velocita", "1e-1", "t"}, "laygps-mappa: velocit\xc3\xa0 non valida: 1e-1"},
+        {{"t", "--antenna"}, "laygps-mappa: manca il valore di --antenna\n"},
+        {{"--antenna", "-1", "t"}, "laygps-mappa: altezza dell'antenna non valida: -1"},
+        {{"--offset", "x", "t"}, "laygps-mappa: distanza non valida per --offset: x"},
+        {{"--sito", "s", "--sito", "u", "t"}, "laygps-mappa: due volte --sito: s e u\n"},
+        {{"--quota", "1", "t"}, "laygps-mappa: opzione sconosciuta: --quota\n"},
+        {{"--velocita", "0.1", "--twt", "tempo", "t"},
+         "laygps-mappa: --twt tempo: nessun campo dell'intestazione di t.out si chiama cos\xc3\xac; i campi sono: Layer id, scan, "
+         "twt(ns), amp, ora, min, sec, hsec, xutm, yutm, lat, log, gps_alt, x(m)\n"},
+        {{"--velocita", "0.1", "n"},
+         "laygps-mappa: --velocita senza i tempi di andata e ritorno: nessun campo dell'intestazione di n.out comincia con "
+         "twt (--twt NOME per dirlo); i campi sono: a, b, c, ora, min, sec, hsec, xutm, yutm, lat, log, gps_alt, x(m)\n"},
+    };
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        RunResult r = mappa(dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_FALSE(dir.exists("t.geojson"));
+    }
+    // A decimal comma, as an Italian keyboard types it, and the value after "=".
+    EXPECT_EQ(mappa(dir, {"--velocita=0,1", "--antenna", "1,5", "--offset", "-0.5", "t"}).status, 0);
+}
+
+// Each pick's values without a GPS log: the table's position (projected by the program onto the
+// zone of the middle pick), its gps_alt less the antenna's height, the depth from the field of the
+// two-way times; no distance and no instant. The names the program adds are kept out of the
+// header's own, and the GeoJSON carries the depth and elevations only when asked for.
+TEST(Mappa, EachPicksValuesFromTheTableAlone) {
+    TempDir dir;
+    const std::string header = "n,strato,scan,Twt ns,distanza_m,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)";
+    dir.write("t.out", header + "\r\n"
+                                "1,L1,0,20.5,7,10,54,0,0,500008.406,5000011.000, 45.000118256,  9.000240326, 121.200,0.000\r\n"
+                                "2,L\"2,1,-,7,10,54,4,56,500008.719,5000011.000, 45.000122070,  9.000249863,    -NAN,0.060\r\n"
+                                "garbage\r\n");
+    ASSERT_EQ(mappa(dir, {"--velocita", "0.1", "--antenna", "1.5", "t"}).status, 0);
+    const std::string points = dir.read("t-punti.csv");
+    EXPECT_EQ(points,
+              "\xEF\xBB\xBFn_riga,traccia,strato,controllo,scarto_m,lat,lon,fuso,est,nord,distanza_m,istante,profondita_m,"
+              "quota_suolo_m,quota_strato_m\r\n"
+              "2,0,L1,,,45.000118256,9.000240326,32N,500018.941,4982963.537,,,1.025,119.700,118.675\r\n"
+              "3,1,\"L\"\"2\",,,45.000122070,9.000249863,32N,500019.693,4982963.961,,,,,\r\n"
+              "4,1,,illeggibile,,,,,,,,,,,\r\n");
+    EXPECT_EQ(dir.read("t-punti.csvt"), "\"Integer\",\"Integer\",\"String\",\"String\",\"Real\",\"Real\",\"Real\",\"String\","
+                                        "\"Real\",\"Real\",\"Real\",\"DateTime\",\"Real\",\"Real\",\"Real\"\r\n");
+    const std::string geojson = dir.read("t.geojson");
+    EXPECT_NE(geojson.find("\"campo5\":7,"), std::string::npos) << "a header's distanza_m is no name of its own";
+    EXPECT_NE(geojson.find("\"n_riga\":2,\"distanza_m\":null,\"istante\":null,\"profondita_m\":1.025,\"quota_suolo_m\":"
+                           "119.700,\"quota_strato_m\":118.675}}"),
+              std::string::npos)
+        << geojson;
+    EXPECT_NE(dir.read("t.html").find("<p id=\"valori\">Senza un registro GPS, posizioni e quote dei punti sono quelle "
+                                      "della tabella"),
+              std::string::npos);
+    ASSERT_EQ(mappa(dir, {"t"}).status, 0);
+    EXPECT_EQ(dir.read("t.geojson").find("profondita_m"), std::string::npos) << "asked for by neither option";
+    EXPECT_NE(dir.read("t-punti.csv").find(",,,121.200,\r\n"), std::string::npos) << "the ground's elevation, H = 0";
+}

@@ -619,8 +619,9 @@ void gather_profile(Site& site, const SurveyMap& map, const std::string& layer, 
     for (const Pick& p : map.picks) {
         if (!p.placed) continue;
         if (n++ % every != 0 && p.doubt == Doubt::none) continue;
-        f.lat.push_back(p.lat);
-        f.lon.push_back(p.lon);
+        const PickPlace at = place_of(map, p);
+        f.lat.push_back(at.known ? at.lat : p.lat);
+        f.lon.push_back(at.known ? at.lon : p.lon);
         f.doubt.push_back(p.doubt != Doubt::none);
     }
     if (site.profiles.empty() && map.zone_from_header) {

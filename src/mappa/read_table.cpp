@@ -135,8 +135,6 @@ bool pick_figures(const TableLine& t, double* value) {
             int v;
             if (!short_integer_of(t.column[k], v)) return false;
             value[k] = v;
-        } else if (k == kGpsAlt && is_plain_json_number(t.column[k])) {
-            value[k] = 0;  // no figure of the check needs the altitude: only that it is a number
         } else if (!number_of(t.column[k], value[k])) {
             return false;
         }

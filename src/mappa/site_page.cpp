@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kWidth = 1200, kMostHeight = 900, kMargin = 80;
+constexpr double kWidth = 1200, kMostHeight = 900, kMargin = 110;
 
 struct Page {
     std::string out;
@@ -86,14 +86,14 @@ void put_plan(Page& p, const std::vector<SiteProfile>& profiles, const UtmZone& 
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#ccc\"/>\n">(
         p, static_cast<int>(kWidth), static_cast<int>(std::ceil(height)), kMargin, kMargin, w * s, h * s);
     const double step = tick_step(std::max(w, h));
-    put<"<g id=\"assi\" font-size=\"12\">\n">(p);
+    put<"<g id=\"assi\" font-size=\"17\">\n">(p);
     for (double e = std::ceil(x0 / step) * step; e <= x0 + w; e += step)
         put<"<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#bbb\"/><text x=\"%.1f\" y=\"%.1f\" "
             "text-anchor=\"middle\">%.0f</text>\n">(p, px(e), kMargin + h * s, px(e), kMargin + h * s + 5, px(e),
-                                                   kMargin + h * s + 20, e);
+                                                   kMargin + h * s + 24, e);
     for (double n = std::ceil((y1 - h) / step) * step; n <= y1; n += step)
         put<"<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#bbb\"/><text x=\"%.1f\" y=\"%.1f\" "
-            "text-anchor=\"end\">%.0f</text>\n">(p, kMargin - 5, py(n), kMargin, py(n), kMargin - 8, py(n) + 4, n);
+            "text-anchor=\"end\">%.0f</text>\n">(p, kMargin - 5, py(n), kMargin, py(n), kMargin - 8, py(n) + 6, n);
     put<"<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">est (m), fuso UTM %s</text>"
         "<text x=\"10\" y=\"%.1f\">nord (m)</text>\n</g>\n">(p, kMargin + w * s, height - 10, std::string_view(zone_text),
                                                             kMargin - 20);
@@ -108,7 +108,7 @@ void put_plan(Page& p, const std::vector<SiteProfile>& profiles, const UtmZone& 
             if (profiles[k].doubt[i])
                 put<"<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"none\" stroke=\"#d62728\" stroke-width=\"1.5\"/>\n">(
                     p, px(at[k][i].first), py(at[k][i].second));
-        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"13\" fill=\"%s\">">(p, px(at[k][0].first) + 6, py(at[k][0].second) - 6,
+        put<"<text x=\"%.1f\" y=\"%.1f\" font-size=\"18\" fill=\"%s\">">(p, px(at[k][0].first) + 6, py(at[k][0].second) - 6,
                                                                        colour);
         put_text(p, profiles[k].name);
         put<"</text>\n</g>\n">(p);
