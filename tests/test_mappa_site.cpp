@@ -205,7 +205,8 @@ double float_step(double v) {
 // position the converter interpolated between the GPS log's whole seconds is where the walk had
 // the GPS antenna at that instant, to the table's single precision (the GPS log's 8 and 3
 // decimals beside it); on a straight line walked at an even pace the 1 s interpolation is exact.
-// The radar's antenna is the offset behind it.
+// The radar's antenna is the offset behind it. laygps-mappa finds nothing wrong with the site but the
+// receiver's outage that the plan puts in one profile.
 TEST(SiteGenerator, TheConverterFindsTheGpsAntennaAtEveryTrace) {
     const Site& s = site();
     ASSERT_TRUE(s.made) << s.why;
@@ -248,6 +249,17 @@ TEST(SiteGenerator, TheConverterFindsTheGpsAntennaAtEveryTrace) {
     for (const auto& [name, t] : std::map<std::string, const Tally*>{
              {"stamp", &stamps}, {"lat", &lat}, {"log", &lon}, {"xutm", &east}, {"yutm", &north}, {"offset", &offset}})
         EXPECT_EQ(t->bad, 0) << name << ":\n" << t->first;
+    // Checked as it stands, the site is clean but for the receiver's one outage, in its profile.
+    for (size_t k = 0; k < s.truth.names.size(); ++k) {
+        RunOptions o;
+        o.args = {s.truth.names[k], "day"};
+        const RunResult r = run_program(mappa_program(), s.dir.dir, "", o);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const bool outage = static_cast<int>(k + 1) == s.plan.outage_profile;
+        EXPECT_NE(r.out.find(outage ? " righe dubbie, 1 osservazione (lacuna)\n" : "controllo: 0 righe dubbie, 0 osservazioni\n"),
+                  std::string::npos)
+            << s.truth.names[k] << "\n" << r.out;
+    }
 }
 
 // Every pick of each profile alone, in pNN-punti.csv, against the truths: the depth of the printed
@@ -286,10 +298,11 @@ TEST(MappaSite, EveryPickOfAProfileHasItsValues) {
                        walked = value("distanza_m"), x = value("est"), y = value("nord");
             // Three decimals of V * twt / 2, the twt as printed in the layer file.
             if (!d || std::fabs(*d - p.depth) > 0.0015) depth.fail(where + r[12] + " for " + text_of(p.depth));
-            // The altitude is interpolated between the GPS log's whole seconds (2 decimals, taken
-            // from the receiver's fixes between which the ground curves a little): a few mm off
-            // the ground under the radar's antenna; taken where the GPS antenna is instead, on
-            // this slope of 7 to 9 % it would be 8 to 11 cm off.
+            // The altitude is interpolated between fixes: the GPS log's whole seconds (2 decimals,
+            // themselves interpolated between the receiver's fixes, across the outage too) on a
+            // ground that curves a little between them, so a cm or so off the ground under the
+            // radar's antenna; taken under the GPS antenna instead, on these slopes of 6 to 10 %
+            // it would be 7 to 12 cm off.
             if (!g || std::fabs(*g - p.ground) > 0.05) ground.fail(where + r[13] + " for " + text_of(p.ground));
             if (!e || std::fabs(*e - p.elevation) > 0.05) elevation.fail(where + r[14] + " for " + text_of(p.elevation));
             if (!walked || std::fabs(*walked - p.distance) > 0.005 * p.distance + 0.03)

@@ -21,6 +21,7 @@ constexpr UtmZone kZone{32, true};
 constexpr long kLogBegin = 8 * 360000;  // the receiver's first fix, 08:00:00.00 UTC, in hundredths
 constexpr double kLeadIn = 200;         // seconds standing at the start before walking off
 constexpr double kLeadOut = 60;         // seconds standing at the end of the last profile
+constexpr double kSlowest = 0.85, kFastest = 1.15;  // a profile's pace, against the plan's speed
 
 struct Random {
     uint64_t state;
@@ -146,6 +147,15 @@ struct Profile {
     double t_start = 0;  // UTC seconds when the GPS antenna is at its start
 };
 
+// The radar's antenna stays on a profile's line, and so do the GPS log's whole seconds around it
+// and around the GPS antenna, for every trace: a margin at both ends of each line, in metres.
+double line_margin(const SitePlan& plan) { return std::fabs(plan.offset) + 2 * plan.speed * kFastest + 0.5; }
+
+// The side of the square area, the length of every line: the traces at the fastest pace, the margins.
+double area_side(const SitePlan& plan) {
+    return static_cast<double>(plan.traces - 1) * plan.trace_step / 100.0 * plan.speed * kFastest + 2 * line_margin(plan) + 0.5;
+}
+
 std::string profile_name(int k) {
     char name[16];
     std::snprintf(name, sizeof name, "p%02d", k);
@@ -172,10 +182,7 @@ SitePlan site_plan_for(int profiles, long picks) {
     plan.traces = std::max(2L, picks / 2 / std::max(1, profiles));
     plan.trace_step = 2;
     plan.truths = false;
-    // The area's side as write_site makes it, against the 60 m or so of the default site.
-    const double side = static_cast<double>(plan.traces - 1) * plan.trace_step / 100.0 * plan.speed * 1.15 +
-                        2 * (std::fabs(plan.offset) + 2.3 * plan.speed + 0.5) + 0.5;
-    const double scale = std::min(1.0, 60 / side);
+    const double scale = std::min(1.0, 60 / area_side(plan));  // against the 60 m or so of the default site
     plan.b *= scale, plan.c *= scale, plan.px /= scale, plan.py /= scale;
     plan.f *= scale * scale, plan.gc *= scale * scale;
     return plan;
@@ -184,12 +191,7 @@ SitePlan site_plan_for(int profiles, long picks) {
 bool write_site(const std::string& dir, const SitePlan& plan, SiteTruth& truth, std::string& why) {
     truth = SiteTruth{};
     Random rnd{plan.seed * 0x2545F4914F6CDD1Dull + 43};
-    const double fastest = plan.speed * 1.15;
-    // The radar's antenna stays on a profile's line, and so do the GPS log's whole seconds around
-    // it and around the GPS antenna, for every trace: a margin at both ends of each line.
-    const double margin = std::fabs(plan.offset) + 2 * fastest + 0.5;
-    const double span = static_cast<double>(plan.traces - 1) * plan.trace_step / 100.0 * fastest;
-    const double side = 2 * margin + span + 0.5;
+    const double margin = line_margin(plan), side = area_side(plan);
     truth.side = side;
     const Place centre = place_of(side / 2, side / 2);
     truth.centre_e = centre.e, truth.centre_n = centre.n;
@@ -200,12 +202,12 @@ bool write_site(const std::string& dir, const SitePlan& plan, SiteTruth& truth, 
     std::vector<Profile> profiles;
     for (int i = 0; i < across; ++i) {
         const double n = side * (i + 1) / (across + 1) + (rnd.unit() * 2 - 1);
-        const double speed = plan.speed * (0.85 + 0.3 * rnd.unit());
+        const double speed = plan.speed * (kSlowest + (kFastest - kSlowest) * rnd.unit());
         profiles.push_back(i % 2 == 0 ? Profile{0, n, side, n, speed} : Profile{side, n, 0, n, speed});
     }
     for (int j = 0; j < along; ++j) {
         const double e = side * (j + 1) / (along + 1) + (rnd.unit() * 2 - 1);
-        const double speed = plan.speed * (0.85 + 0.3 * rnd.unit());
+        const double speed = plan.speed * (kSlowest + (kFastest - kSlowest) * rnd.unit());
         profiles.push_back(j % 2 == 0 ? Profile{e, 0, e, side, speed} : Profile{e, side, e, 0, speed});
     }
 
@@ -220,12 +222,24 @@ bool write_site(const std::string& dir, const SitePlan& plan, SiteTruth& truth, 
     }
     walk.stand(kLeadOut);
 
+    // Each profile's first trace on the first hundredth once the GPS antenna is the margin into the
+    // line, on the radar's clock.
+    for (const Profile& p : profiles)
+        truth.first_stamp.push_back(static_cast<long>(std::ceil((p.t_start + margin / p.speed) * 100)) + truth.clock_shift * 100);
+    if (plan.outage_seconds > 0 && plan.outage_profile >= 1 && plan.outage_profile <= plan.profiles) {
+        const long middle = truth.first_stamp[static_cast<size_t>(plan.outage_profile - 1)] - truth.clock_shift * 100 +
+                            plan.traces / 2 * plan.trace_step;
+        truth.outage_begin = middle / 100 * 100;
+        truth.outage_end = truth.outage_begin + plan.outage_seconds * 100L;
+    }
+
     // The receiver's log of the whole day.
     const long fix_step = 100 / std::max(1, plan.nmea_rate);
     truth.log_begin = kLogBegin;
     truth.log_end = kLogBegin + static_cast<long>(std::floor((walk.t - kLogBegin / 100.0) * 100)) / fix_step * fix_step;
     std::string nmea;
     for (long h = truth.log_begin; h <= truth.log_end; h += fix_step) {
+        if (h >= truth.outage_begin && h < truth.outage_end) continue;
         double e, n;
         walk_at(walk, h / 100.0, e, n);
         const Place at = place_of(e, n);
@@ -244,9 +258,7 @@ bool write_site(const std::string& dir, const SitePlan& plan, SiteTruth& truth, 
         truth.names.push_back(name);
         const double length = std::hypot(p.e1 - p.e0, p.n1 - p.n0);
         const double ue = (p.e1 - p.e0) / length, un = (p.n1 - p.n0) / length;
-        // The first trace on the first hundredth once the GPS antenna is the margin into the line.
-        const long first_utc = static_cast<long>(std::ceil((p.t_start + margin / p.speed) * 100));
-        truth.first_stamp.push_back(first_utc + truth.clock_shift * 100);
+        const long first_utc = truth.first_stamp[k] - truth.clock_shift * 100;
         bin.assign(158 + static_cast<size_t>(plan.traces) * static_cast<size_t>(record), '\0');
         lay.clear();
         for (int i = 1; i <= 10; ++i) lay += "preamble " + std::to_string(i) + "\r\n";

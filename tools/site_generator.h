@@ -26,6 +26,10 @@ struct SitePlan {
     int lungbin = 512;          // bytes of samples a trace record
     uint64_t seed = 1;          // each line's small shift across, each profile's speed, the amplitudes
     bool truths = true;         // keep every pick's truth (a bench of a million picks need not)
+    // The receiver loses its fixes for so many seconds halfway along that profile (0: never), an
+    // outage laygps-pos bridges with a straight line: where the walk is straight, exactly.
+    int outage_profile = 5;
+    int outage_seconds = 10;
 
     // The surfaces, in UTM metres x, y from the area's centre (SiteTruth::centre_e, centre_n):
     // ground = g0 + gx x + gy y + gc (x² + y²); layer L1 at depth a + b x + c y; layer L2 at depth
@@ -64,6 +68,7 @@ struct SiteTruth {
     std::vector<std::string> names;         // the profiles' base names, p01 ...
     std::vector<long> first_stamp;          // each profile's first trace stamp (radar clock, hundredths)
     long log_begin = 0, log_end = 0;        // the NMEA log's first and last fix, UTC hundredths
+    long outage_begin = 0, outage_end = 0;  // no fix from the one to before the other, UTC hundredths
     std::vector<SitePick> picks;            // profile by profile, in the table's order (when plan.truths)
 };
 
