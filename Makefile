@@ -117,7 +117,8 @@ bench: build
 	$(BUILD)/bench_pos $(BUILD)/laygps-pos $(BUILD)/bench-pos --utm $(BUILD)/bench_utm \
 	  --earlier $(POS_EARLIER) $(BUILD)/pos-$(POS_EARLIER)/laygps-pos $(BUILD)/pos-$(POS_EARLIER)/bench_utm
 	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/mappa-61ba538
-	$(BUILD)/bench_mappa $(BUILD)/laygps-mappa $(BUILD)/mappa-61ba538/laygps-mappa $(BUILD)/bench-mappa
+	$(BUILD)/bench_mappa $(BUILD)/laygps-mappa $(BUILD)/mappa-61ba538/laygps-mappa $(BUILD)/bench-mappa \
+	  --site $(BUILD)/laygps $(BUILD)/laygps-pos
 	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/laygps-61ba538 laygps
 	$(BUILD)/bench_converter $(BUILD)/laygps $(BUILD)/laygps-61ba538/laygps $(BUILD)/survey_gen $(BUILD)/bench-converter
 

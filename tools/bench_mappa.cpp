@@ -3,8 +3,12 @@
 // earlier build's, whose goal is at most a half, and its peak memory beside the manual's promise of
 // at most twice the table plus 32 MiB.
 //   1. long lines (about 103 MB), three layers, with the match log of the conversion;
-//   2. short lines (about 59 MB), without a match log.
-// Usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR
+//   2. short lines (about 59 MB), without a match log;
+//   3. with --site: a site of 40 profiles and a million picks (tools/site_generator's, converted by
+//      the converter from laygps-pos's GPS log), mapped with every new option and one GPS log for
+//      all, against the long lines' time (goal: at most 1.5 times) and within twice the tables plus
+//      64 MiB.
+// Usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR [--site LAYGPS LAYGPS_POS]
 #include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "site_generator.h"
+
 namespace {
 
 struct Timing {
@@ -30,8 +36,8 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// One run of a program in dir on the table "big", its output thrown away.
-Timing run_once(const std::string& program, const std::string& dir) {
+// One run of a program in dir with its arguments ("big" when none), its output thrown away.
+Timing run_once(const std::string& program, const std::string& dir, const std::vector<std::string>& args = {"big"}) {
     Timing t;
     std::fflush(stdout);  // nothing buffered for the child to write again
     double start = now();
@@ -39,7 +45,10 @@ Timing run_once(const std::string& program, const std::string& dir) {
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) ::_exit(126);
-        ::execl(program.c_str(), program.c_str(), "big", static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -86,11 +95,57 @@ double cat_seconds(const std::string& dir) {
     return best;
 }
 
+// The site: made once, then mapped five times, the best time beside the million long lines'.
+void bench_site(const std::string& mappa, const std::string& converter, const std::string& pos_program,
+                const std::string& base, double long_seconds) {
+    const std::string dir = base + "/site";
+    ::mkdir(dir.c_str(), 0755);
+    SitePlan plan = site_plan_for(40, 1000000);
+    plan.converter_program = converter;
+    plan.pos_program = pos_program;
+    SiteTruth truth;
+    std::string why;
+    if (!write_site(dir, plan, truth, why)) {
+        std::printf("site: could not be made: %s\n", why.c_str());
+        return;
+    }
+    std::vector<std::string> args = {"--velocita", "0.1", "--antenna", "1.8", "--offset", "1.2", "--gps", "day.pos",
+                                     "--sito", "sito"};
+    double tables = 0;
+    for (const std::string& name : truth.names) {
+        args.push_back(name);
+        struct stat table;
+        if (::stat((dir + "/" + name + ".out").c_str(), &table) == 0) tables += static_cast<double>(table.st_size);
+    }
+    const double mib = tables / (1 << 20), promise = 2 * mib + 64;
+    Timing best;
+    for (int round = 0; round < 5; ++round) {
+        Timing t = run_once(mappa, dir, args);
+        best.seconds = std::min(best.seconds, t.seconds);
+        best.peak_kib = std::max(best.peak_kib, t.peak_kib);
+        best.status = t.status;
+    }
+    const double ratio = best.seconds / long_seconds, peak = static_cast<double>(best.peak_kib) / 1024;
+    std::printf("a site of %zu profiles, %ld picks (%.1f MiB of tables), every new option, one GPS log for all:\n",
+                truth.names.size(), plan.traces * 2 * static_cast<long>(truth.names.size()), mib);
+    std::printf("  %-34s %10s %10.2f%s\n", "", "seconds", best.seconds, best.status == 0 ? "" : "  (failed)");
+    std::printf("  %-34s %10s %10.2f  of the million long lines' time (goal: at most 1.5): %s\n", "", "ratio", ratio,
+                ratio <= 1.5 ? "within" : "OVER");
+    std::printf("  %-34s %10s %10.1f  MiB of at most %.1f (twice the tables plus 64 MiB): %s\n", "", "peak", peak,
+                promise, peak <= promise ? "within" : "OVER");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string converter, pos_program;
+    if (argc >= 6 && std::string(argv[argc - 3]) == "--site") {
+        converter = argv[argc - 2];
+        pos_program = argv[argc - 1];
+        argc -= 3;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR\n");
+        std::fprintf(stderr, "usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR [--site LAYGPS LAYGPS_POS]\n");
         return 2;
     }
     // The programs by absolute paths: each runs in the table's folder.
@@ -107,6 +162,7 @@ int main(int argc, char** argv) {
     std::printf("laygps-mappa on a million lines: best of five runs taken in turns, peak memory\n");
     std::printf("  %-34s %10s %10s %10s %10s\n", "table", "program", "seconds", "peak MiB", "promise");
     bool fast = true, small = true;
+    double long_seconds = 0;
     for (bool long_lines : {true, false}) {
         const std::string dir = base + (long_lines ? "/long" : "/short");
         write_table(dir, long_lines);
@@ -134,6 +190,7 @@ int main(int argc, char** argv) {
             std::printf("  %-34s %10s %10.2f  (goal: at most 0.5)\n", "", "ratio", ratio);
             fast = fast && ratio <= 0.5;
         }
+        if (long_lines) long_seconds = best[0].seconds;
         const double peak = static_cast<double>(best[0].peak_kib) / 1024;
         std::printf("  %-34s %10s %10.1f  MiB of at most %.1f (twice the table plus 32 MiB): %s\n", "", "peak", peak,
                     promise, peak <= promise ? "within" : "OVER");
@@ -143,5 +200,6 @@ int main(int argc, char** argv) {
     if (programs.size() > 1)
         std::printf("both tables at most half the earlier build's time: %s\n", fast ? "yes" : "NO");
     std::printf("both tables within twice the table plus 32 MiB: %s\n", small ? "yes" : "NO");
+    if (!converter.empty()) bench_site(programs[0], absolute(converter.c_str()), absolute(pos_program.c_str()), base, long_seconds);
     return 0;
 }

@@ -499,13 +499,14 @@ void take_option(PickOptions& o, const std::string& name, const std::string& val
     finish(2);
 }
 
-// Reads a profile and checks it, as alone: its table, its GPS log (POS, else the one beside it
-// when find_log), each pick's place on the track, moved by the offset.
+// Reads a profile and checks it, as alone: its table, its GPS log (POS, as read_log read it when
+// given, else the one beside it when find_log), each pick's place on the track, moved by the offset.
 void map_profile(SurveyMap& map, const PickOptions& chosen, const std::string& layer, std::string& pos,
-                 const std::string& bin, bool find_log) {
+                 const std::string& bin, bool find_log, const SurveyMap* read_log = nullptr) {
     map.options = chosen;
     std::string missing;
-    if (!read_survey(layer, pos, bin, map, missing)) table_missing(missing);
+    if (!read_survey(layer, read_log ? std::string() : pos, bin, map, missing)) table_missing(missing);
+    if (read_log) copy_gps_log(*read_log, map);  // the log POS, already read
     if (map.options.velocity_given && map.twt_field < 0) no_twt_field(map);
     // No GPS log named on the command line (at the question, Enter means none): the one beside the
     // table, read as if named.
@@ -684,10 +685,14 @@ UtmZone site_zone(const Site& site) {
         !output_write(out[kSiteKml], site_kml_begin(base_name(name))) ||
         !output_write(out[kSitePoints], pick_table_header(true)))
         fail();
+    // One GPS log for all: read once, as each profile alone would read it.
+    const std::string pos_all = gps.empty() ? gps : without_extension(gps, kPosExtensions);
+    static SurveyMap gps_read;
+    if (!pos_all.empty()) read_named_log(pos_all, gps_read);
     for (const std::string& layer : tables) {
         SurveyMap map;
-        std::string pos = gps.empty() ? gps : without_extension(gps, kPosExtensions);
-        map_profile(map, chosen, layer, pos, "", gps.empty());
+        std::string pos = pos_all;
+        map_profile(map, chosen, layer, pos, "", gps.empty(), pos_all.empty() ? nullptr : &gps_read);
         const std::string profile = base_name(layer);
         site.profile = profile;
         site.profile_json.clear();

@@ -853,53 +853,46 @@ struct ProfilePoint {
     double ground = 0;
 };
 
-std::vector<ProfilePoint> profile_points(const SurveyMap& map, const std::vector<bool>& drawn, ProfileKind& kind,
-                                         bool& over_distance) {
-    std::vector<ProfilePoint> points(map.picks.size());
-    over_distance = map.track.time.size() >= 2;
-    bool elevations = depths_asked(map);
-    for (size_t i = 0; i < map.picks.size(); ++i) {
-        const Pick& k = map.picks[i];
-        if (!drawn[i] || !k.readable) continue;
-        ProfilePoint& q = points[i];
-        if (!depths_asked(map)) {
-            q.known = k.has_value;
-            q.v = k.value;
-        } else {
-            const PickValues v = values_of(map, k, k.twt);
-            q.known = v.depth_known;
-            q.v = v.depth;
-            q.ground_known = v.ground_known;
-            q.ground = v.ground;
-            elevations = elevations && (!v.depth_known || v.ground_known);
-            if (over_distance) {
-                q.along = v.place.distance;
-                q.known = q.known && v.place.distance_known;
-            }
-        }
-        if (!depths_asked(map) || !over_distance) {
-            if (over_distance) {
-                const PickPlace at = place_of(map, k);
-                q.along = at.distance;
-                q.known = q.known && at.distance_known;
-            } else {
-                q.along = k.xm;
-                q.known = q.known && std::isfinite(k.xm);
-            }
-        }
+// A drawn pick's point: over the distance along the track (over_distance) or x(m); its value, or
+// its depth, or its layer's elevation with the ground's.
+ProfilePoint profile_point(const SurveyMap& map, const Pick& k, ProfileKind kind, bool over_distance) {
+    ProfilePoint q;
+    if (!k.readable) return q;
+    PickValues v;
+    if (depths_asked(map) || over_distance) v = values_of(map, k, k.twt);
+    if (kind == ProfileKind::value) {
+        q.known = k.has_value;
+        q.v = k.value;
+    } else {
+        q.known = v.depth_known;
+        q.ground_known = v.ground_known;
+        q.ground = v.ground;
+        q.v = kind == ProfileKind::elevation ? v.ground - v.depth : v.depth;
+        q.known = q.known && (kind == ProfileKind::depth || v.ground_known);
     }
-    kind = !depths_asked(map) ? ProfileKind::value : elevations ? ProfileKind::elevation : ProfileKind::depth;
-    if (kind == ProfileKind::elevation)
-        for (ProfilePoint& q : points) q.v = q.ground - q.v;
-    return points;
+    q.along = over_distance ? v.place.distance : k.xm;
+    q.known = q.known && (over_distance ? v.place.distance_known : std::isfinite(k.xm));
+    return q;
+}
+
+// Depths in elevation where every drawn pick with a depth has its ground's elevation too.
+ProfileKind profile_kind(const SurveyMap& map, const std::vector<bool>& drawn) {
+    if (!depths_asked(map)) return ProfileKind::value;
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        if (!drawn[i] || !map.picks[i].readable) continue;
+        const PickValues v = values_of(map, map.picks[i], map.picks[i].twt);
+        if (v.depth_known && !v.ground_known) return ProfileKind::depth;
+    }
+    return ProfileKind::elevation;
 }
 
 void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) {
-    ProfileKind kind;
-    bool over_distance;
-    const std::vector<ProfilePoint> points = profile_points(map, drawn, kind, over_distance);
+    const ProfileKind kind = profile_kind(map, drawn);
+    const bool over_distance = map.track.time.size() >= 2;
     Bounds box;
-    for (const ProfilePoint& q : points) {
+    for (size_t i = 0; i < map.picks.size(); ++i) {
+        if (!drawn[i]) continue;
+        const ProfilePoint q = profile_point(map, map.picks[i], kind, over_distance);
         if (!q.known) continue;
         box.take(q.along, q.v);
         if (kind == ProfileKind::elevation) box.take(q.along, q.ground);
@@ -936,20 +929,24 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
     if (kind == ProfileKind::elevation && !by.empty()) {
         bool any = false;
         for (size_t i : by[0]) {
-            if (!points[i].known || !points[i].ground_known) continue;
+            if (!drawn[i]) continue;
+            const ProfilePoint q = profile_point(map, map.picks[i], kind, over_distance);
+            if (!q.known || !q.ground_known) continue;
             if (!any) put<"<polyline id=\"suolo\" fill=\"none\" stroke=\"#8b5a2b\" stroke-width=\"2\" points=\"">(p);
             any = true;
-            put<"%.1f,%.1f ">(p, qx(points[i].along), qy(points[i].ground));
+            put<"%.1f,%.1f ">(p, qx(q.along), qy(q.ground));
         }
         if (any) put<"\"/>\n">(p);
     }
     for (size_t l = 0; l < by.size(); ++l) {
         bool any = false;
         for (size_t i : by[l]) {
-            if (!points[i].known) continue;
+            if (!drawn[i]) continue;
+            const ProfilePoint q = profile_point(map, map.picks[i], kind, over_distance);
+            if (!q.known) continue;
             if (!any) put<"<polyline class=\"strato\" fill=\"none\" stroke=\"%s\" stroke-width=\"1.5\" points=\"">(p, colour_of(l));
             any = true;
-            put<"%.1f,%.1f ">(p, qx(points[i].along), qy(points[i].v));
+            put<"%.1f,%.1f ">(p, qx(q.along), qy(q.v));
         }
         if (any) put<"\"/>\n">(p);
     }

@@ -400,3 +400,21 @@ std::string find_gps_log(const std::string& layer, SurveyMap& map) {
     map.pos_fitting = fitting;
     return "";
 }
+
+void copy_gps_log(const SurveyMap& from, SurveyMap& to) {
+    to.pos_name = from.pos_name;
+    to.pos_header = from.pos_header;
+    to.log = from.log;
+    to.log_clocks = from.log_clocks;
+    to.log_plain = from.log_plain;
+    to.dated = from.dated;
+    to.utc_known = from.utc_known;
+    to.utc_shift = from.utc_shift;
+    to.truth_name = from.truth_name;
+    to.truth_times = from.truth_times;
+    to.truth_lat = from.truth_lat;
+    to.truth_lon = from.truth_lon;
+    to.truth_alt = from.truth_alt;
+    to.truth_in_place = from.truth_in_place;
+    to.truth_kind = from.truth_kind;
+}

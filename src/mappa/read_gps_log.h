@@ -26,3 +26,7 @@ LogKind read_log_in_place(const std::string& name, SurveyMap& map);
 // fixes, else LAYER.pos all the same. Its name, to read as if named, or "" when there are none or
 // several; map says which was taken and why, or why none was.
 std::string find_gps_log(const std::string& layer, SurveyMap& map);
+
+// What reading a GPS log (read_named_log) puts into a map, from one into another: a site's one GPS
+// log, read once for all its profiles.
+void copy_gps_log(const SurveyMap& from, SurveyMap& to);
