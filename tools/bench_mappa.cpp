@@ -95,22 +95,46 @@ double cat_seconds(const std::string& dir) {
     return best;
 }
 
-// The site: made once, then mapped five times, the best time beside the million long lines'.
-void bench_site(const std::string& mappa, const std::string& converter, const std::string& pos_program,
-                const std::string& base, double long_seconds) {
-    const std::string dir = base + "/site";
+// A site of so many profiles and a million picks, made once in base/NAME; false when it could not be.
+bool make_site(const std::string& dir, int profiles, const std::string& converter, const std::string& pos_program,
+               SitePlan& plan, SiteTruth& truth) {
     ::mkdir(dir.c_str(), 0755);
-    SitePlan plan = site_plan_for(40, 1000000);
+    plan = site_plan_for(profiles, 1000000);
     plan.converter_program = converter;
     plan.pos_program = pos_program;
-    SiteTruth truth;
     std::string why;
-    if (!write_site(dir, plan, truth, why)) {
-        std::printf("site: could not be made: %s\n", why.c_str());
-        return;
+    if (write_site(dir, plan, truth, why)) return true;
+    std::printf("%s: could not be made: %s\n", dir.c_str(), why.c_str());
+    return false;
+}
+
+Timing best_of_five(const std::string& program, const std::string& dir, const std::vector<std::string>& args) {
+    Timing best;
+    for (int round = 0; round < 5; ++round) {
+        Timing t = run_once(program, dir, args);
+        best.seconds = std::min(best.seconds, t.seconds);
+        best.peak_kib = std::max(best.peak_kib, t.peak_kib);
+        best.status = t.status;
     }
-    std::vector<std::string> args = {"--velocita", "0.1", "--antenna", "1.8", "--offset", "1.2", "--gps", "day.pos",
-                                     "--sito", "sito"};
+    return best;
+}
+
+// The site: made once, then mapped five times, the best time beside that of one table of a million
+// picks from the same walk, mapped with the same options (and beside the million long lines').
+void bench_site(const std::string& mappa, const std::string& converter, const std::string& pos_program,
+                const std::string& base, double long_seconds) {
+    const std::vector<std::string> options = {"--velocita", "0.1", "--antenna", "1.8", "--offset", "1.2", "--gps", "day.pos"};
+    SitePlan plan, one_plan;
+    SiteTruth truth, one_truth;
+    const std::string dir = base + "/site", one_dir = base + "/site-one";
+    if (!make_site(one_dir, 1, converter, pos_program, one_plan, one_truth) ||
+        !make_site(dir, 40, converter, pos_program, plan, truth))
+        return;
+    std::vector<std::string> one_args = options;
+    one_args.push_back(one_truth.names.front());
+    const Timing one = best_of_five(mappa, one_dir, one_args);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--sito", "sito"});
     double tables = 0;
     for (const std::string& name : truth.names) {
         args.push_back(name);
@@ -118,19 +142,16 @@ void bench_site(const std::string& mappa, const std::string& converter, const st
         if (::stat((dir + "/" + name + ".out").c_str(), &table) == 0) tables += static_cast<double>(table.st_size);
     }
     const double mib = tables / (1 << 20), promise = 2 * mib + 64;
-    Timing best;
-    for (int round = 0; round < 5; ++round) {
-        Timing t = run_once(mappa, dir, args);
-        best.seconds = std::min(best.seconds, t.seconds);
-        best.peak_kib = std::max(best.peak_kib, t.peak_kib);
-        best.status = t.status;
-    }
-    const double ratio = best.seconds / long_seconds, peak = static_cast<double>(best.peak_kib) / 1024;
+    const Timing best = best_of_five(mappa, dir, args);
+    const double ratio = best.seconds / one.seconds, peak = static_cast<double>(best.peak_kib) / 1024;
     std::printf("a site of %zu profiles, %ld picks (%.1f MiB of tables), every new option, one GPS log for all:\n",
                 truth.names.size(), plan.traces * 2 * static_cast<long>(truth.names.size()), mib);
     std::printf("  %-34s %10s %10.2f%s\n", "", "seconds", best.seconds, best.status == 0 ? "" : "  (failed)");
-    std::printf("  %-34s %10s %10.2f  of the million long lines' time (goal: at most 1.5): %s\n", "", "ratio", ratio,
+    std::printf("  %-34s %10s %10.2f%s  (%ld picks in one table, the same options)\n", "", "one table", one.seconds,
+                one.status == 0 ? "" : "  (failed)", one_plan.traces * 2);
+    std::printf("  %-34s %10s %10.2f  of one table's time (goal: at most 1.5): %s\n", "", "ratio", ratio,
                 ratio <= 1.5 ? "within" : "OVER");
+    std::printf("  %-34s %10s %10.2f  of the million long lines' time\n", "", "", best.seconds / long_seconds);
     std::printf("  %-34s %10s %10.1f  MiB of at most %.1f (twice the tables plus 64 MiB): %s\n", "", "peak", peak,
                 promise, peak <= promise ? "within" : "OVER");
 }

@@ -119,7 +119,11 @@ void build_track(SurveyMap& map) {
         if (!usable(lat, lon)) continue;  // a record a map cannot show is no point of the track
         double e, n;
         utm_forward(map.zone, lat, lon, e, n);
-        if (!t.east.empty()) along += std::hypot(e - t.east.back(), n - t.north.back());
+        // The square root of the sum (IEEE's, the same bits everywhere; the C libraries' hypot is not).
+        if (!t.east.empty()) {
+            const double de = e - t.east.back(), dn = n - t.north.back();
+            along += std::sqrt(de * de + dn * dn);
+        }
         t.time.push_back(s.time(i));
         t.east.push_back(e);
         t.north.push_back(n);
