@@ -945,7 +945,7 @@ TEST(LaygpsPos, DaysOfALogNamedAndOneKept) {
         {"two days at the same hours", two, {}, 0, 1200,
          {"Giorni: il registro ne ha 2 (12/05/2024, 13/05/2024), con ore in comune: il convertitore prende il primo giorno",
           "rifare con laygps-pos --giorno GG/MM/AAAA"},
-         {"--colma 8"}, ";scarto +00:00:00;sorgente"},
+         {"--colma 8"}, ";scarto +00:00:00;quota geoide;sorgente"},
         {"the second day kept", two, {"--giorno", "13/05/2024"}, 0, 600,
          {"Giorno: il 13/05/2024, dato con --giorno (sull'orologio del radar)", "600 scartate fuori dal giorno",
           "dal 13/05/2024 10:00:00 al 13/05/2024 10:09:59"},
