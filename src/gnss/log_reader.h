@@ -35,7 +35,8 @@ enum class RtkTime : uint8_t { gpst, utc, jst, unknown };
 // ..." says: above the WGS84 ellipsoid, above the geoid ("geodetic", the processing's name for it),
 // not said, or said otherwise (above another datum's ellipsoid, or lines that disagree).
 enum class RtkHeight : uint8_t { unsaid, ellipsoidal, geodetic, other };
-// What the column line of an RTK solution (the '%' line naming the columns) says of its data lines.
+// What the header of an RTK solution says of its data lines: the column line (the '%' line naming
+// the columns), and the comment line that names the heights' datum.
 struct RtkHeader {
     bool column_line = false;      // a column line was read; without one the times are taken as GPST
     RtkTime time = RtkTime::gpst;
