@@ -609,6 +609,78 @@ TEST(LaygpsPos, InterruptEndsTheRunAtOnce) {
     for (const char* f : {"log.pos", "log-pos.txt", "log.pos.part", "log-pos.txt.part"}) EXPECT_FALSE(dir.exists(f)) << f;
 }
 
+// What the header's quota names the altitudes above, by the log's kind, and the report's line of
+// the altitude that goes with it.
+struct HeightCase {
+    const char* what;
+    const char* name;       // the log's name
+    std::string log;
+    const char* height;     // the header's quota, "" for none
+    std::string report;     // the report's line of the altitude
+};
+
+TEST(LaygpsPos, HeaderNamesTheAltitudesDatum) {
+    const int64_t t = at(2024, 5, 12, 10, 0, 0);
+    std::string nmea, igc = "AXXX001\r\nHFDTE120524\r\n", gpx = "<gpx version=\"1.1\"><trk><trkseg>\n", pos;
+    for (int s = 0; s < 3; ++s) {
+        nmea += rmc(t + s * kMicro, 45, 9) + gga(t + s * kMicro, 45, 9, 100);
+        igc += "B10000" + std::to_string(s) + "4500000N00900000EA0010000120\r\n";
+        gpx += "<trkpt lat=\"45\" lon=\"9\"><ele>100</ele><time>2024-05-12T10:00:0" + std::to_string(s) + "Z</time></trkpt>\n";
+        pos += "45.00000000,9.00000000,500000.000,4983000.000,100.00,12/05/2024,10:00:0" + std::to_string(s) + "\r\n";
+    }
+    gpx += "</trkseg></trk></gpx>\n";
+    const std::string rtk = rtk_utc({t, t + kMicro, t + 2 * kMicro});
+    auto heights = [&](const std::string& said) { return "% (lat/lon/height=" + said + ",Q=1:fix,2:float,ns=# of satellites)\n" + rtk; };
+    auto pos_with = [&](const std::string& height) {
+        PosHeader h;
+        h.zone = "32N";
+        h.shift = "+00:00:00";
+        h.height = height;
+        h.source = "rover.igc";
+        return pos_header_text(h) + "\r\n" + pos;
+    };
+    const std::string solution = "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 ";
+    const HeightCase cases[] = {
+        {"NMEA: GGA's height above the geoid", "log.nmea", nmea, "geoide",
+         "Quota: sul geoide, come la d\xc3\xa0 il ricevitore (GGA, campo 9)"},
+        {"an RTK solution's ellipsoidal heights", "log.txt", heights("WGS84/ellipsoidal"), "ellissoide",
+         solution + "(ellissoidica)"},
+        {"an RTK solution's geodetic heights", "log.txt", heights("WGS84/geodetic"), "geoide", solution + "(sul geoide)"},
+        {"an RTK solution that says nothing of them", "log.txt", rtk, "", solution + "(ellissoidica o sul geoide)"},
+        {"an RTK solution over another datum's ellipsoid", "log.txt", heights("Tokyo/ellipsoidal"), "",
+         solution + "(ellissoidica o sul geoide)"},
+        {"an RTK solution whose lines disagree", "log.txt",
+         "% (lat/lon/height=WGS84/geodetic,Q=1:fix)\n" + heights("WGS84/ellipsoidal"), "",
+         solution + "(ellissoidica o sul geoide)"},
+        {"IGC: the GNSS altitude above the WGS84 ellipsoid", "log.igc", igc, "ellissoide", "Quota: la quota GNSS dei record B"},
+        {"GPX: ele names no datum", "log.gpx", gpx, "", "Quota: l'elemento ele dei punti (0 dove manca)"},
+        {"a .pos whose header names it", "log.pos", pos_with("ellissoide"), "ellissoide", "Quota: come nel file .pos"},
+        {"a .pos whose header does not", "log.pos", pos_with(""), "", "Quota: come nel file .pos"},
+        {"a .pos whose header names a datum of no meaning", "log.pos", pos_with("mare"), "", "Quota: come nel file .pos"},
+        {"a .pos of another program's", "log.pos", "lat,lon,x,y,quota,data,ora\r\n" + pos, "", "Quota: come nel file .pos"},
+    };
+    for (const HeightCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write(c.name, c.log);
+        RunResult r = run_pos(dir, {c.name, "out.pos"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string out = dir.read("out.pos");
+        const std::string header = out.substr(0, out.find("\r\n"));
+        const std::string height = c.height;
+        if (height.empty()) EXPECT_EQ(header.find(";quota "), std::string::npos) << header;
+        else EXPECT_NE(header.find(";quota " + height + ";sorgente "), std::string::npos) << header;
+        EXPECT_EQ(header.substr(header.rfind(';')), std::string(";sorgente ") + c.name) << "the source last: " << header;
+        const PosHeader h = pos_header_of(header);
+        EXPECT_EQ(h.height, height);
+        EXPECT_EQ(pos_header_of(pos_header_text(h)).height, height);
+        EXPECT_EQ(pos_header_text(h), header) << "read back as written";
+        const std::string report = dir.read("out-pos.txt");
+        const size_t line = report.find("\nQuota: ") + 1;
+        EXPECT_EQ(report.substr(line, report.find_first_of("\r\n", line) - line), c.report);
+    }
+}
+
 // The report's lines that a log's dates, its zone or its gaps call for.
 struct ReportCase {
     const char* what;
@@ -945,7 +1017,7 @@ TEST(LaygpsPos, DaysOfALogNamedAndOneKept) {
         {"two days at the same hours", two, {}, 0, 1200,
          {"Giorni: il registro ne ha 2 (12/05/2024, 13/05/2024), con ore in comune: il convertitore prende il primo giorno",
           "rifare con laygps-pos --giorno GG/MM/AAAA"},
-         {"--colma 8"}, ";scarto +00:00:00;sorgente"},
+         {"--colma 8"}, ";scarto +00:00:00;quota geoide;sorgente"},
         {"the second day kept", two, {"--giorno", "13/05/2024"}, 0, 600,
          {"Giorno: il 13/05/2024, dato con --giorno (sull'orologio del radar)", "600 scartate fuori dal giorno",
           "dal 13/05/2024 10:00:00 al 13/05/2024 10:09:59"},

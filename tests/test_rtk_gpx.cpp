@@ -148,6 +148,53 @@ TEST(RtkReader, AnotherTimeSystemIsRefusedByName) {
     }
 }
 
+// What the '%' lines say of the heights: the datum and the kind of height of the comment line, the
+// first one that says it kept unless another says otherwise.
+TEST(RtkReader, HeightsAsTheCommentLineNamesThem) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        RtkHeight height;
+    };
+    const std::string q = ",Q=1:fix,2:float,3:sbas,4:dgps,5:single,6:ppp,ns=# of satellites)";
+    const Case cases[] = {
+        {"above the WGS84 ellipsoid", {"% (lat/lon/height=WGS84/ellipsoidal" + q}, RtkHeight::ellipsoidal},
+        {"above the geoid", {"% (lat/lon/height=WGS84/geodetic" + q}, RtkHeight::geodetic},
+        {"above the geoid, over another datum", {"% (lat/lon/height=Tokyo/geodetic" + q}, RtkHeight::geodetic},
+        {"above another datum's ellipsoid", {"% (lat/lon/height=Tokyo/ellipsoidal" + q}, RtkHeight::other},
+        {"without blanks, the line's end after the word", {"%(lat/lon/height=WGS84/geodetic"}, RtkHeight::geodetic},
+        {"a kind of height of another name", {"% (lat/lon/height=WGS84/orthometric" + q}, RtkHeight::other},
+        {"no kind of height", {"% (lat/lon/height=WGS84" + q}, RtkHeight::other},
+        {"a word that only begins like one", {"% (lat/lon/height=WGS84/ellipsoidalx" + q}, RtkHeight::other},
+        {"ECEF coordinates: no height", {"% (x/y/z-ecef=WGS84,Q=1:fix,2:float)"}, RtkHeight::unsaid},
+        {"other comment lines", {"% program   : RTKPOST ver.2.4.3 b34", "% ref pos   : 35.134709483  136.977574275   104.7280",
+                                  column_line("GPST").substr(0, column_line("GPST").size() - 1)},
+         RtkHeight::unsaid},
+        {"the same said twice", {"% (lat/lon/height=WGS84/ellipsoidal" + q, "% (lat/lon/height=WGS84/ellipsoidal" + q},
+         RtkHeight::ellipsoidal},
+        {"two lines that disagree", {"% (lat/lon/height=WGS84/ellipsoidal" + q, "% (lat/lon/height=WGS84/geodetic" + q},
+         RtkHeight::other},
+        {"disagreeing, then agreeing with the first", {"% (lat/lon/height=WGS84/geodetic" + q,
+         "% (lat/lon/height=Tokyo/ellipsoidal" + q, "% (lat/lon/height=WGS84/geodetic" + q},
+         RtkHeight::other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RtkHeader h;
+        for (const std::string& line : c.lines) rtk_header_line(line, h);
+        EXPECT_EQ(h.height, c.height);
+        // Through the reader, as the header of a solution read twice.
+        std::string log;
+        for (const std::string& line : c.lines) log += line + "\n";
+        log += column_line("GPST") + rtk_data("2024/05/13 00:00:17.000") + rtk_data("2024/05/13 00:00:18.000", 1);
+        LogReader r;
+        log_open_memory(r, log);
+        EXPECT_EQ(read_log(r).size(), 2u);
+        EXPECT_EQ(r.rtk.height, c.height);
+        EXPECT_TRUE(r.rtk.column_line);
+    }
+}
+
 // GPS time at 1 Hz across the leap second at the end of 2016, in either form: every UTC second is
 // kept once, with the leap count of its own instant, and the fix of 23:59:60 UTC is dropped and
 // counted.

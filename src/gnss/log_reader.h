@@ -31,12 +31,18 @@ struct GpxPoint {
 // The time system of an RTK solution's times: GPS time, UTC, Japan's time (UTC + 9 h), or one
 // named otherwise (the log is refused).
 enum class RtkTime : uint8_t { gpst, utc, jst, unknown };
-// What the column line of an RTK solution (the '%' line naming the columns) says of its data lines.
+// What the heights of an RTK solution are, as its comment line "(lat/lon/height=WGS84/ellipsoidal,
+// ..." says: above the WGS84 ellipsoid, above the geoid ("geodetic", the processing's name for it),
+// not said, or said otherwise (above another datum's ellipsoid, or lines that disagree).
+enum class RtkHeight : uint8_t { unsaid, ellipsoidal, geodetic, other };
+// What the header of an RTK solution says of its data lines: the column line (the '%' line naming
+// the columns), and the comment line that names the heights' datum.
 struct RtkHeader {
     bool column_line = false;      // a column line was read; without one the times are taken as GPST
     RtkTime time = RtkTime::gpst;
     std::string time_name;         // the times' column's name when it is none of GPST, UTC and JST
     bool dms = false;              // latitude and longitude as degrees, minutes and seconds
+    RtkHeight height = RtkHeight::unsaid;
 };
 
 // What the first line of a .pos written by laygps-pos says of it.
@@ -47,6 +53,7 @@ struct PosHeader {
     std::string date;         // the log's first day given with --data ("12/05/2024"), or ""
     std::string day;          // the one day kept with --giorno, on the radar's clock, or ""
     std::string lead_in;      // the seconds written before the first fix ("09:58:00-09:59:30"), or ""
+    std::string height;       // what the altitudes are above: "geoide" or "ellissoide", or "" (not known)
     std::string source;       // the log it was made from, or ""
 };
 
@@ -242,7 +249,8 @@ struct RtkLine {
     int64_t day = 0, clock = 0;
     GnssFix fix;
 };
-// A '%' line of an RTK solution, read into h when it is the column line.
+// A '%' line of an RTK solution, read into h when it is the column line or the line that names
+// the heights' datum.
 void rtk_header_line(std::string_view line, RtkHeader& h);
 RtkLine rtk_line(std::string_view line, const RtkHeader& h);
 // One line of an IGC log, read with the extensions its I record declared.
@@ -268,6 +276,7 @@ bool pos_record(std::string_view line, GnssFix& fix, int64_t& clock, bool& dated
 // The first line of a .pos, read for what laygps-pos wrote in it.
 PosHeader pos_header_of(std::string_view line);
 // The header laygps-pos writes: the converter's column names, then what laygps-pos says of the file.
-// Its parts in the order fuso, scarto, data, giorno, avvio, sorgente, each where it is not empty
-// (scarto always); the source's control bytes as '?'.
+// Its parts in the order fuso, scarto, data, giorno, avvio, quota, sorgente, each where it is not
+// empty (scarto always); the source's control bytes as '?'. sorgente is last, as a log's name may
+// hold a ';'.
 std::string pos_header_text(const PosHeader& h);

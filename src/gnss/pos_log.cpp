@@ -65,6 +65,7 @@ PosHeader pos_header_of(std::string_view line) {
         if (part.substr(0, 5) == "data ") h.date = std::string(part.substr(5));
         if (part.substr(0, 7) == "giorno ") h.day = std::string(part.substr(7));
         if (part.substr(0, 6) == "avvio ") h.lead_in = std::string(part.substr(6));
+        if (part == "quota geoide" || part == "quota ellissoide") h.height = std::string(part.substr(6));
         if (semi == std::string_view::npos) break;
         rest = rest.substr(semi + 1);
     }
@@ -79,6 +80,7 @@ std::string pos_header_text(const PosHeader& p) {
     if (!p.date.empty()) h += "data " + p.date + ";";
     if (!p.day.empty()) h += "giorno " + p.day + ";";
     if (!p.lead_in.empty()) h += "avvio " + p.lead_in + ";";
+    if (!p.height.empty()) h += "quota " + p.height + ";";
     h += "sorgente ";
     for (char c : p.source) h += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     return h;

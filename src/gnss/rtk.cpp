@@ -72,13 +72,37 @@ bool time_of(std::string_view date, std::string_view clock_text, int64_t& time) 
     return true;
 }
 
+// What the line "% (lat/lon/height=WGS84/ellipsoidal,Q=1:fix,..." says of the heights: the datum,
+// then ellipsoidal (above its ellipsoid) or geodetic (above the geoid, whatever the datum); unsaid
+// when the line is not that one.
+RtkHeight height_said(std::string_view text) {
+    constexpr std::string_view kOpening = "(lat/lon/height=";
+    size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+    if (text.substr(p, kOpening.size()) != kOpening) return RtkHeight::unsaid;
+    text = text.substr(p + kOpening.size());
+    const std::string_view datum = text.substr(0, text.find_first_of("/,)"));
+    if (datum.size() == text.size() || text[datum.size()] != '/') return RtkHeight::other;
+    text = text.substr(datum.size() + 1);
+    const std::string_view heights = text.substr(0, text.find_first_of(",)"));
+    if (heights == "geodetic") return RtkHeight::geodetic;
+    if (heights == "ellipsoidal" && datum == "WGS84") return RtkHeight::ellipsoidal;
+    return RtkHeight::other;
+}
+
 }  // namespace
 
 void rtk_header_line(std::string_view line, RtkHeader& h) {
-    // The column line: the times' column, then latitude and longitude in degrees, or in degrees,
-    // minutes and seconds; its first word names the time system. The other '%' lines say nothing
-    // the reading needs.
+    // The line that names the heights' datum; a second one that says otherwise leaves them unknown.
+    // Then the column line: the times' column, then latitude and longitude in degrees, or in
+    // degrees, minutes and seconds; its first word names the time system. The other '%' lines say
+    // nothing the reading needs.
     if (line.empty() || line[0] != '%') return;
+    const RtkHeight said = height_said(line.substr(1));
+    if (said != RtkHeight::unsaid) {
+        h.height = h.height == RtkHeight::unsaid || h.height == said ? said : RtkHeight::other;
+        return;
+    }
     std::string_view w[12];
     const int n = words_of(line.substr(1), w, 12);
     int latitude = 0;

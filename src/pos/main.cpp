@@ -361,6 +361,7 @@ void write_outputs(PosJob& job) {
     if (job.day_given) header.day = date_text(job.day_kept);
     if (job.lead.what == LeadIn::written)
         header.lead_in = clock_text_of(job.lead.from * kMicro) + "-" + clock_text_of(job.lead.to * kMicro);
+    header.height = job.height;
     header.source = job.log_name.substr(name_start(job.log_name));
     os_write(pos, pos_header_text(header) + "\n");
     std::string message;

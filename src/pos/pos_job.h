@@ -112,6 +112,7 @@ struct PosJob {
     GnssFix beyond_fix;
     GnssFix middle;
     std::string zone_why;
+    std::string height;                // what the altitudes are above, as the header's quota names it, or ""
     bool project = true;               // easting and northing from latitude and longitude
 
     // What the writing found.

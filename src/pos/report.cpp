@@ -261,7 +261,12 @@ std::vector<std::string> report_lines(const PosJob& job, bool whole) {
                : job.reader.rtk.time == RtkTime::utc ? "soluzione RTK (testo, UTC)"
                : job.reader.rtk.time == RtkTime::jst ? "soluzione RTK (testo, ora del Giappone JST portata in UTC)"
                                                      : "soluzione RTK (testo, tempo GPS portato in UTC)";
-        height = "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (ellissoidica o sul geoide)";
+        // The datum where the solution's header names it.
+        height = job.height == "ellissoide"
+                     ? "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (ellissoidica)"
+                 : job.height == "geoide"
+                     ? "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (sul geoide)"
+                     : "Quota: l'altezza della soluzione, come l'elaborazione la d\xc3\xa0 (ellissoidica o sul geoide)";
         dates = "Date: dalla soluzione RTK";
     } else if (job.kind == LogKind::gpx) {
         kind = "registro GPX";

@@ -201,6 +201,22 @@ int64_t return_before(PosJob& job, int64_t fix, std::string& message) {
     return static_cast<int64_t>(i) * job.place_step;
 }
 
+// What the log's altitudes are above, as the .pos header's quota names it: the geoid for NMEA
+// (GGA's field 9), the WGS84 ellipsoid for IGC (the B record's GNSS altitude), an RTK solution's
+// own as its header says it, a .pos's own; "" where the log does not say (GPX's ele).
+std::string height_of_log(const PosJob& job) {
+    switch (job.kind) {
+    case LogKind::nmea: return "geoide";
+    case LogKind::igc: return "ellissoide";
+    case LogKind::pos: return job.reader.pos.header.height;
+    case LogKind::rtk:
+        return job.reader.rtk.height == RtkHeight::ellipsoidal ? "ellissoide"
+               : job.reader.rtk.height == RtkHeight::geodetic  ? "geoide"
+                                                               : "";
+    default: return "";
+    }
+}
+
 // The pass over every fix of the log (every) or over the fixes kept: with every, the log's days and
 // its step; over the fixes kept, their days, their count, span, qualities and latitudes. Without
 // --giorno one pass over every fix does both. False, with the message, when the log kept none or
@@ -241,6 +257,7 @@ bool count_fixes(PosJob& job, std::string& message, bool every) {
         ++read;
     }
     job.counts_read = r.counts;
+    job.height = height_of_log(job);  // the whole log read, every header line of it among them
     message = reader_failure(job);
     if (!message.empty()) return false;
     if (every && read == 0) {
