@@ -211,6 +211,11 @@ void put_values_said(Page& p, const SurveyMap& map) {
         put_text(p, map.twt_header);
     }
     if (o.antenna_given) put<"; antenna GPS a %s m dal terreno">(p, format_fixed(o.antenna, 2));
+    // The altitudes' datum, as the GPS log's header names it (laygps-pos writes it).
+    const std::string datum = map.pos_name.empty() ? std::string() : pos_header_of(map.pos_header).height;
+    if (datum == "geoide") put<"; quote GPS sul geoide (come le d\xc3\xa0 il registro GPS)">(p);
+    else if (datum == "ellissoide") put<"; quote GPS sull'ellissoide WGS84 (come le d\xc3\xa0 il registro GPS)">(p);
+    else if (map.track.time.size() >= 2) put<"; il registro GPS non dice a che cosa si riferiscono le quote">(p);
     put<".</p>\n">(p);
 }
 
