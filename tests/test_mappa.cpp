@@ -1955,8 +1955,8 @@ TEST(Mappa, OptionsOfThePicksValues) {
     EXPECT_EQ(mappa(dir, {"--velocita=0,1", "--antenna", "1,5", "--offset", "-0.5", "t"}).status, 0);
 }
 
-// Each pick's values without a GPS log: the table's position (projected by the program onto the
-// zone of the middle pick), its gps_alt less the antenna's height, the depth from the field of the
+// Each pick's values without a GPS log: the table's position and map coordinates as it writes
+// them (in a zone it does not name), its gps_alt less the antenna's height, the depth from the field of the
 // two-way times; no distance and no instant. The names the program adds are kept out of the
 // header's own, and the GeoJSON carries the depth and elevations only when asked for.
 TEST(Mappa, EachPicksValuesFromTheTableAlone) {
@@ -1971,8 +1971,8 @@ TEST(Mappa, EachPicksValuesFromTheTableAlone) {
     EXPECT_EQ(points,
               "\xEF\xBB\xBFn_riga,traccia,strato,controllo,scarto_m,lat,lon,fuso,est,nord,distanza_m,istante,profondita_m,"
               "quota_suolo_m,quota_strato_m\r\n"
-              "2,0,L1,,,45.000118256,9.000240326,32N,500018.941,4982963.537,,,1.025,119.700,118.675\r\n"
-              "3,1,\"L\"\"2\",,,45.000122070,9.000249863,32N,500019.693,4982963.961,,,,,\r\n"
+              "2,0,L1,,,45.000118256,9.000240326,,500008.406,5000011.000,,,1.025,119.700,118.675\r\n"
+              "3,1,\"L\"\"2\",,,45.000122070,9.000249863,,500008.719,5000011.000,,,,,\r\n"
               "4,1,,illeggibile,,,,,,,,,,,\r\n");
     EXPECT_EQ(dir.read("t-punti.csvt"), "\"Integer\",\"Integer\",\"String\",\"String\",\"Real\",\"Real\",\"Real\",\"String\","
                                         "\"Real\",\"Real\",\"Real\",\"DateTime\",\"Real\",\"Real\",\"Real\"\r\n");

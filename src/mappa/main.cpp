@@ -356,7 +356,7 @@ bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& poi
         if (!site) {
             geojson_feature(feature, map, t, p, v, i == 0, names);
             kml_placemark(placemark, map, t, p, v);
-            pick_table_row(row, map, layers, p, v, {});
+            pick_table_row(row, map, layers, t, p, v, {});
             continue;
         }
         // The site's feature is the profile's with a last property, its profile's name.
@@ -368,7 +368,7 @@ bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& poi
         const std::string& k = scratch_of(scratch, [&](FormatSink& out) { kml_placemark(out, map, t, p, v); });
         format_to<"%s">(placemark, k);
         format_to<"%s">(site_placemark, k);
-        const std::string& c = scratch_of(scratch, [&](FormatSink& out) { pick_table_row(out, map, layers, p, v, {}); });
+        const std::string& c = scratch_of(scratch, [&](FormatSink& out) { pick_table_row(out, map, layers, t, p, v, {}); });
         format_to<"%s">(row, c);
         format_to<"%s,%s">(site_row, site->profile_csv, c);
     }

@@ -147,7 +147,7 @@ PickPlace place_of(const SurveyMap& map, const Pick& p) {
         const double along = length_at(t, x);
         if (offset != 0) x = at_length(t, along - offset);
         const size_t a = t.index[x.a], b = t.index[x.b];
-        place.known = place.from_track = true;
+        place.known = place.from_track = place.map_known = true;
         place.lat = mix(s.lat(a), s.lat(b), x.w);
         place.lon = mix(s.lon(a), s.lon(b), x.w);
         place.east = mix(t.east[x.a], t.east[x.b], x.w);
@@ -167,13 +167,15 @@ PickPlace place_of(const SurveyMap& map, const Pick& p) {
         place.distance_known = true;
         return place;
     }
+    // Without the track, the table's own values: its map coordinates where it has them, in the
+    // zone of the GPS log it was converted with, which is not known here.
     if (!p.placed) return place;
     place.known = true;
     place.lat = p.lat;
     place.lon = p.lon;
-    utm_forward(map.zone, p.lat, p.lon, place.east, place.north);
-    place.plan_x = p.x;
-    place.plan_y = p.y;
+    place.map_known = map.map_coordinates && std::isfinite(p.x) && std::isfinite(p.y);
+    place.east = place.plan_x = p.x;
+    place.north = place.plan_y = p.y;
     place.alt = p.alt;
     place.alt_known = std::isfinite(p.alt);
     return place;

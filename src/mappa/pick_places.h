@@ -19,7 +19,8 @@ struct PickPlace {
     bool known = false;       // a position: from the track, or else the table's
     bool from_track = false;  // built on the track
     double lat = 0, lon = 0;
-    double east = 0, north = 0;    // in map.zone
+    bool map_known = false;        // east and north are known: in map.zone on the track, else the table's
+    double east = 0, north = 0;
     double plan_x = 0, plan_y = 0; // as the plan draws it (plan_of's coordinates)
     bool alt_known = false;
     double alt = 0;           // the GPS antenna's altitude there

@@ -17,6 +17,6 @@ std::string pick_table_header(bool site);
 std::string pick_table_types(bool site);
 // The layers' names as fields of the table, made once for all the rows.
 std::vector<std::string> pick_table_layers(const SurveyMap& map);
-// A pick's row, after `before` (a site's profile field and its comma, or nothing).
-void pick_table_row(FormatSink& out, const SurveyMap& map, const std::vector<std::string>& layers, const Pick& p,
-                    const PickValues& v, std::string_view before);
+// A pick's row (its line's texts in t), after `before` (a site's profile field and its comma, or nothing).
+void pick_table_row(FormatSink& out, const SurveyMap& map, const std::vector<std::string>& layers, const TableLine& t,
+                    const Pick& p, const PickValues& v, std::string_view before);
