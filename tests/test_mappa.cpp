@@ -1989,3 +1989,29 @@ TEST(Mappa, EachPicksValuesFromTheTableAlone) {
     EXPECT_EQ(dir.read("t.geojson").find("profondita_m"), std::string::npos) << "asked for by neither option";
     EXPECT_NE(dir.read("t-punti.csv").find(",,,121.200,\r\n"), std::string::npos) << "the ground's elevation, H = 0";
 }
+
+// A site's files are written all of them or none: a table that is not there stops the run before
+// anything is written; a profile that cannot be mapped (a velocity without two-way times) stops it
+// with the site's files left out and no temporary file, the profiles before it written whole.
+TEST(Mappa, ASiteIsWrittenWholeOrNotAtAll) {
+    TempDir dir;
+    dir.write("a.out", kOut);
+    dir.write("b.out", "a,b,c,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n");
+    RunResult r = mappa(dir, {"--sito", "s", "a", "c"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Impossibile aprire il file c.out\n");
+    EXPECT_FALSE(dir.exists("a.geojson"));
+    r = mappa(dir, {"--velocita", "0.1", "--sito", "s", "a", "b"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("nessun campo dell'intestazione di b.out comincia con twt"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.exists("a-punti.csv"));
+    for (const char* f : {"s.geojson", "s.geojson.part", "s-punti.csv.part", "s.html.part", "b.geojson.part"})
+        EXPECT_FALSE(dir.exists(f)) << f;
+    r = mappa(dir, {"--sito", "s", "a.out", "b"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find("sito s:")),
+              "sito s: 2 profili; scritti s.geojson, s-traccia.geojson, s.kml, s-controlli.csv, s-controlli.csvt, "
+              "s-punti.csv, s-punti.csvt e s.html\nAprire s.html nel browser.\n");
+    EXPECT_NE(dir.read("s.html").find("<a href=\"b.html\">b</a>"), std::string::npos);
+    EXPECT_EQ(dir.read("s-traccia.geojson"), "{\"type\":\"FeatureCollection\",\"features\":[\n\n]}\n");
+}

@@ -42,9 +42,16 @@ const char* const kBinExtensions[] = {".bin", nullptr};
 bool asked = false;  // the names were asked for at the console, not given as arguments
 TextStream console_in;
 
+// The outputs being written, so that an end out of memory leaves none of their temporary files.
+std::vector<Output>* writing = nullptr;
+std::vector<Output>* site_writing = nullptr;  // a site's, open for the whole run
+
 // Ends the program: in the dialogue as the converter ends (the cursor below the screen, the
-// window kept open where it would close with the program, the terminal restored).
+// window kept open where it would close with the program, the terminal restored). Whatever is
+// still being written is left out: no temporary file stays.
 [[noreturn]] void finish(int status) {
+    if (writing) outputs_abandon(*writing);
+    if (site_writing) outputs_abandon(*site_writing);
     if (asked) {
         terminal_end();
     } else {
@@ -78,9 +85,6 @@ std::string shown(const std::string& name, int stream) {
     return safe;
 }
 
-// The outputs being written, so that an end out of memory leaves none of their temporary files.
-std::vector<Output>* writing = nullptr;
-std::vector<Output>* site_writing = nullptr;  // a site's, open for the whole run
 
 // Out of memory anywhere: one message, no file half-replaced, the terminal restored, status 1.
 void out_of_memory() {
@@ -790,6 +794,7 @@ int main(int argc, char** argv) {
             else if (role_of(n) == Role::pos) logs.push_back(n);
         }
         if (tables.size() >= 2 && tables.size() + logs.size() == args.size() && logs.size() <= 1) {
+            std::sort(tables.begin(), tables.end());  // a drop brings them in any order
             const std::string folder = tables[0].substr(0, tables[0].size() - base_name(tables[0]).size());
             std::string folder_name = folder.size() > 1 ? base_name(folder.substr(0, folder.size() - 1)) : "";
             if (folder_name.empty() || folder_name.find(':') != std::string::npos) folder_name = "sito";

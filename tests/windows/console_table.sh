@@ -138,5 +138,27 @@ EOF
   fi
 fi
 
+# Two tables and their GPS log dropped together on laygps-mappa.exe, on a console of its own as
+# a drop leaves it: a site named after their folder, beside them, and the wait for a key.
+if want mappa-drop-site; then
+  d="$work/mappa-drop-site"
+  mkdir "$d"
+  cp "$top"/samples/demo/survey.* "$d/"
+  (cd "$d" && printf 'survey\nsurvey\nsurvey\n16.7\n10\n512\n' | "$linux/laygps" >/dev/null 2>&1 &&
+     for t in a b; do cp survey.out "$t.out"; cp survey.log "$t.log"; done)
+  if drive mappa-drop-site console "$(w "$d/rows.txt")" --alone --key-at "Premere un tasto" \
+       "$(w "$win/laygps-mappa.exe")" "$(w "$d/b.out")" "$(w "$d/survey.pos")" "$(w "$d/a.out")"; then
+    status=$(cat "$d/rows.txt.status")
+    if [ "$status" = 0 ]; then ok mappa-drop-site "status 0"; else fail mappa-drop-site "status $status"; cat "$d/rows.txt"; fi
+    for f in mappa-drop-site.html mappa-drop-site-punti.csv a.html b.html; do
+      if [ -f "$d/$f" ]; then ok mappa-drop-site "$f written"; else fail mappa-drop-site "$f missing"; fi
+    done
+    if grep -q "sito mappa-drop-site: 2 profili" "$d/rows.txt"; then ok mappa-drop-site "the site said"
+    else fail mappa-drop-site "the site not said"; cat "$d/rows.txt"; fi
+  else
+    fail mappa-drop-site "the run"
+  fi
+fi
+
 echo "console table: $failures failure(s)"
 [ "$failures" = 0 ]
