@@ -1936,6 +1936,8 @@ TEST(Mappa, OptionsOfThePicksValues) {
         {{"--offset", "x", "t"}, "laygps-mappa: distanza non valida per --offset: x"},
         {{"--sito", "s", "--sito", "u", "t"}, "laygps-mappa: due volte --sito: s e u\n"},
         {{"--quota", "1", "t"}, "laygps-mappa: opzione sconosciuta: --quota\n"},
+        {{"--gps", "g", "t", "h"}, "laygps-mappa: due registri GPS: --gps g e h\n"},
+        {{"--sito", "t", "t", "u"}, "laygps-mappa: il sito t ha il nome di una sua tabella"},
         {{"--velocita", "0.1", "--twt", "tempo", "t"},
          "laygps-mappa: --twt tempo: nessun campo dell'intestazione di t.out si chiama cos\xc3\xac; i campi sono: Layer id, scan, "
          "twt(ns), amp, ora, min, sec, hsec, xutm, yutm, lat, log, gps_alt, x(m)\n"},

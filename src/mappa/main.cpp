@@ -116,6 +116,10 @@ constexpr std::string_view kUsage =
     "                dello strato\n"
     "  --offset D    l'antenna GPS sta D m davanti a quella radar (negativa: dietro): ogni punto va\n"
     "                dove la traccia GPS era D m prima\n"
+    "  --gps LOG     il registro GPS, come POS; per un sito, lo stesso per tutte le tabelle\n"
+    "  --sito NOME   un sito: laygps-mappa [OPZIONI] --sito NOME TABELLA... (o una cartella, tutte le\n"
+    "                sue tabelle): ogni tabella come da sola, e NOME.geojson, NOME-traccia.geojson,\n"
+    "                NOME.kml, NOME-controlli.csv, NOME-punti.csv e NOME.html di tutte insieme\n"
     "Scrive STRATI.geojson, STRATI-traccia.geojson, STRATI.kml, STRATI-controlli.csv,\n"
     "STRATI-punti.csv (con i tipi delle colonne nei loro .csvt) e STRATI.html.\n";
 
@@ -662,6 +666,7 @@ UtmZone site_zone(const Site& site) {
         finish(2);
     }
     for (const std::string& t : tables) {
+        if (t == name) usage_error("il sito " + name + " ha il nome di una sua tabella: i loro file sarebbero gli stessi");
         const std::string out = t + ".out";
         if (int fd = file_open_read(out); fd != kNoFile) file_close(fd);
         else table_missing(out);
@@ -788,12 +793,20 @@ int main(int argc, char** argv) {
     // after their folder, with the one GPS log dropped beside them for all.
     if (site_name.empty() && !asked && device_window_closes_with_program()) {
         std::vector<std::string> tables, logs;
+        size_t named = 0;  // the names that are a table's file or a GPS log
         for (const std::string& a : args) {
             const std::string n = bare(a);
-            if (role_of(n) == Role::table) tables.push_back(n);
-            else if (role_of(n) == Role::pos) logs.push_back(n);
+            const std::string table = without_extension(n, kLayerExtensions);
+            if (role_of(n) == Role::table) {
+                ++named;
+                if (std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
+            } else if (role_of(n) == Role::pos) {
+                ++named;
+                logs.push_back(n);
+            }
         }
-        if (tables.size() >= 2 && tables.size() + logs.size() == args.size() && logs.size() <= 1) {
+        // A table's own files (its .out and its .lay) are one table.
+        if (tables.size() >= 2 && named == args.size() && logs.size() <= 1) {
             std::sort(tables.begin(), tables.end());  // a drop brings them in any order
             const std::string folder = tables[0].substr(0, tables[0].size() - base_name(tables[0]).size());
             std::string folder_name = folder.size() > 1 ? base_name(folder.substr(0, folder.size() - 1)) : "";
@@ -805,7 +818,6 @@ int main(int argc, char** argv) {
         if (args.empty()) usage_error("--sito " + site_name + " senza tabelle");
         run_site(site_name, site_tables(args), gps_name, chosen);
     }
-    if (!gps_name.empty()) args.push_back(gps_name);
     if (asked) {
         ask(layer, pos, chosen);
         layer = without_extension(bare(layer), kLayerExtensions);
@@ -813,6 +825,10 @@ int main(int argc, char** argv) {
         if (!why.empty()) complain<"laygps-mappa: %s\n">(why);
         complain(kUsage);
         finish(2);
+    }
+    if (!gps_name.empty()) {
+        if (!pos.empty()) usage_error("due registri GPS: --gps " + gps_name + " e " + pos);
+        pos = gps_name;
     }
     pos = bare(pos);
     if (!pos.empty()) pos = without_extension(pos, kPosExtensions);
