@@ -22,6 +22,7 @@
 #include "mappa/surface/layer_file_name.h"
 #include "mappa/surface/png.h"
 #include "mappa/surface/predicates.h"
+#include "mappa/surface/surface_image.h"
 #include "mappa/surface/tin_grid.h"
 #include "test_support.h"
 
@@ -792,7 +793,7 @@ TEST(EsriGrid, GdalReadsTheGridWithItsZone) {
     }
 }
 
-TEST(EsriGrid, SameGridDigestOnEverySystem) {
+TEST(EsriGrid, SameTrianglesGridAndImageOnEverySystem) {
     double x0, y0;
     const double c = 0.013, xc = 500123.25 + 7, yc = 5041234.75 + 9;
     const SurfacePoints p = site([&](double x, double y) { return 1 + c * ((x - xc) * (x - xc) + (y - yc) * (y - yc)); },
@@ -800,7 +801,9 @@ TEST(EsriGrid, SameGridDigestOnEverySystem) {
     const std::vector<Triangle> t = delaunay_triangles(p.x, p.y);
     Digest triangles, grid;
     for (const Triangle& k : t) triangles.add(uint64_t{k.a} << 40 | uint64_t{k.b} << 20 | k.c);
-    grid.add_text(esri_grid_text(grid_surface(p, t, 4, 0.25)));
+    const SurfaceGrid g = grid_surface(p, t, 4, 0.25);
+    grid.add_text(esri_grid_text(g));
+    grid.add_text(png_bytes(surface_image(g, 100).image));
     Random rng(2024);
     std::vector<double> x, y;
     for (int i = 0; i < 50000; ++i) {
@@ -811,7 +814,7 @@ TEST(EsriGrid, SameGridDigestOnEverySystem) {
     std::printf("  digests: triangles %016llx, grid %016llx\n", static_cast<unsigned long long>(triangles.h),
                 static_cast<unsigned long long>(grid.h));
     EXPECT_EQ(triangles.h, 0xadbb6aa8147fef64ull);
-    EXPECT_EQ(grid.h, 0xb0de30f584c74662ull);
+    EXPECT_EQ(grid.h, 0x70ae9a5344dd5d5aull);
 }
 
 TEST(Png, ChecksAndBase64OnKnownVectors) {
@@ -882,6 +885,47 @@ TEST(Png, GdalReadsTheImageBack) {
     EXPECT_NE(palette.find("1: 10,20,30,255"), std::string::npos) << palette;
     EXPECT_NE(palette.find("0: 0,0,0,0"), std::string::npos) << palette;
     EXPECT_EQ(output_of(dir, "gdallocationinfo -valonly indexed.png 1 1"), "2\n");
+}
+
+TEST(SurfaceImage, ColoursByTheScaleAndBlankWithoutValue) {
+    SurfaceGrid g;
+    g.columns = 3;
+    g.rows = 2;
+    g.cell = 0.5;
+    g.value = {1, std::nan(""), 3, 2, 5, std::nan("")};
+    g.cells_with_value = 4;
+    const SurfaceImage s = surface_image(g);
+    EXPECT_EQ(s.low, 1);
+    EXPECT_EQ(s.high, 5);
+    EXPECT_EQ(s.cells_a_pixel, 1);
+    EXPECT_EQ(s.image.width, 3u);
+    EXPECT_EQ(s.image.height, 2u);
+    EXPECT_EQ(s.image.pixels, (std::vector<uint8_t>{1, 0, 128, 65, 255, 0}));
+    EXPECT_EQ(s.image.palette.size(), 3u * 256);
+    EXPECT_EQ(s.image.opacity, std::vector<uint8_t>{0});
+    EXPECT_NE(png_bytes(s.image), "");
+    // The scale's ends and middle: its anchors.
+    EXPECT_EQ(scale_colour(0), (std::array<uint8_t, 3>{48, 18, 110}));
+    EXPECT_EQ(scale_colour(127), (std::array<uint8_t, 3>{30, 150, 140}));
+    EXPECT_EQ(scale_colour(254), (std::array<uint8_t, 3>{250, 230, 40}));
+    // A wide grid: squares of 3 x 3 cells, each the mean of its cells with a value.
+    SurfaceGrid wide;
+    wide.columns = 2500;
+    wide.rows = 4;
+    wide.cell = 1;
+    for (int64_t r = 0; r < wide.rows; ++r)
+        for (int64_t c = 0; c < wide.columns; ++c) wide.value.push_back(c < 3 && r < 3 ? (c == 0 ? 0.0 : std::nan("")) : 1.0);
+    wide.value[3] = 0.5;  // row 0, column 3: in the second square of the first row with seven 1s and another 0.5
+    wide.value[4] = 0.5;
+    wide.cells_with_value = 2500 * 4 - 6;
+    const SurfaceImage w = surface_image(wide);
+    EXPECT_EQ(w.cells_a_pixel, 3);
+    EXPECT_EQ(w.image.width, 834u);
+    EXPECT_EQ(w.image.height, 2u);
+    EXPECT_EQ(w.image.pixels[0], 1);                            // three 0s
+    EXPECT_EQ(w.image.pixels[1], 1 + static_cast<int>(254 * (8.0 / 9) + 0.5));  // (7 + 0.5 + 0.5) / 9
+    EXPECT_EQ(w.image.pixels[834], 255);                        // the last row of cells: 1s
+    EXPECT_TRUE(surface_image(SurfaceGrid{}).image.pixels.empty());
 }
 
 // ---- The layers' names ----
