@@ -2,7 +2,10 @@
 // 500,000 and a million points: the best of three runs each, and the time over n log2 n, which
 // stays level when the cost grows as n log n. The points are the same on every run (a fixed
 // seed), with UTM-like coordinates (a 1 km square at 500 km, 5,000 km). Then the million
-// points' surface on a grid of nearly the most cells allowed, and its ESRI text.
+// points' surface on a grid of nearly the most cells allowed, and its ESRI text. The million
+// points' triangulation is checked: 2n - 2 - h triangles for h edges on the hull, and across every
+// inner edge the opposite corner not inside the circle (the exact incircle), which makes it the
+// Delaunay triangulation.
 // Usage: bench_surface [ROUNDS]
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 
 #include "mappa/surface/delaunay.h"
 #include "mappa/surface/esri_grid.h"
+#include "mappa/surface/predicates.h"
 #include "mappa/surface/tin_grid.h"
 
 namespace {
@@ -23,6 +27,42 @@ uint64_t splitmix(uint64_t& state) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
+}
+
+// Whether triangles are the Delaunay triangulation of x, y: each inner edge locally Delaunay, and
+// as many triangles as a triangulation of all the points has. Prints what it found.
+bool check_delaunay(const std::vector<double>& x, const std::vector<double>& y, const std::vector<Triangle>& t) {
+    struct Side {
+        uint64_t key;       // the edge's two ends, the lower first
+        uint32_t a, b, c;   // its triangle, from the edge: a b along it, c across
+    };
+    std::vector<Side> sides;
+    sides.reserve(3 * t.size());
+    for (const Triangle& k : t) {
+        const uint32_t v[3] = {k.a, k.b, k.c};
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t a = v[i], b = v[(i + 1) % 3], c = v[(i + 2) % 3];
+            sides.push_back({a < b ? uint64_t{a} << 32 | b : uint64_t{b} << 32 | a, a, b, c});
+        }
+    }
+    std::sort(sides.begin(), sides.end(), [](const Side& p, const Side& q) { return p.key < q.key; });
+    size_t hull = 0, inner = 0, bad = 0;
+    for (size_t i = 0; i < sides.size();) {
+        if (i + 1 < sides.size() && sides[i + 1].key == sides[i].key) {
+            const Side& p = sides[i];
+            const uint32_t d = sides[i + 1].c;
+            bad += incircle(x[p.a], y[p.a], x[p.b], y[p.b], x[p.c], y[p.c], x[d], y[d]) > 0;
+            ++inner;
+            i += 2;
+        } else {
+            ++hull;
+            ++i;
+        }
+    }
+    const bool right = bad == 0 && t.size() == 2 * x.size() - 2 - hull;
+    std::printf("  checked: %zu inner edges, %zu not locally Delaunay; %zu triangles for 2n - 2 - h = %zu: %s\n", inner,
+                bad, t.size(), 2 * x.size() - 2 - hull, right ? "right" : "WRONG");
+    return right;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -58,6 +98,7 @@ int main(int argc, char** argv) {
         std::printf("  %10zu %12zu %12.3f %22.2f\n", n, triangles.size(), best, per);
     }
     std::printf("time / (n log2 n) at a million points against 125,000: %.2f (1 is n log n exactly)\n", last / first);
+    const bool right = check_delaunay(x, y, triangles);
 
     // The million points with the values of a tilted plane, on cells of 0.26 m (3,847 a side).
     std::vector<double> value(x.size());
@@ -79,5 +120,5 @@ int main(int argc, char** argv) {
     std::printf("  %-34s %8.3f s   %.1f ns a cell\n", "grid, triangle by triangle", gridding,
                 gridding / static_cast<double>(grid.columns * grid.rows) * 1e9);
     std::printf("  %-34s %8.3f s   %.1f MB\n", "ESRI ASCII text", writing, static_cast<double>(bytes) / 1e6);
-    return 0;
+    return right ? 0 : 1;
 }
