@@ -47,13 +47,14 @@ double cell_centre_x(const SurfaceGrid& g, int64_t column);
 double cell_centre_y(const SurfaceGrid& g, int64_t row);
 
 // The grid over the kept triangles (triangle_kept) of the points' triangulation (triangles by the
-// indices of these points: delaunay_triangles(points.x, points.y)): its extent theirs,
-// widened to whole cells of side cell from 0 (the cell doubled until there are at most
+// indices of these points: delaunay_triangles(points.x, points.y)): its extent theirs, widened to
+// whole cells of side cell counted from 0 (the cell doubled until there are at most
 // kMostGridCells, and until it is at least 2^-32 of the largest coordinate's magnitude). Each
-// cell whose centre lies in a kept triangle has the value of the plane through the triangle's
-// corners there; a centre on an edge two kept triangles share belongs to one of them, by a fixed
-// rule (the edge belongs to the triangle for which it runs downwards, or leftwards when level).
-// Filled triangle by triangle, row by row. A cell of zero, negative or not finite side, or no
-// kept triangle, gives an empty grid (columns and rows 0).
+// cell whose centre lies inside a kept triangle has the value of the plane through the triangle's
+// corners there. A centre on an edge belongs to the triangle for which the edge runs downwards
+// (or leftwards when level), so that of two kept triangles sharing it exactly one fills it, and a
+// centre on the kept area's border may stay without a value. Filled triangle by triangle, row by
+// row, each row's run of centres found by the exact orient2d. A cell of zero, negative or not
+// finite side, or no kept triangle, gives an empty grid (columns and rows 0).
 SurfaceGrid grid_surface(const SurfacePoints& points, const std::vector<Triangle>& triangles, double lato,
                          double cell);
