@@ -1,6 +1,6 @@
 // A PNG image written without a library: the signature, the header chunk, the pixels in one
 // data chunk as a zlib stream of stored (not compressed) deflate blocks, each row led by filter
-// byte 0, and the end chunk (PNG specification, ISO/IEC 15948; zlib RFC 1950; deflate RFC 1951).
+// byte 0, and the end chunk (PNG: ISO/IEC 15948; zlib: RFC 1950; deflate: RFC 1951).
 // The bytes are plain, so that a page can carry the image in a data: URI (base64_text).
 #pragma once
 
