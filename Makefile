@@ -107,7 +107,8 @@ demo:
 # the conversion against its bytes: terminal against pipe, system calls, cat, a 300 MB line.
 # laygps-pos: the projection's cost per record and the whole run's beside 9f18342's (its
 # laygps-pos, and tools/bench_utm.cpp built against its projection), and the whole run beside
-# gpsbabel's.
+# gpsbabel's. The layers' surfaces: the triangulation of up to a million points against n log n,
+# and the million points' grid.
 POS_EARLIER = 9f18342
 bench: build
 	@sh tools/ensure-deps.sh build bench
@@ -121,6 +122,7 @@ bench: build
 	  --site $(BUILD)/laygps $(BUILD)/laygps-pos
 	@sh tools/build-earlier-mappa.sh 61ba538 $(BUILD)/laygps-61ba538 laygps
 	$(BUILD)/bench_converter $(BUILD)/laygps $(BUILD)/laygps-61ba538/laygps $(BUILD)/survey_gen $(BUILD)/bench-converter
+	$(BUILD)/bench_surface
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-win
