@@ -16,6 +16,7 @@
 
 #include "mappa/geojson.h"
 #include "mappa/kml.h"
+#include "mappa/layer_surfaces.h"
 #include "mappa/page.h"
 #include "mappa/pick_places.h"
 #include "mappa/pick_table.h"
@@ -23,6 +24,7 @@
 #include "mappa/read_survey.h"
 #include "mappa/read_table.h"
 #include "mappa/site_page.h"
+#include "mappa/surface/esri_grid.h"
 #include "mappa/survey_check.h"
 #include "mappa/survey_map.h"
 #include "os/console_device.h"
@@ -116,6 +118,10 @@ constexpr std::string_view kUsage =
     "                dello strato\n"
     "  --offset D    l'antenna GPS sta D m davanti a quella radar (negativa: dietro): ogni punto va\n"
     "                dove la traccia GPS era D m prima\n"
+    "  --lato L      con --velocita, le superfici degli strati: triangoli con i lati al pi\xc3\xb9 di L m\n"
+    "                (senza: 10)\n"
+    "  --cella C     il lato delle celle delle loro griglie STRATI-STRATO-profondita.asc e -quota.asc,\n"
+    "                in m (senza: 0.5)\n"
     "  --gps LOG     il registro GPS, come POS; per un sito, lo stesso per tutte le tabelle\n"
     "  --sito NOME   un sito: laygps-mappa [OPZIONI] --sito NOME TABELLA... (o una cartella, tutte le\n"
     "                sue tabelle): ogni tabella come da sola, e NOME.geojson, NOME-traccia.geojson,\n"
@@ -324,6 +330,7 @@ struct Site {
     bool zone_known = false;           // the first profile's GPS log's header names its zone
     UtmZone zone;
     std::string profile, profile_json, profile_csv;  // the profile being written: its name, as JSON, as CSV
+    SurfaceGather surfaces;            // every profile's picks, layer by layer
 };
 enum SiteFile { kSiteGeojson, kSiteTrack, kSiteKml, kSiteFindings, kSiteFindingTypes, kSitePoints, kSitePointTypes, kSitePage };
 
@@ -338,7 +345,7 @@ const std::string& scratch_of(std::string& scratch, Write write) {
     return scratch;
 }
 
-bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& points, Site* site) {
+bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& points, Site* site, SurfaceGather& surfaces) {
     TableReader r;
     TableLine t;
     PropertyNames names;
@@ -361,6 +368,10 @@ bool write_lines(const SurveyMap& map, Output& geojson, Output& kml, Output& poi
     for (size_t i = 0; writing() && i < map.picks.size() && table_texts(r, t, map.picks[i]); ++i) {
         const Pick& p = map.picks[i];
         const PickValues v = values_of(map, p, twt_of(map, t));
+        if (p.layer < map.layers.size()) {
+            gather_pick(surfaces, map.layers[p.layer], v, map.zone);
+            if (site) gather_pick(site->surfaces, map.layers[p.layer], v, map.zone);
+        }
         if (!site) {
             geojson_feature(feature, map, t, p, v, i == 0, names);
             kml_placemark(placemark, map, t, p, v);
@@ -404,10 +415,37 @@ void complain_of_outputs(const std::vector<Output>& outputs, const std::string& 
     if (replaced.empty()) complain("nessun file sostituito\n");
 }
 
+// A surface's grid and .prj written into two more outputs of a run; false when one cannot be.
+bool write_grid(std::vector<Output>& outputs, const SurfaceGrid& grid, const SurfaceMade& m, const UtmZone& zone,
+                std::string& failed) {
+    for (const std::string& path : {m.asc, m.prj}) {
+        outputs.emplace_back();
+        if (!output_open(outputs.back(), path)) {
+            failed = path;
+            return false;
+        }
+    }
+    Output &asc = outputs[outputs.size() - 2], &prj = outputs.back();
+    FormatSink window = output_window(asc);
+    esri_grid_to(window, grid);
+    const bool asc_ok = output_window_done(asc, window);
+    if (!asc_ok || !output_write(prj, esri_utm_prj(zone.number, zone.north))) {
+        failed = asc_ok ? m.prj : m.asc;
+        return false;
+    }
+    return true;
+}
+
+std::vector<SurfaceMade> surfaces_made;  // the surfaces of the files put in place
+
 bool write_files(const SurveyMap& map, const std::string& layer, const std::string& title, Site* site = nullptr) {
     static std::vector<Output> outputs;
     outputs.clear();
-    outputs.reserve(8);
+    // Room for every surface's two files beside the eight: the outputs stay where they are.
+    outputs.reserve(8 + 4 * map.layers.size());
+    SurfaceGather surfaces;
+    surfaces.on = depths_asked(map);
+    std::vector<SurfaceMade> made;
     writing = &outputs;
     const std::string track = track_geojson_text(map);
     std::vector<std::string> paths = {layer + ".geojson",      layer + "-traccia.geojson", layer + ".kml",
@@ -422,12 +460,22 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
         Output &geojson = outputs.front(), &kml = outputs[n - 6], &csv = outputs[n - 5], &csvt = outputs[n - 4];
         Output &points = outputs[n - 3], &points_types = outputs[n - 2];
         ok = output_write(geojson, geojson_begin(map)) && output_write(kml, kml_begin(map, title)) &&
-             output_write(points, pick_table_header(false)) && write_lines(map, geojson, kml, points, site) &&
+             output_write(points, pick_table_header(false)) && write_lines(map, geojson, kml, points, site, surfaces) &&
              output_write(geojson, geojson_end()) && output_write(kml, kml_end(map)) &&
              (track.empty() || output_write(outputs[1], track)) && output_write(csv, findings_csv_text(map)) &&
-             output_write(csvt, findings_csvt_text(map)) && output_write(points_types, pick_table_types(false)) &&
-             output_write(outputs.back(), page_text(map, title));
+             output_write(csvt, findings_csvt_text(map)) && output_write(points_types, pick_table_types(false));
         if (!ok) failed = geojson.path;
+        ok = ok && make_surfaces(surfaces, map.zone, map.options.lato, map.options.cella, layer, made,
+                                 [&](const SurfaceGrid& grid, const SurfaceMade& m) {
+                                     return write_grid(outputs, grid, m, map.zone, failed);
+                                 });
+        if (ok && !output_write(outputs[n - 1], page_text(map, title, surfaces_html(made, map.options.lato)))) {
+            ok = false;
+            failed = outputs[n - 1].path;
+        }
+        // The page is put in place last, after the grids.
+        std::rotate(outputs.begin() + static_cast<std::ptrdiff_t>(n - 1), outputs.begin() + static_cast<std::ptrdiff_t>(n),
+                    outputs.end());
         ok = ok && outputs_finish(outputs, failed, replaced);
     }
     if (!ok) {
@@ -435,7 +483,10 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
         complain_of_outputs(outputs, failed, replaced);
     }
     writing = nullptr;
-    if (ok) written = replaced;
+    if (ok) {
+        written = replaced;
+        surfaces_made = std::move(made);
+    }
     return ok;
 }
 
@@ -443,7 +494,7 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
 // The options that take a value, as laygps-pos's do: --NAME VALUE or --NAME=VALUE.
 bool is_option(const std::string& name) {
     return name == "--velocita" || name == "--twt" || name == "--antenna" || name == "--offset" || name == "--sito" ||
-           name == "--gps";
+           name == "--gps" || name == "--lato" || name == "--cella";
 }
 
 // A wrong option or value: what is wrong, then the usage, status 2.
@@ -487,6 +538,13 @@ void take_option(PickOptions& o, const std::string& name, const std::string& val
             fault = "distanza non valida per --offset: " + value + " (in m, da -1000 a 1000: positiva se l'antenna GPS "
                     "sta davanti a quella radar)";
         o.offset_given = true;
+    } else if (name == "--lato") {
+        if (!typed_number(value, o.lato) || !(o.lato > 0 && o.lato <= 100000))
+            fault = "lato non valido: " + value + " (in m, pi\xc3\xb9 di 0 e al pi\xc3\xb9 100000: il lato pi\xc3\xb9 lungo di un "
+                    "triangolo della superficie)";
+    } else if (name == "--cella") {
+        if (!typed_number(value, o.cella) || !(o.cella >= 0.001 && o.cella <= 10000))
+            fault = "cella non valida: " + value + " (in m, da 0.001 a 10000: il lato di una cella delle griglie)";
     } else {
         fault = "opzione sconosciuta: " + name;
     }
@@ -529,6 +587,19 @@ void map_profile(SurveyMap& map, const PickOptions& chosen, const std::string& l
     choose_zone(map);
     build_track(map);
     move_picks(map);
+}
+
+// The surfaces whose cell had to double, and those without a grid, as the console says them.
+void say_surfaces(const std::vector<SurfaceMade>& made, double lato) {
+    for (const SurfaceMade& m : made) {
+        const char* what = m.elevation ? "quota" : "profondit\xc3\xa0";
+        if (m.cells_with_value == 0)
+            say<"superficie dello strato %s (%s): nessun triangolo con i lati al pi\xc3\xb9 di %s m, nessuna griglia\n">(
+                shown(m.layer, 1), what, format_fixed(lato, 2));
+        else if (m.doublings > 0)
+            say<"superficie dello strato %s (%s): celle di %s m, non %s: raddoppiate per stare entro 16 milioni di celle\n">(
+                shown(m.layer, 1), what, format_fixed(m.cell, 3), format_fixed(m.cell_asked, 3));
+    }
 }
 
 // What the run says of a profile it mapped alone.
@@ -674,6 +745,7 @@ UtmZone site_zone(const Site& site) {
     static Site site;
     site.name = name;
     site.outputs.reserve(8);
+    site.surfaces.on = chosen.velocity_given;
     site_writing = &site.outputs;
     const std::vector<std::string> paths = {name + ".geojson",      name + "-traccia.geojson", name + ".kml",
                                             name + "-controlli.csv", name + "-controlli.csvt",  name + "-punti.csv",
@@ -729,15 +801,24 @@ UtmZone site_zone(const Site& site) {
         !output_write(out[kSiteKml], "</Document>\n</kml>\n") ||
         !output_write(out[kSiteFindings], site_findings_csv_text(site.findings, site.finding_profiles)) ||
         !output_write(out[kSiteFindingTypes], site_findings_csvt_text(site.findings)) ||
-        !output_write(out[kSitePointTypes], pick_table_types(true)) ||
-        !output_write(out[kSitePage], site_page_text(base_name(name), site.profiles, site_zone(site))))
+        !output_write(out[kSitePointTypes], pick_table_types(true)))
         fail();
+    // The layers' surfaces over every profile's picks, in the site's zone.
+    const UtmZone zone = site_zone(site);
+    std::vector<SurfaceMade> made;
+    if (!make_surfaces(site.surfaces, zone, chosen.lato, chosen.cella, name, made,
+                       [&](const SurfaceGrid& grid, const SurfaceMade& m) { return write_grid(out, grid, m, zone, failed); }))
+        fail();
+    if (!output_write(out[kSitePage], site_page_text(base_name(name), site.profiles, zone, surfaces_html(made, chosen.lato))))
+        fail();
+    std::rotate(out.begin() + kSitePage, out.begin() + kSitePage + 1, out.end());  // the page last
     if (!outputs_finish(out, failed, replaced)) fail();
     site_writing = nullptr;
     say<"sito %s: %s profili; scritti">(shown(base_name(name), 1), std::to_string(tables.size()));
-    for (size_t i = 0; i < paths.size(); ++i)
-        say<"%s %s">(i == 0 ? "" : i + 1 == paths.size() ? " e" : ",", shown(paths[i], 1));
+    for (size_t i = 0; i < replaced.size(); ++i)
+        say<"%s %s">(i == 0 ? "" : i + 1 == replaced.size() ? " e" : ",", shown(replaced[i], 1));
     say("\n");
+    say_surfaces(made, chosen.lato);
     say<"Aprire %s nel browser.\n">(shown(paths.back(), 1));
     finish(0);
 }
@@ -837,6 +918,7 @@ int main(int argc, char** argv) {
     map_profile(map, chosen, layer, pos, bin, !asked);
     if (!write_files(map, layer, base_name(layer))) finish(1);
     say_profile(map, layer, pos);
+    say_surfaces(surfaces_made, map.options.lato);
     say<"Aprire %s nel browser.\n">(shown(written.back(), 1));
     finish(0);
 }

@@ -960,7 +960,7 @@ void put_profile(Page& p, const SurveyMap& map, const std::vector<bool>& drawn) 
 
 }  // namespace
 
-std::string page_text(const SurveyMap& map, const std::string& title) {
+std::string page_text(const SurveyMap& map, const std::string& title, std::string_view surfaces) {
     Page p;
     StackWindow w(append_to_string, &p.out);
     p.w = &w;
@@ -980,6 +980,7 @@ std::string page_text(const SurveyMap& map, const std::string& title) {
         put<"<p>Disegnate %ld righe su %ld, una ogni tante per strato, e in pi\xc3\xb9 fino a 2000 dubbie.</p>\n">(
             p, static_cast<int64_t>(shown), static_cast<int64_t>(map.picks.size()));
     put_plan(p, map, drawn);
+    if (!surfaces.empty()) put<"%s">(p, surfaces);
     put_doubtful(p, map);
     put_profile(p, map, drawn);
     put<"</body>\n</html>\n">(p);

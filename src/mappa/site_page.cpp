@@ -140,7 +140,8 @@ void put_table(Page& p, const std::vector<SiteProfile>& profiles) {
 
 }  // namespace
 
-std::string site_page_text(const std::string& title, const std::vector<SiteProfile>& profiles, const UtmZone& zone) {
+std::string site_page_text(const std::string& title, const std::vector<SiteProfile>& profiles, const UtmZone& zone,
+                           std::string_view surfaces) {
     Page p;
     StackWindow w(append_to_string, &p.out);
     p.sink = &w.sink;
@@ -161,6 +162,7 @@ std::string site_page_text(const std::string& title, const std::vector<SiteProfi
         "come da solo: la sua pagina ha le sue osservazioni.</p>\n<h2>Pianta</h2>\n">(
         p, static_cast<int64_t>(profiles.size()), lines, placed, doubtful);
     put_plan(p, profiles, zone);
+    if (!surfaces.empty()) put<"%s">(p, surfaces);
     put_table(p, profiles);
     put<"</body>\n</html>\n">(p);
     w.finish();

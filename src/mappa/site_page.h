@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gnss/utm.h"
@@ -21,5 +22,7 @@ struct SiteProfile {
     std::vector<bool> doubt;      // and whether each is doubtful
 };
 
-// The page, the positions projected onto the site's zone.
-std::string site_page_text(const std::string& title, const std::vector<SiteProfile>& profiles, const UtmZone& zone);
+// The page, the positions projected onto the site's zone; the section of the layers' surfaces, when
+// they were made, under the plan as it is given.
+std::string site_page_text(const std::string& title, const std::vector<SiteProfile>& profiles, const UtmZone& zone,
+                           std::string_view surfaces = {});

@@ -114,6 +114,8 @@ struct PickOptions {
     double antenna = 0;         // the GPS antenna's height above the ground, m
     bool offset_given = false;
     double offset = 0;          // how far the GPS antenna rides ahead of the radar's, m (negative: behind)
+    double lato = 10;           // the layers' surfaces: the longest side of a triangle kept, m
+    double cella = 0.5;         // and the side of their grids' cells asked for, m
 };
 
 // The track the picks' places are built on: the receiver's fixes where they are read, else the GPS
