@@ -2017,3 +2017,31 @@ TEST(Mappa, ASiteIsWrittenWholeOrNotAtAll) {
     EXPECT_NE(dir.read("s.html").find("<a href=\"b.html\">b</a>"), std::string::npos);
     EXPECT_EQ(dir.read("s-traccia.geojson"), "{\"type\":\"FeatureCollection\",\"features\":[\n\n]}\n");
 }
+
+// A layer's surface from a table alone: a layer named "../x" gives its grids a name in the folder
+// (t-___x-profondita.asc), the four picks of a square 40 m a side make its two triangles, and a
+// cell asked for too small for 16 million cells doubles, as the console and the page say.
+TEST(Mappa, ALayersSurfaceStaysInItsFolder) {
+    TempDir dir;
+    const std::string header = "n,strato,scan,twt,ora,min,sec,hsec,xutm,yutm,lat,log,gps_alt,x(m)\r\n";
+    std::string out = header;
+    const double corners[4][2] = {{45.0, 9.0}, {45.00036, 9.0}, {45.0, 9.00051}, {45.00036, 9.00051}};
+    for (int i = 0; i < 4; ++i) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%d,../x,%d,%d.0,10,54,%d,0,500000.000,5000000.000, %.9f,  %.9f, 100.000,0.000\r\n",
+                      i + 1, i, 20 + 10 * i, i, corners[i][0], corners[i][1]);
+        out += line;
+    }
+    dir.write("t.out", out);
+    RunResult r = mappa(dir, {"--velocita", "0.1", "--lato", "100", "--cella", "0.005", "t"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("superficie dello strato ../x (profondit\xc3\xa0): celle di 0.020 m, non 0.005: raddoppiate"),
+              std::string::npos)
+        << r.out;
+    for (const char* f : {"t-___x-profondita.asc", "t-___x-profondita.prj", "t-___x-quota.asc", "t-___x-quota.prj"})
+        EXPECT_TRUE(dir.exists(f)) << f;
+    const std::string grid = dir.read("t-___x-profondita.asc");
+    EXPECT_EQ(grid.rfind("ncols", 0), 0u);
+    EXPECT_NE(grid.find("cellsize      0.020000\n"), std::string::npos) << grid.substr(0, 200);
+    EXPECT_NE(dir.read("t.html").find("(chieste di 0.005 m: raddoppiate 2 volte"), std::string::npos);
+}

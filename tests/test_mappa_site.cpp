@@ -2,11 +2,13 @@
 // height and an offset, and picks at the exact two-way times of known depths: first that the site
 // is what it claims (the converter finds the GPS antenna where the walk had it at every trace),
 // then laygps-mappa's values of every pick against the truths, alone and as a site.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,4 +393,95 @@ TEST(MappaSite, TheSiteIsItsProfilesTogether) {
     // The folder's every NAME.out, in the order of their names, is the same site.
     ASSERT_EQ(m.folder.status, 0) << m.folder.out << m.folder.err;
     EXPECT_EQ(s.dir.read("cartella-punti.csv"), s.dir.read("sito-punti.csv"));
+}
+
+namespace {
+
+// An ESRI ASCII grid as read back: its header and its values, row 0 the north.
+struct AscGrid {
+    long columns = 0, rows = 0;
+    double west = 0, south = 0, cell = 0, nodata = 0;
+    std::vector<double> value;
+    bool read = false;
+};
+
+AscGrid read_asc(const std::string& text) {
+    AscGrid g;
+    std::istringstream in(text);
+    std::string key;
+    in >> key >> g.columns >> key >> g.rows >> key >> g.west >> key >> g.south >> key >> g.cell >> key >> g.nodata;
+    g.value.resize(static_cast<size_t>(g.columns * g.rows));
+    for (double& v : g.value) in >> v;
+    g.read = static_cast<bool>(in) && g.columns > 0 && g.rows > 0;
+    return g;
+}
+
+}  // namespace
+
+// The layers' surfaces over the whole site: the tilted plane (L1) is its plane at every cell that
+// has a value, within the grid's millimetres and the picks' places; the paraboloid (L2) within
+// the bound of linear interpolation on triangles of sides at most L, c L^2 / 3, and never below
+// it (a convex surface's chords lie above it); no cell has a value farther from every pick than
+// a triangle of sides at most L allows (L / sqrt 3, and half a cell's diagonal); GDAL reads each
+// grid with its zone.
+TEST(MappaSite, TheLayersAsSurfaces) {
+    const Site& s = site();
+    ASSERT_TRUE(s.made) << s.why;
+    const double lato = 15, cella = 0.75;
+    RunOptions o;
+    o.args = {"--velocita", text_of(s.plan.velocita), "--antenna", text_of(s.plan.antenna), "--offset",
+              text_of(s.plan.offset), "--lato", text_of(lato), "--cella", text_of(cella), "--gps", "day.pos", "--sito", "superfici"};
+    o.args.insert(o.args.end(), s.truth.names.begin(), s.truth.names.end());
+    const RunResult r = run_program(mappa_program(), s.dir.dir, "", o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The radar's places, on a coarse index, for the distance from a cell to the nearest pick.
+    std::map<std::pair<long, long>, std::vector<std::pair<double, double>>> near;
+    for (const SitePick& p : s.truth.picks) near[{std::lround(p.radar_e / lato), std::lround(p.radar_n / lato)}].push_back({p.radar_e, p.radar_n});
+    auto nearest = [&](double e, double n) {
+        double best = 1e30;
+        const long ce = std::lround(e / lato), cn = std::lround(n / lato);
+        for (long de = -1; de <= 1; ++de)
+            for (long dn = -1; dn <= 1; ++dn) {
+                auto at = near.find({ce + de, cn + dn});
+                if (at == near.end()) continue;
+                for (const auto& [pe, pn] : at->second) best = std::min(best, std::hypot(pe - e, pn - n));
+            }
+        return best;
+    };
+    for (int layer : {1, 2}) {
+        SCOPED_TRACE("L" + std::to_string(layer));
+        const std::string name = "superfici-L" + std::to_string(layer) + "-profondita";
+        const AscGrid g = read_asc(s.dir.read(name + ".asc"));
+        ASSERT_TRUE(g.read);
+        EXPECT_EQ(g.cell, cella);
+        EXPECT_EQ(s.dir.read(name + ".prj").rfind("PROJCS[\"WGS_1984_UTM_Zone_32N\"", 0), 0u);
+        long cells = 0, off = 0, far = 0;
+        double worst = 0;
+        for (long row = 0; row < g.rows; ++row)
+            for (long col = 0; col < g.columns; ++col) {
+                const double v = g.value[static_cast<size_t>(row * g.columns + col)];
+                if (v == g.nodata) continue;
+                ++cells;
+                const double e = g.west + (col + 0.5) * cella, n = g.south + (g.rows - row - 0.5) * cella;
+                const double truth = site_depth(s.plan, s.truth, layer, e, n), d = v - truth;
+                worst = std::max(worst, std::fabs(d));
+                // L1: the plane itself; L2: its chords, at most f L^2 / 3 above it.
+                if (layer == 1 ? std::fabs(d) > 0.002 : (d < -0.002 || d > s.plan.f * lato * lato / 3 + 0.002)) ++off;
+                if (nearest(e, n) > lato / std::sqrt(3.0) + cella) ++far;
+            }
+        EXPECT_GT(cells, 1000);
+        EXPECT_EQ(off, 0) << "worst " << worst;
+        EXPECT_EQ(far, 0);
+        if (std::system("command -v gdalinfo >/dev/null 2>&1") == 0) {
+            const std::string info = s.dir.dir + "/gdalinfo.txt";
+            ASSERT_EQ(std::system(("gdalinfo '" + s.dir.dir + "/" + name + ".asc' >'" + info + "' 2>&1").c_str()), 0);
+            const std::string said = s.dir.read("gdalinfo.txt");
+            EXPECT_NE(said.find("UTM zone 32N"), std::string::npos) << said;
+            EXPECT_NE(said.find("Size is " + std::to_string(g.columns) + ", " + std::to_string(g.rows)), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(s.dir.exists("superfici-L1-quota.asc"));
+    const std::string page = s.dir.read("superfici.html");
+    EXPECT_NE(page.find("<h2>Superfici</h2>"), std::string::npos);
+    EXPECT_NE(page.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
 }

@@ -123,8 +123,8 @@ std::string surfaces_html(const std::vector<SurfaceMade>& made, double lato) {
         out += format<": da %s a %s; %ld celle con un valore, celle di %s m">(figure(m.low), figure(m.high), m.cells_with_value,
                                                                               side_text(m.cell));
         if (m.doublings > 0)
-            out += format<" (chieste di %s m: raddoppiate %d volte, per stare entro 16 milioni di celle)">(
-                side_text(m.cell_asked), static_cast<int64_t>(m.doublings));
+            out += format<" (chieste di %s m: raddoppiate %d %s, per stare entro 16 milioni di celle)">(
+                side_text(m.cell_asked), static_cast<int64_t>(m.doublings), m.doublings == 1 ? "volta" : "volte");
         out += "; file ";
         append_markup_text(out, base_name(m.asc));
         out += "</figcaption>\n";
