@@ -24,12 +24,14 @@
 
 #include "mappa/geojson.h"
 #include "mappa/kml.h"
+#include "mappa/layer_surfaces.h"
 #include "mappa/page.h"
 #include "mappa/pick_places.h"
 #include "mappa/pick_table.h"
 #include "mappa/read_survey.h"
 #include "mappa/read_table.h"
 #include "mappa/site_page.h"
+#include "mappa/surface/esri_grid.h"
 #include "mappa/survey_check.h"
 #include "mappa/survey_map.h"
 
@@ -76,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.options.antenna = byte(2) / 2.5;
     map.options.offset_given = byte(0) & 4;
     map.options.offset = static_cast<signed char>(byte(3)) / 4.0;
+    map.options.lato = 1 + byte(1) / 8.0;
     if (o.size() > 4) map.options.twt_name = std::string(o.substr(4));
     std::string message;
     if (!read_survey(base, part[2].empty() && !part[5].empty() ? rover : base, "", map, message)) std::abort();
@@ -85,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     move_picks(map);
     std::string geojson = geojson_begin(map), kml = kml_begin(map, "s"), points = pick_table_header(false);
     const std::vector<std::string> layers = pick_table_layers(map);
+    SurfaceGather surfaces;
+    surfaces.on = depths_asked(map);
     TableReader r;
     TableLine t;
     size_t features = 0;
@@ -105,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             geojson_feature(feature.sink, map, t, p, v, features == 0, names);
             kml_placemark(placemark.sink, map, t, p, v);
             pick_table_row(row.sink, map, layers, t, p, v, {});
+            if (p.layer < map.layers.size()) gather_pick(surfaces, map.layers[p.layer], v, map.zone);
         }
         feature.finish();
         placemark.finish();
@@ -127,7 +133,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         profile.lon.push_back(at.lon);
         profile.doubt.push_back(p.doubt != Doubt::none);
     }
-    std::string page = page_text(map, "s") + site_page_text("s", {profile}, map.zone);
+    // The layers' surfaces: every grid's text and .prj made, its values finite or NODATA. The cell is
+    // kept to a few thousand across the points' extent, so that each input stays quick.
+    double across = 0;
+    for (const LayerPicks& l : surfaces.layers)
+        for (size_t i = 0; i < l.east.size(); ++i)
+            across = std::max({across, std::fabs(l.east[i] - l.east[0]), std::fabs(l.north[i] - l.north[0])});
+    std::vector<SurfaceMade> made;
+    const double cell = std::max(map.options.cella, across / 2000);
+    make_surfaces(surfaces, map.zone, map.options.lato, cell, "s", made, [&](const SurfaceGrid& grid, const SurfaceMade& m) {
+        const std::string text = esri_grid_text(grid);
+        if (text.find("nan") != std::string::npos || text.find("NAN") != std::string::npos ||
+            text.find("INF") != std::string::npos || esri_utm_prj(map.zone.number, map.zone.north).empty() ||
+            m.asc.find('/') != std::string::npos)
+            __builtin_trap();
+        return true;
+    });
+    std::string page = page_text(map, "s", surfaces_html(made, map.options.lato)) +
+                       site_page_text("s", {profile}, map.zone, surfaces_html(made, map.options.lato));
     std::string track = track_geojson_text(map);
     // The files parse: the GeoJSON as JSON, the KML and each drawing of the page as XML.
     if (!nlohmann::json::accept(geojson) || (!track.empty() && !nlohmann::json::accept(track))) __builtin_trap();
