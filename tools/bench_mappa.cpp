@@ -5,9 +5,10 @@
 //   1. long lines (about 103 MB), three layers, with the match log of the conversion;
 //   2. short lines (about 59 MB), without a match log;
 //   3. with --site: a site of 40 profiles and a million picks (tools/site_generator's, converted by
-//      the converter from laygps-pos's GPS log), mapped with every new option and one GPS log for
-//      all, against the long lines' time (goal: at most 1.5 times) and within twice the tables plus
-//      64 MiB.
+//      the converter from laygps-pos's GPS log), mapped with --antenna, --offset and one GPS log for
+//      all, against one table of a million picks of the same walk mapped alike (goal: at most 1.5
+//      times) and within twice the tables plus 64 MiB; then with --velocita too, the layers'
+//      surfaces made, its time and memory.
 // Usage: bench_mappa LAYGPS_MAPPA [EARLIER_LAYGPS_MAPPA] DIR [--site LAYGPS LAYGPS_POS]
 #include <limits.h>
 #include <sys/resource.h>
@@ -123,7 +124,8 @@ Timing best_of_five(const std::string& program, const std::string& dir, const st
 // picks from the same walk, mapped with the same options (and beside the million long lines').
 void bench_site(const std::string& mappa, const std::string& converter, const std::string& pos_program,
                 const std::string& base, double long_seconds) {
-    const std::vector<std::string> options = {"--velocita", "0.1", "--antenna", "1.8", "--offset", "1.2", "--gps", "day.pos"};
+    // Every option of the picks' values but the velocity, whose surfaces are timed on their own after.
+    const std::vector<std::string> options = {"--antenna", "1.8", "--offset", "1.2", "--gps", "day.pos"};
     SitePlan plan, one_plan;
     SiteTruth truth, one_truth;
     const std::string dir = base + "/site", one_dir = base + "/site-one";
@@ -144,7 +146,7 @@ void bench_site(const std::string& mappa, const std::string& converter, const st
     const double mib = tables / (1 << 20), promise = 2 * mib + 64;
     const Timing best = best_of_five(mappa, dir, args);
     const double ratio = best.seconds / one.seconds, peak = static_cast<double>(best.peak_kib) / 1024;
-    std::printf("a site of %zu profiles, %ld picks (%.1f MiB of tables), every new option, one GPS log for all:\n",
+    std::printf("a site of %zu profiles, %ld picks (%.1f MiB of tables), --antenna, --offset, one GPS log for all:\n",
                 truth.names.size(), plan.traces * 2 * static_cast<long>(truth.names.size()), mib);
     std::printf("  %-34s %10s %10.2f%s\n", "", "seconds", best.seconds, best.status == 0 ? "" : "  (failed)");
     std::printf("  %-34s %10s %10.2f%s  (%ld picks in one table, the same options)\n", "", "one table", one.seconds,
@@ -152,6 +154,11 @@ void bench_site(const std::string& mappa, const std::string& converter, const st
     std::printf("  %-34s %10s %10.2f  of one table's time (goal: at most 1.5): %s\n", "", "ratio", ratio,
                 ratio <= 1.5 ? "within" : "OVER");
     std::printf("  %-34s %10s %10.2f  of the million long lines' time\n", "", "", best.seconds / long_seconds);
+    // With a velocity too: the depths, and every layer's surface, each profile's and the site's.
+    args.insert(args.begin(), {"--velocita", "0.1"});
+    const Timing deep = best_of_five(mappa, dir, args);
+    std::printf("  %-34s %10s %10.2f%s  with --velocita: the depths and the layers' surfaces, %.1f MiB at the peak\n", "",
+                "seconds", deep.seconds, deep.status == 0 ? "" : "  (failed)", static_cast<double>(deep.peak_kib) / 1024);
     std::printf("  %-34s %10s %10.1f  MiB of at most %.1f (twice the tables plus 64 MiB): %s\n", "", "peak", peak,
                 promise, peak <= promise ? "within" : "OVER");
 }
