@@ -68,7 +68,12 @@ void pick_table_row(FormatSink& out, const SurveyMap& map, const std::vector<std
     put_metres(out, at.distance_known, at.distance);
     format_to<",%s">(out, v.instant_known ? v.instant : "");
     put_metres(out, v.depth_known, v.depth);
-    put_metres(out, v.ground_known, v.ground);
+    // Without the track and without an antenna's height, the ground's elevation is the table's
+    // gps_alt as it stands.
+    if (!at.from_track && !map.options.antenna_given && plain_number(t.column[kGpsAlt]))
+        format_to<",%s">(out, t.column[kGpsAlt]);
+    else
+        put_metres(out, v.ground_known, v.ground);
     put_metres(out, v.layer_known, v.layer);
     format_to<"\r\n">(out);
 }

@@ -193,6 +193,10 @@ LogInStep first_pass(SurveyMap& map, bool with_log) {
     TableLine t;
     LogInStep log;
     if (!table_open(r, map, with_log)) return log;
+    // The altitude and the two-way time of each pick are held for the page's profile, which draws
+    // them only when the options ask for depths or elevations.
+    const bool deep = map.options.velocity_given || map.options.antenna_given;
+    r.with_altitude = deep;
     std::vector<Count> named_counts(map.names.size()), campo_counts;
     std::map<std::string, uint32_t> layer_of;
     Pick p;
@@ -211,7 +215,7 @@ LogInStep first_pass(SurveyMap& map, bool with_log) {
         p.twt = std::numeric_limits<float>::quiet_NaN();
         const size_t k = static_cast<size_t>(map.twt_field);
         double twt;
-        if (p.readable && map.twt_field >= 0 && k < fields.size() && under_header_name(map, k, fields.size()) &&
+        if (deep && p.readable && map.twt_field >= 0 && k < fields.size() && under_header_name(map, k, fields.size()) &&
             number_of(trimmed(fields[k]), twt) && std::fabs(twt) < 3e38)
             p.twt = static_cast<float>(twt);
         if (p.readable) {

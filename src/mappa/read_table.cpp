@@ -128,13 +128,16 @@ bool split_pick(std::string_view line, const LogLine& log, TableLine& t, std::st
     return true;
 }
 
-// The figures of the added columns; false when one is not a number.
-bool pick_figures(const TableLine& t, double* value) {
+// The figures of the added columns; false when one is not a number. The altitude's figure only
+// when with_altitude (the check needs only that it is a number), else NaN.
+bool pick_figures(const TableLine& t, double* value, bool with_altitude = true) {
     for (int k = 0; k < kAddedColumns; ++k) {
         if (k < 4) {
             int v;
             if (!short_integer_of(t.column[k], v)) return false;
             value[k] = v;
+        } else if (k == kGpsAlt && !with_altitude && is_plain_json_number(t.column[k])) {
+            value[k] = std::numeric_limits<double>::quiet_NaN();
         } else if (!number_of(t.column[k], value[k])) {
             return false;
         }
@@ -266,7 +269,7 @@ bool table_next(TableReader& r, TableLine& t, Pick& p) {
     ++r.line;
     p.line = r.line;
     double value[kAddedColumns] = {};
-    p.readable = split_pick(text, l, t, r.stamp) && pick_figures(t, value);
+    p.readable = split_pick(text, l, t, r.stamp) && pick_figures(t, value, r.with_altitude);
     if (!p.readable) t.riga = text;
     double n = trace_number_of(t.riga, r.dist, r.scratch);
     p.trace_known = std::isfinite(n) && std::fabs(n) < 1e15;

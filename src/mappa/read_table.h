@@ -14,6 +14,7 @@
 struct TableReader {
     TextStream out, log;
     bool with_log = false;
+    bool with_altitude = true;        // the first pass reads the altitude's figure (else only that it is one)
     float dist = 0;                   // the trace number as the converter carries it from line to line
     int64_t line = 1;
     int64_t disagreement = 0;         // the first match log line that does not name the table's line
