@@ -325,8 +325,8 @@ bool truth_position(const SurveyMap& map, int64_t at, Expected& e) {
     if (j == 0 || j >= t.size()) return false;
     const size_t i = j - 1;
     const double gap = static_cast<double>(t[j] - t[i]), w = (static_cast<double>(at - t[i])) / gap;
-    const double la = map.truth_lat[i] * 1e-7, lb = map.truth_lat[j] * 1e-7;
-    const double oa = map.truth_lon[i] * 1e-7, ob = map.truth_lon[j] * 1e-7;
+    const double la = map.truth_lat[i], lb = map.truth_lat[j];
+    const double oa = map.truth_lon[i], ob = map.truth_lon[j];
     e = Expected{0, 0, la + (lb - la) * w, oa + (ob - oa) * w};
     return true;
 }

@@ -203,6 +203,9 @@ void put_values_said(Page& p, const SurveyMap& map) {
         put<"; antenna GPS %s m %s quella radar: ogni punto spostato dove la traccia era %s m prima">(
             p, format_fixed(std::fabs(o.offset), 2), std::string_view(o.offset >= 0 ? "davanti a" : "dietro a"),
             format_fixed(o.offset, 2));
+    if (map.beyond_track > 0)
+        put<"; %ld righe senza posizione, dove la traccia non arriva a %s m %s">(
+            p, map.beyond_track, format_fixed(std::fabs(o.offset), 2), std::string_view(o.offset >= 0 ? "prima" : "dopo"));
     if (depths_asked(map)) {
         std::string v = format_fixed(o.velocity, 6);  // as few decimals as it has
         while (v.back() == '0') v.pop_back();

@@ -17,6 +17,8 @@ namespace {
 
 // Seconds of the track kept either side of the picks' span: room for the offset to reach back.
 constexpr double kTrackMargin = 600;
+// The least way, in metres, that the track's length counts.
+constexpr double kLeastStep = 0.1;
 
 // The source of the track: its times, positions, map coordinates and altitudes by index.
 struct Source {
@@ -24,8 +26,8 @@ struct Source {
     bool receiver;
     size_t size() const { return receiver ? map.truth_times.size() : map.log.size(); }
     double time(size_t i) const { return receiver ? static_cast<double>(map.truth_times[i]) / 1e6 : map.log[i].time; }
-    double lat(size_t i) const { return receiver ? map.truth_lat[i] * 1e-7 : map.log[i].lat; }
-    double lon(size_t i) const { return receiver ? map.truth_lon[i] * 1e-7 : map.log[i].lon; }
+    double lat(size_t i) const { return receiver ? map.truth_lat[i] : map.log[i].lat; }
+    double lon(size_t i) const { return receiver ? map.truth_lon[i] : map.log[i].lon; }
     double alt(size_t i) const { return receiver ? map.truth_alt[i] : map.log[i].alt; }
 };
 
@@ -112,17 +114,28 @@ void build_track(SurveyMap& map) {
     size_t from = 0, to = s.size();
     while (from + 1 < to && s.time(from + 1) < first - kTrackMargin) ++from;
     while (to > from + 2 && s.time(to - 2) > last + kTrackMargin) --to;
-    double along = 0;
+    // The track's length grows by the way from the last point it grew at, once that is at least
+    // kLeastStep: a receiver's fixes at 10 or 20 a second, standing or creeping, scatter by
+    // centimetres, and every scatter summed would lengthen the walk.
+    double along = 0, anchor_e = 0, anchor_n = 0, anchor_length = 0;
     for (size_t i = from; i < to; ++i) {
         stop_if_interrupted();
         const double lat = s.lat(i), lon = s.lon(i);
         if (!usable(lat, lon)) continue;  // a record a map cannot show is no point of the track
         double e, n;
         utm_forward(map.zone, lat, lon, e, n);
-        // The square root of the sum (IEEE's, the same bits everywhere; the C libraries' hypot is not).
-        if (!t.east.empty()) {
-            const double de = e - t.east.back(), dn = n - t.north.back();
-            along += std::sqrt(de * de + dn * dn);
+        if (t.east.empty()) {
+            anchor_e = e;
+            anchor_n = n;
+        } else {
+            // The square root of the sum (IEEE's, the same bits everywhere; the C libraries' hypot is not).
+            const double de = e - anchor_e, dn = n - anchor_n, step = std::sqrt(de * de + dn * dn);
+            if (step >= kLeastStep) {
+                along = anchor_length + step;
+                anchor_length = along;
+                anchor_e = e;
+                anchor_n = n;
+            }
         }
         t.time.push_back(s.time(i));
         t.east.push_back(e);
@@ -145,6 +158,14 @@ PickPlace place_of(const SurveyMap& map, const Pick& p) {
         Between x = at_time(t, p.time);
         const double offset = map.options.offset_given ? map.options.offset : 0;
         const double along = length_at(t, x);
+        // The length walked from the first trace, the same for the antenna's place and the radar's.
+        place.distance = along - t.origin;
+        place.distance_known = true;
+        // Where the track does not reach so far back (or ahead), the radar's place is not known.
+        if (offset != 0 && !(along - offset >= t.length.front() && along - offset <= t.length.back())) {
+            place.beyond_track = true;
+            return place;
+        }
         if (offset != 0) x = at_length(t, along - offset);
         const size_t a = t.index[x.a], b = t.index[x.b];
         place.known = place.from_track = place.map_known = true;
@@ -161,10 +182,6 @@ PickPlace place_of(const SurveyMap& map, const Pick& p) {
         }
         place.alt = mix(s.alt(a), s.alt(b), x.w);
         place.alt_known = std::isfinite(place.alt);
-        // From the first trace's place, moved as this one is.
-        const double moved_origin = std::clamp(t.origin - offset, t.length.front(), t.length.back());
-        place.distance = length_at(t, x) - moved_origin;
-        place.distance_known = true;
         return place;
     }
     // Without the track, the table's own values: its map coordinates where it has them, in the
@@ -254,6 +271,11 @@ void move_picks(SurveyMap& map) {
     for (Pick& p : map.picks) {
         if (!p.placed) continue;
         const PickPlace place = place_of(map, p);
+        if (place.beyond_track) {
+            p.placed = false;  // off the map: it has no place there
+            ++map.beyond_track;
+            continue;
+        }
         if (!place.from_track || !map_can_show(place.lat, place.lon)) continue;
         p.lat = place.lat;
         p.lon = place.lon;

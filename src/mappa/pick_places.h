@@ -18,6 +18,7 @@ void build_track(SurveyMap& map);
 struct PickPlace {
     bool known = false;       // a position: from the track, or else the table's
     bool from_track = false;  // built on the track
+    bool beyond_track = false; // moved by the offset where the track does not reach: no place
     double lat = 0, lon = 0;
     bool map_known = false;        // east and north are known: in map.zone on the track, else the table's
     double east = 0, north = 0;
@@ -48,5 +49,6 @@ inline bool depths_asked(const SurveyMap& map) { return map.options.velocity_giv
 // Whether the files carry the depth and the elevations (a velocity or an antenna height given).
 inline bool depth_properties(const SurveyMap& map) { return map.options.velocity_given || map.options.antenna_given; }
 // With an offset: every pick's position, and its plan's, moved to where its place says, once the
-// check has measured it unmoved.
+// check has measured it unmoved; a pick that the offset moves beyond the track's ends is off the
+// map (and counted in map.beyond_track).
 void move_picks(SurveyMap& map);

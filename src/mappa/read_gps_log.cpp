@@ -156,8 +156,8 @@ bool read_fixes(LogReader& r, const std::string& name, int64_t shift, int64_t da
     while (log_next(r, fix)) {
         stop_if_interrupted();
         map.truth_times.push_back(fix.time);
-        map.truth_lat.push_back(static_cast<int32_t>(std::llround(fix.lat * 1e7)));
-        map.truth_lon.push_back(static_cast<int32_t>(std::llround(fix.lon * 1e7)));
+        map.truth_lat.push_back(fix.lat);
+        map.truth_lon.push_back(fix.lon);
         map.truth_alt.push_back(std::isfinite(fix.alt) && std::fabs(fix.alt) < 1e30 ? static_cast<float>(fix.alt) : 0.0f);
     }
     log_close(r);

@@ -157,7 +157,7 @@ struct SurveyMap {
     // bridged and to check every pick against them in full time.
     std::string truth_name;
     std::vector<int64_t> truth_times;    // microseconds from day 0 (the log's times count in seconds)
-    std::vector<int32_t> truth_lat, truth_lon;  // in ten-millionths of a degree (1 cm), compact
+    std::vector<double> truth_lat, truth_lon;   // degrees, as the receiver's log gives them
     std::vector<float> truth_alt;     // their altitudes, m
     bool truth_in_place = false;      // the receiver's log was given in place of the GPS log
     LogKind truth_kind = LogKind::unknown;  // and what kind of log it was
@@ -189,6 +189,7 @@ struct SurveyMap {
     UtmZone zone;                     // the zone the places are projected onto
     bool zone_from_header = false;    // the GPS log's header names it
     Track track;                      // empty without a log of two records or more
+    int64_t beyond_track = 0;         // picks the offset moves beyond the track's ends: off the map
 };
 
 // Called between lines and between the steps of a run: ends the run at once when it has been
