@@ -2035,7 +2035,7 @@ TEST(Mappa, ALayersSurfaceStaysInItsFolder) {
     dir.write("t.out", out);
     RunResult r = mappa(dir, {"--velocita", "0.1", "--lato", "100", "--cella", "0.005", "t"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("superficie dello strato ../x (profondit\xc3\xa0): celle di 0.020 m, non 0.005: raddoppiate"),
+    EXPECT_NE(r.out.find("superficie dello strato ../x (profondit\xc3\xa0): celle di 0.02 m, non 0.005: raddoppiate"),
               std::string::npos)
         << r.out;
     for (const char* f : {"t-___x-profondita.asc", "t-___x-profondita.prj", "t-___x-quota.asc", "t-___x-quota.prj"})
@@ -2044,4 +2044,43 @@ TEST(Mappa, ALayersSurfaceStaysInItsFolder) {
     EXPECT_EQ(grid.rfind("ncols", 0), 0u);
     EXPECT_NE(grid.find("cellsize      0.020000\n"), std::string::npos) << grid.substr(0, 200);
     EXPECT_NE(dir.read("t.html").find("(chieste di 0.005 m: raddoppiate 2 volte"), std::string::npos);
+}
+
+// The fixes that laygps-pos left out below the quality asked for (--qualita rtk, which its header
+// records) are left out of the picks' places too: 20 s of plain GPS fixes 5 m off the walk do not
+// put the picks there, nor lengthen the distance walked.
+TEST(Mappa, PlacesOnlyFromTheFixesTheGpsLogKept) {
+    TempDir dir;
+    std::string nmea;
+    for (int k = 0; k <= 300; ++k) {
+        const double t = 36000 + k;
+        const bool poor = k >= 150 && k < 170;
+        const double lat = 45 + (poor ? 5.0 : 0.0) / 111195, lon = 9 + k * 0.5 / 78700;  // 0.5 m/s east
+        const int s = static_cast<int>(t);
+        char when[24];
+        std::snprintf(when, sizeof when, "%02d%02d%02d.00", s / 3600, s / 60 % 60, s % 60);
+        std::string fix = gga_rmc(when, lat, lon);
+        if (poor) {  // the GGA sentence again, of quality 1, its checksum its own
+            const size_t end = fix.find('*');
+            std::string gga = fix.substr(1, end - 1);
+            gga.replace(gga.find(",4,08,"), 6, ",1,08,");
+            fix = with_checksum(gga) + fix.substr(fix.find("$GPRMC"));
+        }
+        nmea += fix;
+    }
+    survey_from_receivers_log(dir, nmea, 151, 100, {"--qualita", "rtk"});  // a trace a second from 10:02:10
+    if (HasFatalFailure()) return;
+    EXPECT_NE(dir.read("survey.pos").find(";qualita rtk;sorgente rover.nmea"), std::string::npos);
+    ASSERT_EQ(mappa(dir, {"survey", "survey"}).status, 0);
+    const std::string points = dir.read("survey-punti.csv");
+    EXPECT_EQ(points.find(",45.0000449"), std::string::npos) << "no place 5 m north";
+    // The last trace, 150 s after the first: about 75 m along (0.5 m/s at 78,700 m a degree of longitude,
+    // 78,846 m on the ellipsoid), not 10 m more by the way north and back.
+    const size_t last = points.rfind("\r\n", points.size() - 3);
+    const std::string row = points.substr(last + 2);
+    ASSERT_EQ(row.rfind("152,150,L1,", 0), 0u) << row;
+    size_t field = 0;
+    for (int comma = 0; comma < 10; ++comma) field = row.find(',', field) + 1;
+    const double along = std::strtod(row.c_str() + field, nullptr);
+    EXPECT_NEAR(along, 150 * 0.5 * 78846 / 78700, 0.05) << row;
 }

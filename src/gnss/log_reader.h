@@ -54,6 +54,7 @@ struct PosHeader {
     std::string day;          // the one day kept with --giorno, on the radar's clock, or ""
     std::string lead_in;      // the seconds written before the first fix ("09:58:00-09:59:30"), or ""
     std::string height;       // what the altitudes are above: "geoide" or "ellissoide", or "" (not known)
+    std::string quality;      // the least quality kept with --qualita ("rtk", "float", "dgps"), or "" (any fix)
     std::string source;       // the log it was made from, or ""
 };
 

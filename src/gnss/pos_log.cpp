@@ -66,6 +66,7 @@ PosHeader pos_header_of(std::string_view line) {
         if (part.substr(0, 7) == "giorno ") h.day = std::string(part.substr(7));
         if (part.substr(0, 6) == "avvio ") h.lead_in = std::string(part.substr(6));
         if (part == "quota geoide" || part == "quota ellissoide") h.height = std::string(part.substr(6));
+        if (part == "qualita rtk" || part == "qualita float" || part == "qualita dgps") h.quality = std::string(part.substr(8));
         if (semi == std::string_view::npos) break;
         rest = rest.substr(semi + 1);
     }
@@ -81,6 +82,7 @@ std::string pos_header_text(const PosHeader& p) {
     if (!p.day.empty()) h += "giorno " + p.day + ";";
     if (!p.lead_in.empty()) h += "avvio " + p.lead_in + ";";
     if (!p.height.empty()) h += "quota " + p.height + ";";
+    if (!p.quality.empty()) h += "qualita " + p.quality + ";";
     h += "sorgente ";
     for (char c : p.source) h += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
     return h;

@@ -117,7 +117,10 @@ std::string surfaces_html(const std::vector<SurfaceMade>& made, double lato) {
         append_markup_text(out, m.layer.empty() ? std::string("(senza nome)") : m.layer);
         out += m.elevation ? ", quota (m)" : ", profondit\xc3\xa0 (m)";
         if (m.cells_with_value == 0) {
-            out += ": nessun triangolo con i lati al pi\xc3\xb9 di " + side_text(lato) + " m, nessuna griglia.</figcaption>\n</figure>\n";
+            out += m.triangles_kept == 0
+                       ? ": nessun triangolo con i lati al pi\xc3\xb9 di " + side_text(lato) + " m, nessuna griglia.</figcaption>\n</figure>\n"
+                       : ": nessun centro di cella nei suoi triangoli (celle di " + side_text(m.cell) +
+                             " m), nessuna griglia.</figcaption>\n</figure>\n";
             continue;
         }
         out += format<": da %s a %s; %ld celle con un valore, celle di %s m">(figure(m.low), figure(m.high), m.cells_with_value,

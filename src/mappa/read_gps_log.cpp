@@ -143,12 +143,14 @@ void read_gps_log(const std::string& name, SurveyMap& map) {
 namespace {
 
 // The fixes of a receiver's log NAME, open in r and sniffed as a kind laygps-pos reads but its
-// own, with SHIFT added to their times, into map's truth; closes r. A log without dates of its own
+// own, with SHIFT added to their times, those of the least quality
+// given (what laygps-pos kept), into map's truth; closes r. A log without dates of its own
 // is dated, as laygps-pos dated it, from the day of its first fix when given (date >= 0). False
 // when it has fewer than two fixes.
-bool read_fixes(LogReader& r, const std::string& name, int64_t shift, int64_t date, SurveyMap& map) {
+bool read_fixes(LogReader& r, const std::string& name, int64_t shift, int64_t date, SurveyMap& map,
+                Quality least = Quality::gps) {
     r.shift = shift;
-    r.least = Quality::gps;
+    r.least = least;
     if (log_learn_date(r)) log_keep_dating(r);
     else if (date >= 0) log_set_date(r, date);
     log_rewind(r);
@@ -182,12 +184,15 @@ void read_receivers_log(SurveyMap& map) {
     // The day laygps-pos was given with --data for a log without dates: the header records it.
     int64_t date = -1;
     if (!h.date.empty() && !date_of_text(h.date, DateForm::dmy, date)) date = -1;
+    // The fixes laygps-pos kept: those of the least quality its header names (any, when it names none).
+    Quality least = Quality::gps;
+    if (!h.quality.empty() && !quality_of_word(h.quality.c_str(), least)) least = Quality::gps;
     const std::string name = map.pos_name.substr(0, map.pos_name.size() - base_name(map.pos_name).size()) + h.source;
     LogReader r;
     if (!log_open(r, name)) return;
     const LogKind kind = log_sniff(r);
     if (kind == LogKind::unknown || kind == LogKind::pos) log_close(r);
-    else read_fixes(r, name, shift, date, map);
+    else read_fixes(r, name, shift, date, map, least);
 }
 
 LogKind read_log_in_place(const std::string& name, SurveyMap& map) {

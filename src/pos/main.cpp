@@ -362,6 +362,8 @@ void write_outputs(PosJob& job) {
     if (job.lead.what == LeadIn::written)
         header.lead_in = clock_text_of(job.lead.from * kMicro) + "-" + clock_text_of(job.lead.to * kMicro);
     header.height = job.height;
+    // The least quality kept, so that a reader of the receiver's log keeps the fixes this log kept.
+    if (job.least != Quality::gps) header.quality = quality_word(job.least);
     header.source = job.log_name.substr(name_start(job.log_name));
     os_write(pos, pos_header_text(header) + "\n");
     std::string message;
