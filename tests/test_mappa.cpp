@@ -2014,7 +2014,14 @@ TEST(Mappa, ASiteIsWrittenWholeOrNotAtAll) {
     EXPECT_EQ(r.out.substr(r.out.find("sito s:")),
               "sito s: 2 profili; scritti s.geojson, s-traccia.geojson, s.kml, s-controlli.csv, s-controlli.csvt, "
               "s-punti.csv, s-punti.csvt e s.html\nAprire s.html nel browser.\n");
-    EXPECT_NE(dir.read("s.html").find("<a href=\"b.html\">b</a>"), std::string::npos);
+    EXPECT_NE(dir.read("s.html").find("<a href=\"./b.html\">b</a>"), std::string::npos);
+    // A site spelt as one of its tables is refused before anything is written; a link to a table in
+    // another folder goes from the site's, its bytes that are not plain in a URL as %XX.
+    EXPECT_EQ(mappa(dir, {"--sito", "./x/../a", "a"}).status, 2);
+    ::mkdir(dir.path("p").c_str(), 0755);
+    dir.write("a b#1.out", kOut);
+    ASSERT_EQ(mappa(dir, {"--sito", "p/s", "a b#1"}).status, 0);
+    EXPECT_NE(dir.read("p/s.html").find("<a href=\"../a%20b%231.html\">"), std::string::npos);
     EXPECT_EQ(dir.read("s-traccia.geojson"), "{\"type\":\"FeatureCollection\",\"features\":[\n\n]}\n");
 }
 

@@ -42,6 +42,7 @@ const char* const kPosExtensions[] = {".pos", nullptr};
 const char* const kBinExtensions[] = {".bin", nullptr};
 
 bool asked = false;  // the names were asked for at the console, not given as arguments
+bool started = false;  // the console is the program's (terminal_start): every end goes through finish
 TextStream console_in;
 
 // The outputs being written, so that an end out of memory leaves none of their temporary files.
@@ -502,6 +503,7 @@ bool is_option(const std::string& name) {
     const std::string text = "laygps-mappa: " + shown(why, 2) + "\n";
     device_write(2, text.data(), text.size());
     device_write(2, kUsage.data(), kUsage.size());
+    if (started) finish(2);  // a drop's window waits for a key, as after any other end
     process_exit(2);
 }
 
@@ -676,15 +678,82 @@ std::vector<std::string> site_tables(const std::vector<std::string>& args) {
     return tables;
 }
 
-// The link from the site's page to a profile's: its name alone when they share a folder, else its
-// path as given, with forward slashes.
-std::string page_link(const std::string& site, const std::string& layer) {
-    const std::string site_folder = site.substr(0, site.size() - base_name(site).size());
-    const std::string folder = layer.substr(0, layer.size() - base_name(layer).size());
-    std::string link = folder == site_folder ? base_name(layer) : layer;
-    for (char& c : link)
+// A path taken apart lexically: its root ("/", "C:", "C:/", or "" for a relative path) and its
+// parts, "." left out and ".." taking back the part before it where there is one.
+struct PathParts {
+    std::string root;
+    std::vector<std::string> parts;
+};
+
+PathParts path_parts(const std::string& path) {
+    PathParts p;
+    size_t at = 0;
+    if (path.size() >= 2 && path[1] == ':') at = 2;  // a drive
+    if (at < path.size() && (path[at] == '/' || path[at] == '\\')) ++at;
+    p.root = path.substr(0, at);
+    for (char& c : p.root)
         if (c == '\\') c = '/';
-    return link + ".html";
+    std::string part;
+    for (size_t i = at; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\') {
+            part += path[i];
+            continue;
+        }
+        if (part == "..") {
+            if (!p.parts.empty() && p.parts.back() != "..") p.parts.pop_back();
+            else if (p.root.empty()) p.parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            p.parts.push_back(part);
+        }
+        part.clear();
+    }
+    return p;
+}
+
+// Two paths that name the same file as far as their words tell (the case of ASCII letters aside,
+// as Windows and macOS take it).
+bool same_path(const std::string& a, const std::string& b) {
+    auto folded = [](const std::string& path) {
+        const PathParts p = path_parts(path);
+        std::string t = p.root;
+        for (const std::string& part : p.parts) t += "/" + part;
+        for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return t;
+    };
+    return folded(a) == folded(b);
+}
+
+// The link from the site's page to a profile's: the way from the site's folder to it, each byte
+// that is not plain in a URL written %XX (a "#" or a ":" in a name is no fragment and no scheme).
+std::string page_link(const std::string& site, const std::string& layer) {
+    const PathParts from = path_parts(site), to = path_parts(layer + ".html");
+    std::vector<std::string> way;
+    size_t common = 0;
+    const size_t folders = from.parts.empty() ? 0 : from.parts.size() - 1;
+    while (common < folders && common + 1 < to.parts.size() && from.parts[common] == to.parts[common]) ++common;
+    bool known = from.root == to.root;
+    for (size_t i = common; i < folders; ++i) {
+        if (from.parts[i] == "..") known = false;  // a folder above the current one: its name is not known
+        way.push_back("..");
+    }
+    for (size_t i = common; i < to.parts.size(); ++i) way.push_back(to.parts[i]);
+    std::string plain;
+    if (known) {
+        for (const std::string& w : way) plain += (plain.empty() ? "" : "/") + w;
+    } else {
+        plain = to.root;
+        for (size_t i = 0; i < to.parts.size(); ++i) plain += (i ? "/" : "") + to.parts[i];
+    }
+    std::string link = known && (way.empty() || way[0] != "..") ? "./" : (known ? "" : to.root.empty() ? "" : "file:///");
+    if (!known && !to.root.empty()) plain = plain.substr(plain[0] == '/' ? 1 : 0);
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : plain) {
+        const bool as_is = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/' || (c == ':' && link == "file:///");
+        if (as_is) link += static_cast<char>(c);
+        else link += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return link;
 }
 
 // What the site keeps of a profile for its page and its findings' table.
@@ -748,7 +817,8 @@ UtmZone site_zone(const Site& site) {
         finish(2);
     }
     for (const std::string& t : tables) {
-        if (t == name) usage_error("il sito " + name + " ha il nome di una sua tabella: i loro file sarebbero gli stessi");
+        if (same_path(t, name))
+            usage_error("il sito " + name + " ha il nome di una sua tabella: i loro file sarebbero gli stessi");
         const std::string out = t + ".out";
         if (int fd = file_open_read(out); fd != kNoFile) file_close(fd);
         else table_missing(out);
@@ -875,6 +945,7 @@ int main(int argc, char** argv) {
     }
     asked = all.empty();
     terminal_start(true);
+    started = true;
     stop_if_interrupted = end_if_interrupted;
     std::string layer, pos, bin, why;
     if (args.empty() && !asked) {
@@ -903,6 +974,8 @@ int main(int argc, char** argv) {
             const std::string folder = tables[0].substr(0, tables[0].size() - base_name(tables[0]).size());
             std::string folder_name = folder.size() > 1 ? base_name(folder.substr(0, folder.size() - 1)) : "";
             if (folder_name.empty() || folder_name.find(':') != std::string::npos) folder_name = "sito";
+            // Never a table's own name: the site's files would be that table's.
+            if (std::find(tables.begin(), tables.end(), folder + folder_name) != tables.end()) folder_name += "-sito";
             run_site(folder + folder_name, site_tables(tables), logs.empty() ? gps_name : logs[0], chosen);
         }
     }

@@ -203,6 +203,11 @@ void put_values_said(Page& p, const SurveyMap& map) {
         put<"; antenna GPS %s m %s quella radar: ogni punto spostato dove la traccia era %s m prima">(
             p, format_fixed(std::fabs(o.offset), 2), std::string_view(o.offset >= 0 ? "davanti a" : "dietro a"),
             format_fixed(o.offset, 2));
+    if (map.zone_header_far) {
+        char zone[4];
+        utm_zone_text(map.zone, zone);
+        put<"; il fuso del registro GPS \xc3\xa8 lontano dalle posizioni: punti proiettati nel loro, %s">(p, std::string_view(zone));
+    }
     if (map.beyond_track > 0)
         put<"; %ld righe senza posizione, dove la traccia non arriva a %s m %s">(
             p, map.beyond_track, format_fixed(std::fabs(o.offset), 2), std::string_view(o.offset >= 0 ? "prima" : "dopo"));

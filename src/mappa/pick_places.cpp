@@ -80,22 +80,38 @@ bool on_the_track(const Pick& p) { return p.timed && p.doubt != Doubt::bad_time;
 void choose_zone(SurveyMap& map) {
     map.zone = UtmZone{};
     map.zone_from_header = false;
-    const PosHeader h = pos_header_of(map.pos_header);
-    if (!map.pos_name.empty() && h.ours && utm_zone_of_text(h.zone.c_str(), map.zone)) {
-        map.zone_from_header = true;
-        return;
-    }
+    // The middle placed pick's zone, else the log's middle record's.
+    UtmZone own;
     std::vector<size_t> placed;
     for (size_t i = 0; i < map.picks.size(); ++i)
         if (map.picks[i].placed) placed.push_back(i);
+    double middle_lon = 0;
     if (!placed.empty()) {
         const Pick& middle = map.picks[placed[placed.size() / 2]];
-        map.zone = utm_zone(middle.lat, middle.lon);
+        own = utm_zone(middle.lat, middle.lon);
+        middle_lon = middle.lon;
     } else if (!map.log.empty()) {
         const LogRecord& middle = map.log[map.log.size() / 2];
-        if (usable(middle.lat, middle.lon)) map.zone = utm_zone(middle.lat, middle.lon);
+        if (usable(middle.lat, middle.lon)) {
+            own = utm_zone(middle.lat, middle.lon);
+            middle_lon = middle.lon;
+        }
     }
-    if (map.zone.number == 0) map.zone = UtmZone{32, true};
+    const PosHeader h = pos_header_of(map.pos_header);
+    UtmZone named;
+    if (!map.pos_name.empty() && h.ours && utm_zone_of_text(h.zone.c_str(), named)) {
+        // The header's zone, unless the survey lies farther from its central meridian than the next
+        // zone's (a zone mistyped with --fuso): its plan metres would then be no metres.
+        double away = std::fabs(middle_lon - utm_central_meridian(named.number));
+        if (away > 180) away = 360 - away;
+        if (own.number == 0 || away <= 9) {
+            map.zone = named;
+            map.zone_from_header = true;
+            return;
+        }
+        map.zone_header_far = true;
+    }
+    map.zone = own.number != 0 ? own : UtmZone{32, true};
 }
 
 void build_track(SurveyMap& map) {

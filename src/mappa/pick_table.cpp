@@ -54,7 +54,7 @@ void pick_table_row(FormatSink& out, const SurveyMap& map, const std::vector<std
     else format_to<",,">(out);
     // The zone where the track's projection is the program's; the table's own map coordinates are in
     // a zone it does not say.
-    if (at.from_track) {
+    if (at.from_track && std::fabs(at.east) < 1e15 && std::fabs(at.north) < 1e15) {
         char zone[4];
         utm_zone_text(map.zone, zone);
         format_to<",%s,%.3f,%.3f">(out, std::string_view(zone), at.east, at.north);

@@ -188,6 +188,7 @@ struct SurveyMap {
     std::string twt_header;           // its name in the header
     UtmZone zone;                     // the zone the places are projected onto
     bool zone_from_header = false;    // the GPS log's header names it
+    bool zone_header_far = false;     // the header names a zone far from the survey: its own taken
     Track track;                      // empty without a log of two records or more
     int64_t beyond_track = 0;         // picks the offset moves beyond the track's ends: off the map
 };
