@@ -2051,6 +2051,19 @@ TEST(Mappa, ALayersSurfaceStaysInItsFolder) {
     EXPECT_EQ(grid.rfind("ncols", 0), 0u);
     EXPECT_NE(grid.find("cellsize      0.020000\n"), std::string::npos) << grid.substr(0, 200);
     EXPECT_NE(dir.read("t.html").find("(chieste di 0.005 m: raddoppiate 2 volte"), std::string::npos);
+    // In a site, a profile "a" with a layer "b-X" and a profile "a-b" with a layer "X" would name
+    // their grids alike: the second takes -2, and neither replaces the other.
+    auto with_layer = [&](const std::string& layer) {
+        std::string t = out;
+        for (size_t at = t.find("../x"); at != std::string::npos; at = t.find("../x")) t.replace(at, 4, layer);
+        return t;
+    };
+    dir.write("a.out", with_layer("b-X"));
+    dir.write("a-b.out", with_layer("X"));
+    ASSERT_EQ(mappa(dir, {"--velocita", "0.1", "--lato", "100", "--cella", "0.5", "--sito", "s", "a", "a-b"}).status, 0);
+    EXPECT_TRUE(dir.exists("a-b-X-profondita.asc"));
+    EXPECT_TRUE(dir.exists("a-b-X-2-profondita.asc"));
+    EXPECT_NE(dir.read("a-b.html").find("file a-b-X-2-profondita.asc"), std::string::npos);
 }
 
 // The fixes that laygps-pos left out below the quality asked for (--qualita rtk, which its header

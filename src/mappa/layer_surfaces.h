@@ -40,6 +40,7 @@ struct SurfaceMade {
     std::string layer;          // the layer's name
     bool elevation = false;     // the layer's elevation; else its depth
     std::string asc, prj;       // the files' names ("" when the grid has no cell with a value)
+    std::string base, part;     // what they are made of: NOME and STRATO made safe
     int64_t columns = 0, rows = 0, cells_with_value = 0;
     double cell = 0, cell_asked = 0, west = 0, south = 0;
     int doublings = 0;
@@ -53,8 +54,8 @@ struct SurfaceMade {
 std::string surface_file(const std::string& base, const std::string& layer_part, bool elevation);
 
 // The surfaces of the gathered layers, in zone, each grid handed to write (the grid, and the
-// surface made so far: its files named) as soon as it is made, then let go: a grid of 16 million
-// cells is 128 MB. False when write fails.
+// surface made so far: its files named, which write may name again) as soon as it is made, then
+// let go: a grid of 16 million cells is 128 MB. False when write fails.
 template <class Write>
 bool make_surfaces(const SurfaceGather& g, const UtmZone& zone, double lato, double cella, const std::string& base,
                    std::vector<SurfaceMade>& made, Write write);
@@ -82,6 +83,8 @@ bool make_surfaces(const SurfaceGather& g, const UtmZone& zone, double lato, dou
             m.elevation = elevation;
             SurfaceGrid grid = surface_of(x, y, value, lato, cella, m);
             if (m.cells_with_value > 0) {
+                m.base = base;
+                m.part = parts[k];
                 m.asc = surface_file(base, parts[k], elevation) + ".asc";
                 m.prj = surface_file(base, parts[k], elevation) + ".prj";
                 if (!write(grid, m)) return false;

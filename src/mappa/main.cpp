@@ -416,9 +416,70 @@ void complain_of_outputs(const std::vector<Output>& outputs, const std::string& 
     if (replaced.empty()) complain("nessun file sostituito\n");
 }
 
+// A path taken apart lexically: its root ("/", "C:", "C:/", or "" for a relative path) and its
+// parts, "." left out and ".." taking back the part before it where there is one.
+struct PathParts {
+    std::string root;
+    std::vector<std::string> parts;
+};
+
+PathParts path_parts(const std::string& path) {
+    PathParts p;
+    size_t at = 0;
+    if (path.size() >= 2 && path[1] == ':') at = 2;  // a drive
+    if (at < path.size() && (path[at] == '/' || path[at] == '\\')) ++at;
+    p.root = path.substr(0, at);
+    for (char& c : p.root)
+        if (c == '\\') c = '/';
+    std::string part;
+    for (size_t i = at; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/' && path[i] != '\\') {
+            part += path[i];
+            continue;
+        }
+        if (part == "..") {
+            if (!p.parts.empty() && p.parts.back() != "..") p.parts.pop_back();
+            else if (p.root.empty()) p.parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            p.parts.push_back(part);
+        }
+        part.clear();
+    }
+    return p;
+}
+
+// Two paths that name the same file as far as their words tell (the case of ASCII letters aside,
+// as Windows and macOS take it).
+bool same_path(const std::string& a, const std::string& b) {
+    auto folded = [](const std::string& path) {
+        const PathParts p = path_parts(path);
+        std::string t = p.root;
+        for (const std::string& part : p.parts) t += "/" + part;
+        for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return t;
+    };
+    return folded(a) == folded(b);
+}
+
+std::vector<std::string> grids_named;  // every grid file of the run: a site's and its profiles'
+
 // A surface's grid and .prj written into two more outputs of a run; false when one cannot be.
-bool write_grid(std::vector<Output>& outputs, const SurfaceGrid& grid, const SurfaceMade& m, const UtmZone& zone,
+bool write_grid(std::vector<Output>& outputs, const SurfaceGrid& grid, SurfaceMade& m, const UtmZone& zone,
                 std::string& failed) {
+    // A name another grid of the run took (a profile "a" with a layer "b-X", a profile "a-b" with
+    // a layer "X"; or the site's and a profile's) gets the first free -2, -3 after its layer's part.
+    auto taken = [&](const std::string& path) {
+        for (const std::string& t : grids_named)
+            if (same_path(t, path)) return true;
+        return false;
+    };
+    for (int k = 2; taken(m.asc) || taken(m.prj); ++k) {
+        const std::string name = surface_file(m.base, m.part + "-" + std::to_string(k), m.elevation);
+        m.asc = name + ".asc";
+        m.prj = name + ".prj";
+    }
+    grids_named.push_back(m.asc);
+    grids_named.push_back(m.prj);
     for (const std::string& path : {m.asc, m.prj}) {
         outputs.emplace_back();
         if (!output_open(outputs.back(), path)) {
@@ -467,7 +528,7 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
              output_write(csvt, findings_csvt_text(map)) && output_write(points_types, pick_table_types(false));
         if (!ok) failed = geojson.path;
         ok = ok && make_surfaces(surfaces, map.zone, map.options.lato, map.options.cella, layer, made,
-                                 [&](const SurfaceGrid& grid, const SurfaceMade& m) {
+                                 [&](const SurfaceGrid& grid, SurfaceMade& m) {
                                      return write_grid(outputs, grid, m, map.zone, failed);
                                  });
         if (ok && !output_write(outputs[n - 1], page_text(map, title, surfaces_html(made, map.options.lato)))) {
@@ -475,8 +536,9 @@ bool write_files(const SurveyMap& map, const std::string& layer, const std::stri
             failed = outputs[n - 1].path;
         }
         // The page is put in place last, after the grids.
-        std::rotate(outputs.begin() + static_cast<std::ptrdiff_t>(n - 1), outputs.begin() + static_cast<std::ptrdiff_t>(n),
-                    outputs.end());
+        if (ok)
+            std::rotate(outputs.begin() + static_cast<std::ptrdiff_t>(n - 1),
+                        outputs.begin() + static_cast<std::ptrdiff_t>(n), outputs.end());
         ok = ok && outputs_finish(outputs, failed, replaced);
     }
     if (!ok) {
@@ -547,6 +609,8 @@ void take_option(PickOptions& o, const std::string& name, const std::string& val
     } else if (name == "--cella") {
         if (!typed_number(value, o.cella) || !(o.cella >= 0.001 && o.cella <= 10000))
             fault = "cella non valida: " + value + " (in m, da 0.001 a 10000: il lato di una cella delle griglie)";
+        // To the micrometre, as the grids' header writes it: the cells stand where a GIS reads them.
+        o.cella = static_cast<double>(std::llround(o.cella * 1e6)) / 1e6;
     } else {
         fault = "opzione sconosciuta: " + name;
     }
@@ -676,51 +740,6 @@ std::vector<std::string> site_tables(const std::vector<std::string>& args) {
     }
     for (const std::string& a : args) tables.push_back(without_extension(bare(a), kLayerExtensions));
     return tables;
-}
-
-// A path taken apart lexically: its root ("/", "C:", "C:/", or "" for a relative path) and its
-// parts, "." left out and ".." taking back the part before it where there is one.
-struct PathParts {
-    std::string root;
-    std::vector<std::string> parts;
-};
-
-PathParts path_parts(const std::string& path) {
-    PathParts p;
-    size_t at = 0;
-    if (path.size() >= 2 && path[1] == ':') at = 2;  // a drive
-    if (at < path.size() && (path[at] == '/' || path[at] == '\\')) ++at;
-    p.root = path.substr(0, at);
-    for (char& c : p.root)
-        if (c == '\\') c = '/';
-    std::string part;
-    for (size_t i = at; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/' && path[i] != '\\') {
-            part += path[i];
-            continue;
-        }
-        if (part == "..") {
-            if (!p.parts.empty() && p.parts.back() != "..") p.parts.pop_back();
-            else if (p.root.empty()) p.parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            p.parts.push_back(part);
-        }
-        part.clear();
-    }
-    return p;
-}
-
-// Two paths that name the same file as far as their words tell (the case of ASCII letters aside,
-// as Windows and macOS take it).
-bool same_path(const std::string& a, const std::string& b) {
-    auto folded = [](const std::string& path) {
-        const PathParts p = path_parts(path);
-        std::string t = p.root;
-        for (const std::string& part : p.parts) t += "/" + part;
-        for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return t;
-    };
-    return folded(a) == folded(b);
 }
 
 // The link from the site's page to a profile's: the way from the site's folder to it, each byte
@@ -888,7 +907,7 @@ UtmZone site_zone(const Site& site) {
     const UtmZone zone = site_zone(site);
     std::vector<SurfaceMade> made;
     if (!make_surfaces(site.surfaces, zone, chosen.lato, chosen.cella, name, made,
-                       [&](const SurfaceGrid& grid, const SurfaceMade& m) { return write_grid(out, grid, m, zone, failed); }))
+                       [&](const SurfaceGrid& grid, SurfaceMade& m) { return write_grid(out, grid, m, zone, failed); }))
         fail();
     if (!output_write(out[kSitePage], site_page_text(base_name(name), site.profiles, zone, surfaces_html(made, chosen.lato))))
         fail();

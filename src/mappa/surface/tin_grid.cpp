@@ -206,14 +206,14 @@ SurfaceGrid grid_surface(const SurfacePoints& points, const std::vector<Triangle
     if (kept.empty()) return g;
 
     // Whole cells from 0: the corner's index and the count each way exact in doubles while the
-    // cell is not below 2^-32 of the largest coordinate.
+    // cell is not below 2^-40 of the largest coordinate (a millimetre to 10^9 m: never on the Earth).
     const double largest = std::max({-xlow, xhigh, -ylow, yhigh});
     double columns, rows;
     for (;;) {
         const double i0 = std::floor(xlow / cell), j0 = std::floor(ylow / cell);
         columns = std::floor(xhigh / cell) - i0 + 1;
         rows = std::floor(yhigh / cell) - j0 + 1;
-        if (columns * rows <= static_cast<double>(kMostGridCells) && cell * 4294967296.0 >= largest) {
+        if (columns * rows <= static_cast<double>(kMostGridCells) && cell * 1099511627776.0 >= largest) {
             g.west = i0 * cell;
             g.south = j0 * cell;
             break;

@@ -49,7 +49,7 @@ double cell_centre_y(const SurfaceGrid& g, int64_t row);
 // The grid over the kept triangles (triangle_kept) of the points' triangulation (triangles by the
 // indices of these points: delaunay_triangles(points.x, points.y)): its extent theirs, widened to
 // whole cells of side cell counted from 0 (the cell doubled until there are at most
-// kMostGridCells, and until it is at least 2^-32 of the largest coordinate's magnitude). Each
+// kMostGridCells, and until it is at least 2^-40 of the largest coordinate's magnitude). Each
 // cell whose centre lies inside a kept triangle has the value of the plane through the triangle's
 // corners there. A centre on an edge belongs to the triangle for which the edge runs downwards
 // (or leftwards when level), so that of two kept triangles sharing it exactly one fills it, and a
