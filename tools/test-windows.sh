@@ -52,7 +52,7 @@ echo "laygps-pos: the same files, console texts and statuses on Linux and under 
 # Windows would have there: those two tests are Linux's alone.
 echo "== laygps-mappa.exe under Wine: its tests, against the same expected bytes as on Linux"
 LAYGPS_MAPPA="$top/tools/wine-laygps.sh" LAYGPS_EXE="$win/laygps-mappa.exe" ctest --output-on-failure -j "$jobs" \
-  -R '^Mappa\.' -E 'LittleMemoryNeverAborts|ChromiumRendersTheDemoPage|SignalsStopTheRun|WhatStandsAtATemporaryName'
+  -R '^Mappa(Site)?\.' -E 'LittleMemoryNeverAborts|ChromiumRendersTheDemoPage|SignalsStopTheRun|WhatStandsAtATemporaryName'
 # Every file and console text the same bytes as on Linux: the demo, and generated surveys with their
 # damage (converted by the Linux converter; the radar data file beside them).
 maps=$(mktemp -d)
@@ -69,6 +69,17 @@ for seed in demo 1 2 3 4 5 6; do
   cp "$maps/linux"/* "$maps/win/"
   same_on_both "laygps-mappa differs on survey $seed" "$maps" "$linux/laygps-mappa" "$win/laygps-mappa.exe" survey survey
 done
+# The demo as a site of two profiles with every option of the picks' values: the GPS log made by
+# laygps-pos from the receiver's log beside it, so that the receiver's fixes, the UTC instants, the
+# offset along the track, the depths and the layers' surfaces all come in.
+mkdir "$maps/linux" "$maps/win"
+cp "$top"/samples/demo/survey.* "$maps/linux/"
+(cd "$maps/linux" && "$linux/laygps-pos" --scarto +01:00 survey.nmea giro.pos >/dev/null &&
+   printf 'survey\nsurvey\ngiro\n16.7\n1\n512\n' | "$linux/laygps" >/dev/null 2>&1 &&
+   for t in a b; do cp survey.out "$t.out"; cp survey.log "$t.log"; done; rm -f console.txt) || true
+cp "$maps/linux"/* "$maps/win/"
+same_on_both "laygps-mappa differs on the demo's site" "$maps" "$linux/laygps-mappa" "$win/laygps-mappa.exe" \
+  --velocita 0.1 --antenna 1.5 --offset 0.8 --lato 1000 --cella 0.05 --gps giro --sito sito a b
 rm -rf "$maps"
 echo "laygps-mappa: the same files, console texts and statuses on Linux and under Wine"
 
