@@ -41,34 +41,24 @@ struct Between {
     double w = 0;
 };
 
-// The track's points around a time: the two that bracket it (the last two past its end).
-Between at_time(const Track& t, double time) {
+// The two points of the track around a value of one of its rising sequences (its times, its
+// lengths), and how far between them it lies; past either end, the end's two.
+Between bracketing(const std::vector<double>& v, double at) {
     Between x;
-    const size_t n = t.time.size();
-    size_t j = static_cast<size_t>(std::upper_bound(t.time.begin(), t.time.end(), time) - t.time.begin());
-    j = std::clamp<size_t>(j, 1, n - 1);
+    size_t j = static_cast<size_t>(std::upper_bound(v.begin(), v.end(), at) - v.begin());
+    j = std::clamp<size_t>(j, 1, v.size() - 1);
     x.a = j - 1;
     x.b = j;
-    const double gap = t.time[j] - t.time[j - 1];
-    x.w = gap > 0 ? std::clamp((time - t.time[j - 1]) / gap, 0.0, 1.0) : 0;
+    const double gap = v[j] - v[j - 1];
+    x.w = gap > 0 ? std::clamp((at - v[j - 1]) / gap, 0.0, 1.0) : 0;
     return x;
 }
+
+// The track's points around a time, and around a length along it.
+Between at_time(const Track& t, double time) { return bracketing(t.time, time); }
+Between at_length(const Track& t, double along) { return bracketing(t.length, along); }
 
 double length_at(const Track& t, const Between& x) { return t.length[x.a] + (t.length[x.b] - t.length[x.a]) * x.w; }
-
-// The track's points around a length along it, which is held to the track's ends.
-Between at_length(const Track& t, double along) {
-    Between x;
-    const size_t n = t.length.size();
-    along = std::clamp(along, t.length.front(), t.length.back());
-    size_t j = static_cast<size_t>(std::upper_bound(t.length.begin(), t.length.end(), along) - t.length.begin());
-    j = std::clamp<size_t>(j, 1, n - 1);
-    x.a = j - 1;
-    x.b = j;
-    const double gap = t.length[j] - t.length[j - 1];
-    x.w = gap > 0 ? std::clamp((along - t.length[j - 1]) / gap, 0.0, 1.0) : 0;
-    return x;
-}
 
 double mix(double a, double b, double w) { return a + (b - a) * w; }
 
