@@ -48,23 +48,6 @@ std::string date_time(double time) {
     return day_text(static_cast<int64_t>(std::floor(time / 86400))) + clock_text(time);
 }
 
-// The UTC instant of a log time of a GPS log that laygps-pos made, with its hundredths and its
-// zone: the log's time less the clock shift its header names, which may move it to another day.
-std::string utc_date_time(const SurveyMap& map, double time) {
-    if (!std::isfinite(time) || time < 0 || time > 4e11) return "";
-    const int64_t at = std::llround(time * 100) - map.utc_shift, in_day = at % 8640000;
-    if (at < 0) return "";
-    std::string out = day_text(at / 8640000);
-    two_digits(out, in_day / 360000);
-    out += ':';
-    two_digits(out, in_day / 6000 % 60);
-    out += ':';
-    two_digits(out, in_day / 100 % 60);
-    out += '.';
-    two_digits(out, in_day % 100);
-    return out + 'Z';
-}
-
 }  // namespace
 
 std::string kml_begin(const SurveyMap& map, const std::string& title) {
@@ -103,8 +86,14 @@ void kml_placemark(FormatSink& out, const SurveyMap& map, const TableLine& t, co
     if (p.doubt != Doubt::none && p.off_metres >= 0 && p.off_metres < 1e12f)
         format_to<", a %.2f m dal registro GPS">(out, p.off_metres);
     format_to<"</description>">(out);
-    std::string when = !map.dated || !p.timed ? "" : map.utc_known ? utc_date_time(map, p.time) : date_time(p.time);
-    if (!when.empty()) format_to<"<TimeStamp><when>%s</when></TimeStamp>">(out, when);
+    char instant[32];
+    if (map.dated && p.timed && map.utc_known) {
+        const size_t n = utc_instant(map, p.time, instant);
+        if (n > 0) format_to<"<TimeStamp><when>%s</when></TimeStamp>">(out, std::string_view(instant, n));
+    } else if (map.dated && p.timed) {
+        const std::string when = date_time(p.time);
+        if (!when.empty()) format_to<"<TimeStamp><when>%s</when></TimeStamp>">(out, when);
+    }
     if (p.doubt != Doubt::none) format_to<"<styleUrl>#dubbio</styleUrl>">(out);
     else format_to<"<styleUrl>#strato-%d</styleUrl>">(out, static_cast<int64_t>(p.layer % kColours + 1));
     if (map.options.offset_given && v.place.from_track)

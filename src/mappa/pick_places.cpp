@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 
-#include "gnss/gnss_fix.h"
 #include "gnss/log_reader.h"
 #include "mappa/check_picks.h"
 #include "mappa/pick_places.h"
@@ -204,50 +203,12 @@ PickPlace place_of(const SurveyMap& map, const Pick& p) {
     return place;
 }
 
-namespace {
-
-void two_digits(char* to, int64_t v) {
-    to[0] = static_cast<char>('0' + v / 10 % 10);
-    to[1] = static_cast<char>('0' + v % 10);
-}
-
-// The UTC instant of a log time, where the GPS log's header names the receiver's log it was made
-// from and every record is dated: the time less the header's clock shift, to the hundredth.
-bool instant_of(const SurveyMap& map, double time, char (&text)[24]) {
-    if (!map.utc_known || !map.dated || !std::isfinite(time)) return false;
-    const int64_t hundredths = std::llround(time * 100) - map.utc_shift;
-    const int64_t per_day = 8640000;
-    const int64_t day = hundredths >= 0 ? hundredths / per_day : -((-hundredths + per_day - 1) / per_day);
-    const int64_t in_day = hundredths - day * per_day;
-    int64_t year;
-    int month, mday;
-    civil_from_days(day, year, month, mday);
-    if (year < 0 || year > 9999) return false;
-    two_digits(text, year / 100);
-    two_digits(text + 2, year % 100);
-    text[4] = '-';
-    two_digits(text + 5, month);
-    text[7] = '-';
-    two_digits(text + 8, mday);
-    text[10] = 'T';
-    two_digits(text + 11, in_day / 360000);
-    text[13] = ':';
-    two_digits(text + 14, in_day / 6000 % 60);
-    text[16] = ':';
-    two_digits(text + 17, in_day / 100 % 60);
-    text[19] = '.';
-    two_digits(text + 20, in_day % 100);
-    text[22] = 'Z';
-    text[23] = 0;
-    return true;
-}
-
-}  // namespace
-
 PickValues values_of(const SurveyMap& map, const Pick& p, double twt) {
     PickValues v;
     v.place = place_of(map, p);
-    v.instant_known = p.timed && instant_of(map, p.time, v.instant);
+    // Where the receiver's log is the GPS log's source and every record is dated; four digits of
+    // year, as xsd:dateTime's usual form.
+    v.instant_known = map.utc_known && map.dated && p.timed && utc_instant(map, p.time, v.instant) == 23;
     if (depths_asked(map) && std::isfinite(twt)) {
         v.depth = map.options.velocity * twt / 2;
         v.depth_known = std::fabs(v.depth) < 1e12;

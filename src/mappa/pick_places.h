@@ -35,7 +35,7 @@ PickPlace place_of(const SurveyMap& map, const Pick& p);
 struct PickValues {
     PickPlace place;
     bool instant_known = false;
-    char instant[24] = {};    // YYYY-MM-DDThh:mm:ss.ssZ
+    char instant[32] = {};    // YYYY-MM-DDThh:mm:ss.ssZ
     bool depth_known = false, ground_known = false, layer_known = false;
     double depth = 0, ground = 0, layer = 0;  // profondita_m, quota_suolo_m, quota_strato_m
 };

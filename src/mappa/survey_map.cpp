@@ -2,6 +2,7 @@
 // the doubts' words, the fields' names, a time of the day and a file's name.
 #include <cmath>
 
+#include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
 
 const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec",    "xutm",
@@ -76,4 +77,43 @@ std::string clock_text(double seconds) {
         text += static_cast<char>('0' + parts[i] % 10);
     }
     return text;
+}
+
+namespace {
+
+char* put_two_digits(char* to, int64_t v) {
+    to[0] = static_cast<char>('0' + v / 10 % 10);
+    to[1] = static_cast<char>('0' + v % 10);
+    return to + 2;
+}
+
+}  // namespace
+
+size_t utc_instant(const SurveyMap& map, double time, char (&text)[32]) {
+    if (!std::isfinite(time) || time < 0 || time > 4e11) return 0;
+    const int64_t at = std::llround(time * 100) - map.utc_shift, in_day = at % 8640000;
+    if (at < 0) return 0;
+    int64_t year;
+    int month, day;
+    civil_from_days(at / 8640000, year, month, day);
+    char digits[8];
+    int n = 0;
+    for (int64_t v = year; n < 4 || (v > 0 && n < 8); v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    char* c = text;
+    while (n > 0) *c++ = digits[--n];
+    *c++ = '-';
+    c = put_two_digits(c, month);
+    *c++ = '-';
+    c = put_two_digits(c, day);
+    *c++ = 'T';
+    c = put_two_digits(c, in_day / 360000);
+    *c++ = ':';
+    c = put_two_digits(c, in_day / 6000 % 60);
+    *c++ = ':';
+    c = put_two_digits(c, in_day / 100 % 60);
+    *c++ = '.';
+    c = put_two_digits(c, in_day % 100);
+    *c++ = 'Z';
+    *c = 0;
+    return static_cast<size_t>(c - text);
 }

@@ -201,6 +201,11 @@ extern void (*stop_if_interrupted)();
 std::string base_name(const std::string& path);
 // A pick's trace number as the files write it, "?" when it has none.
 std::string trace_text(const Pick& p);
+// The UTC instant of a log time of a GPS log that laygps-pos made from a receiver's log, as
+// xsd:dateTime with its hundredths and its zone (YYYY-MM-DDThh:mm:ss.ssZ, the year of four digits
+// or more): the log's time less the clock shift its header names, which may move it to another
+// day. Its length, 0 for a time that gives none.
+size_t utc_instant(const SurveyMap& map, double time, char (&text)[32]);
 // The layers' colours, in their order, as #rrggbb; the layers after the last take them again.
 constexpr int kLayerColours = 8;
 extern const char* const kLayerColour[kLayerColours];
