@@ -96,13 +96,6 @@ namespace {
 
 std::string figure(double v) { return format_fixed(v, std::fabs(v) < 10 ? 3 : std::fabs(v) < 1000 ? 2 : 1); }
 
-// A cell's side as the page says it: as few decimals as it needs.
-std::string side_text(double v) {
-    std::string t = format_fixed(v, 6);
-    while (t.back() == '0') t.pop_back();
-    if (t.back() == '.') t.pop_back();
-    return t;
-}
 
 }  // namespace
 
@@ -110,7 +103,7 @@ std::string surfaces_html(const std::vector<SurfaceMade>& made, double lato) {
     if (made.empty()) return "";
     std::string out = "<h2>Superfici</h2>\n<p id=\"superfici\">Ogni strato triangolato dai suoi punti (Delaunay; i punti in "
                       "una stessa posizione riuniti nella loro media) e interpolato linearmente al centro delle celle, "
-                      "dentro i triangoli con i lati tutti al pi\xc3\xb9 di " + side_text(lato) +
+                      "dentro i triangoli con i lati tutti al pi\xc3\xb9 di " + short_decimal(lato) +
                       " m (--lato); fuori, in bianco, nessun valore.</p>\n";
     for (const SurfaceMade& m : made) {
         out += "<figure class=\"superficie\">\n<figcaption>strato ";
@@ -118,16 +111,16 @@ std::string surfaces_html(const std::vector<SurfaceMade>& made, double lato) {
         out += m.elevation ? ", quota (m)" : ", profondit\xc3\xa0 (m)";
         if (m.cells_with_value == 0) {
             out += m.triangles_kept == 0
-                       ? ": nessun triangolo con i lati al pi\xc3\xb9 di " + side_text(lato) + " m, nessuna griglia.</figcaption>\n</figure>\n"
-                       : ": nessun centro di cella nei suoi triangoli (celle di " + side_text(m.cell) +
+                       ? ": nessun triangolo con i lati al pi\xc3\xb9 di " + short_decimal(lato) + " m, nessuna griglia.</figcaption>\n</figure>\n"
+                       : ": nessun centro di cella nei suoi triangoli (celle di " + short_decimal(m.cell) +
                              " m), nessuna griglia.</figcaption>\n</figure>\n";
             continue;
         }
         out += format<": da %s a %s; %ld celle con un valore, celle di %s m">(figure(m.low), figure(m.high), m.cells_with_value,
-                                                                              side_text(m.cell));
+                                                                              short_decimal(m.cell));
         if (m.doublings > 0)
             out += format<" (chieste di %s m: raddoppiate %d %s, per stare entro 16 milioni di celle)">(
-                side_text(m.cell_asked), static_cast<int64_t>(m.doublings), m.doublings == 1 ? "volta" : "volte");
+                short_decimal(m.cell_asked), static_cast<int64_t>(m.doublings), m.doublings == 1 ? "volta" : "volte");
         out += "; file ";
         append_markup_text(out, base_name(m.asc));
         out += "</figcaption>\n";

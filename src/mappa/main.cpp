@@ -655,27 +655,19 @@ void map_profile(SurveyMap& map, const PickOptions& chosen, const std::string& l
     move_picks(map);
 }
 
-// A length as few decimals as it has (to the micrometre).
-std::string metres_text(double v) {
-    std::string t = format_fixed(v, 6);
-    while (t.back() == '0') t.pop_back();
-    if (t.back() == '.') t.pop_back();
-    return t;
-}
-
 // The surfaces whose cell had to double, and those without a grid, as the console says them.
 void say_surfaces(const std::vector<SurfaceMade>& made, double lato) {
     for (const SurfaceMade& m : made) {
         const char* what = m.elevation ? "quota" : "profondit\xc3\xa0";
         if (m.cells_with_value == 0 && m.triangles_kept == 0)
             say<"superficie dello strato %s (%s): nessun triangolo con i lati al pi\xc3\xb9 di %s m, nessuna griglia\n">(
-                shown(m.layer, 1), what, metres_text(lato));
+                shown(m.layer, 1), what, short_decimal(lato));
         else if (m.cells_with_value == 0)
             say<"superficie dello strato %s (%s): nessun centro di cella nei suoi triangoli (celle di %s m), nessuna "
-                "griglia\n">(shown(m.layer, 1), what, metres_text(m.cell));
+                "griglia\n">(shown(m.layer, 1), what, short_decimal(m.cell));
         else if (m.doublings > 0)
             say<"superficie dello strato %s (%s): celle di %s m, non %s: raddoppiate per stare entro 16 milioni di celle\n">(
-                shown(m.layer, 1), what, metres_text(m.cell), metres_text(m.cell_asked));
+                shown(m.layer, 1), what, short_decimal(m.cell), short_decimal(m.cell_asked));
     }
 }
 

@@ -212,10 +212,7 @@ void put_values_said(Page& p, const SurveyMap& map) {
         put<"; %ld righe senza posizione, dove la traccia non arriva a %s m %s">(
             p, map.beyond_track, format_fixed(std::fabs(o.offset), 2), std::string_view(o.offset >= 0 ? "prima" : "dopo"));
     if (depths_asked(map)) {
-        std::string v = format_fixed(o.velocity, 6);  // as few decimals as it has
-        while (v.back() == '0') v.pop_back();
-        if (v.back() == '.') v.pop_back();
-        put<"; profondit\xc3\xa0 con la velocit\xc3\xa0 di %s m/ns dal campo ">(p, v);
+        put<"; profondit\xc3\xa0 con la velocit\xc3\xa0 di %s m/ns dal campo ">(p, short_decimal(o.velocity));
         put_text(p, map.twt_header);
     }
     if (o.antenna_given) put<"; antenna GPS a %s m dal terreno">(p, format_fixed(o.antenna, 2));

@@ -4,6 +4,7 @@
 
 #include "gnss/gnss_fix.h"
 #include "mappa/survey_map.h"
+#include "textio/format.h"
 
 const char* const kColumnNames[kAddedColumns] = {"ora", "min",     "sec", "hsec",    "xutm",
                                                  "yutm", "lat", "log", "gps_alt", "x(m)"};
@@ -116,4 +117,11 @@ size_t utc_instant(const SurveyMap& map, double time, char (&text)[32]) {
     *c++ = 'Z';
     *c = 0;
     return static_cast<size_t>(c - text);
+}
+
+std::string short_decimal(double v) {
+    std::string t = format_fixed(v, 6);
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t;
 }

@@ -201,6 +201,8 @@ extern void (*stop_if_interrupted)();
 std::string base_name(const std::string& path);
 // A pick's trace number as the files write it, "?" when it has none.
 std::string trace_text(const Pick& p);
+// A figure the user gave (a velocity, a length) with as few decimals as it has, to the millionth.
+std::string short_decimal(double v);
 // The UTC instant of a log time of a GPS log that laygps-pos made from a receiver's log, as
 // xsd:dateTime with its hundredths and its zone (YYYY-MM-DDThh:mm:ss.ssZ, the year of four digits
 // or more): the log's time less the clock shift its header names, which may move it to another
