@@ -24,6 +24,7 @@
 #include "mappa/surface/predicates.h"
 #include "mappa/surface/surface_image.h"
 #include "mappa/surface/tin_grid.h"
+#include "splitmix.h"
 #include "test_support.h"
 
 namespace {
@@ -158,19 +159,7 @@ int exact_incircle(double ax, double ay, double bx, double by, double cx, double
 
 int sign_of(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
-// A fixed sequence of pseudo-random numbers (splitmix64), the same on every system.
-struct Random {
-    uint64_t state;
-    explicit Random(uint64_t seed) : state(seed) {}
-    uint64_t next() {
-        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }  // [0, 1)
-    int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
-};
+using Random = SplitMix;
 
 // A double moved by k steps of its spacing.
 double nudged(double v, int k) {

@@ -19,15 +19,9 @@
 #include "mappa/surface/esri_grid.h"
 #include "mappa/surface/predicates.h"
 #include "mappa/surface/tin_grid.h"
+#include "splitmix.h"
 
 namespace {
-
-uint64_t splitmix(uint64_t& state) {
-    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-}
 
 // Whether triangles are the Delaunay triangulation of x, y: each inner edge locally Delaunay, and
 // as many triangles as a triangulation of all the points has. Prints what it found.
@@ -79,12 +73,12 @@ int main(int argc, char** argv) {
     std::vector<double> x, y;
     std::vector<Triangle> triangles;
     for (size_t n : {125000u, 250000u, 500000u, 1000000u}) {
-        uint64_t state = 2024;
+        SplitMix random{2024};
         x.assign(n, 0);
         y.assign(n, 0);
         for (size_t i = 0; i < n; ++i) {
-            x[i] = 500000 + 1000 * static_cast<double>(splitmix(state) >> 11) / 9007199254740992.0;
-            y[i] = 5000000 + 1000 * static_cast<double>(splitmix(state) >> 11) / 9007199254740992.0;
+            x[i] = 500000 + 1000 * random.unit();
+            y[i] = 5000000 + 1000 * random.unit();
         }
         double best = 1e30;
         for (int r = 0; r < rounds; ++r) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "gnss/utm.h"
+#include "splitmix.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ constexpr double kLeadIn = 200;         // seconds standing at the start before 
 constexpr double kLeadOut = 60;         // seconds standing at the end of the last profile
 constexpr double kSlowest = 0.85, kFastest = 1.15;  // a profile's pace, against the plan's speed
 
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }  // [0, 1)
-};
 
 // A straight stretch of the GPS antenna's walk at an even pace (or standing, when its ends meet).
 struct Leg {
@@ -190,7 +181,7 @@ SitePlan site_plan_for(int profiles, long picks) {
 
 bool write_site(const std::string& dir, const SitePlan& plan, SiteTruth& truth, std::string& why) {
     truth = SiteTruth{};
-    Random rnd{plan.seed * 0x2545F4914F6CDD1Dull + 43};
+    SplitMix rnd{plan.seed * 0x2545F4914F6CDD1Dull + 43};
     const double margin = line_margin(plan), side = area_side(plan);
     truth.side = side;
     const Place centre = place_of(side / 2, side / 2);

@@ -4,19 +4,9 @@
 #include <fstream>
 #include <vector>
 
-namespace {
+#include "splitmix.h"
 
-struct Random {
-    uint64_t state;
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    long below(long n) { return n <= 0 ? 0 : static_cast<long>(next() % static_cast<uint64_t>(n)); }
-    bool chance(int per_mille) { return below(1000) < per_mille; }
-};
+namespace {
 
 // Writes a file whole; false when it could not be.
 bool save(const std::string& path, const std::string& bytes) {
@@ -26,7 +16,7 @@ bool save(const std::string& path, const std::string& bytes) {
     return !f.fail();
 }
 
-std::string gps_line(Random& rnd, long j, long t, bool messy) {
+std::string gps_line(SplitMix& rnd, long j, long t, bool messy) {
     char buf[200];
     double lat = 45.0 + j * 1e-5, lon = 9.0 + j * 2e-5;
     double x = 500000.0 + j * 0.7, y = 5000000.0 + j * 0.9;
@@ -44,7 +34,7 @@ std::string gps_line(Random& rnd, long j, long t, bool messy) {
 }
 
 // A run of lines that each set a few fields of a record but no hour, minute or second.
-std::string timeless_run(Random& rnd, long j, const std::string& eol) {
+std::string timeless_run(SplitMix& rnd, long j, const std::string& eol) {
     std::string run;
     for (long k = 1 + rnd.below(60); k > 0; --k) {
         std::string v = std::to_string(j % 90) + "." + std::to_string(k);
@@ -61,7 +51,7 @@ std::string timeless_run(Random& rnd, long j, const std::string& eol) {
 }  // namespace
 
 bool write_survey(const std::string& dir, const SurveyPlan& plan) {
-    Random rnd{plan.seed * 0x2545F4914F6CDD1Dull + 7};
+    SplitMix rnd{plan.seed * 0x2545F4914F6CDD1Dull + 7};
     const bool messy = plan.messy;
 
     // GPS log.
