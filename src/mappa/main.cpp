@@ -330,7 +330,7 @@ struct Site {
     std::vector<SiteProfile> profiles;
     bool zone_known = false;           // the first profile's GPS log's header names its zone
     UtmZone zone;
-    std::string profile, profile_json, profile_csv;  // the profile being written: its name, as JSON, as CSV
+    std::string profile_json, profile_csv;  // the name of the profile being written, as JSON and as CSV
     SurfaceGather surfaces;            // every profile's picks, layer by layer
 };
 enum SiteFile { kSiteGeojson, kSiteTrack, kSiteKml, kSiteFindings, kSiteFindingTypes, kSitePoints, kSitePointTypes, kSitePage };
@@ -867,7 +867,6 @@ UtmZone site_zone(const Site& site) {
         std::string pos = pos_all;
         map_profile(map, chosen, layer, pos, "", gps.empty(), pos_all.empty() ? nullptr : &gps_read);
         const std::string profile = base_name(layer);
-        site.profile = profile;
         site.profile_json.clear();
         append_json_text(site.profile_json += '"', profile);
         site.profile_json += '"';
